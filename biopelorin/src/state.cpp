@@ -1,0 +1,11 @@
+#include "state.h"
+
+namespace pelorin {
+
+LibraryState &state()
+{
+    static LibraryState s;
+    return s;
+}
+
+} // namespace pelorin
