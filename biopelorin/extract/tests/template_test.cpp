@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "extract/extract.h"
+#include "extract/template.h"
+
+using namespace pelorin;
+
+namespace {
+
+std::vector<std::uint32_t> randomWords(int n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<std::uint32_t> w;
+    for (int i = 0; i < n; ++i)
+        w.push_back(packMinutia({int(rng() % 288), int(rng() % 352), int(rng() % 360)}));
+    return w;
+}
+
+std::vector<std::uint8_t> build(const std::vector<std::uint32_t> &w, const DegreeMap *map = nullptr)
+{
+    std::vector<std::uint8_t> t(kTemplateSize, 0xAB);
+    buildTemplate(w.data(), int(w.size()), map, t.data());
+    return t;
+}
+
+} // namespace
+
+TEST(MinutiaWord, PacksFieldsAndRoundTrips)
+{
+    const Minutia m{287, 351, 359};
+    const std::uint32_t w = packMinutia(m);
+    EXPECT_EQ(w, 287u | (351u << 9) | (359u << 18));
+    const Minutia back = unpackMinutia(w);
+    EXPECT_EQ(back.row, 287);
+    EXPECT_EQ(back.column, 351);
+    EXPECT_EQ(back.direction, 359);
+}
+
+TEST(Template, HeaderAndUsedLengthForEveryLegalCount)
+{
+    for (int n : {9, 10, 57, 99, 100}) {
+        const auto t = build(randomWords(n, unsigned(n)));
+        EXPECT_EQ(loadWord(t.data()), (std::uint32_t(n) << 16) | std::uint32_t(76 * n + 1452)) << n;
+        // Everything after the used length is zero.
+        const int used = 76 * n + 1452;
+        EXPECT_TRUE(std::all_of(t.begin() + used, t.end(), [](std::uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(templateHeader(100) & 0xFFFF, 9052u);
+}
+
+TEST(Template, CountsOutsideNineToHundredGiveAnAllZeroTemplate)
+{
+    for (int n : {0, 1, 8, 101}) {
+        const auto t = build(randomWords(n, 7));
+        EXPECT_TRUE(std::all_of(t.begin(), t.end(), [](std::uint8_t b) { return b == 0; })) << n;
+        Template parsed;
+        EXPECT_EQ(parseTemplate(t.data(), parsed), TemplateStatus::Empty);
+    }
+}
+
+TEST(Template, RecordsAscendByKeyAndKeepInputOrderOnTies)
+{
+    // Three minutiae share direction 200 (key 160); their input order must survive.
+    std::vector<std::uint32_t> w = randomWords(12, 3);
+    w[2] = packMinutia({10, 11, 200});
+    w[5] = packMinutia({20, 21, 200});
+    w[9] = packMinutia({30, 31, 200});
+    w[0] = packMinutia({40, 41, 0}); // key 360, last
+    const auto t = build(w);
+    Template p;
+    ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+    ASSERT_EQ(p.count, 12);
+    for (int i = 1; i < p.count; ++i)
+        EXPECT_LE(p.records[i - 1].key, p.records[i].key);
+    EXPECT_EQ(p.records[11].key, 360);
+    std::vector<int> tiedRows;
+    for (int i = 0; i < p.count; ++i)
+        if (p.records[i].key == 160)
+            tiedRows.push_back(p.records[i].row);
+    EXPECT_EQ(tiedRows, (std::vector<int>{10, 20, 30}));
+}
+
+TEST(Template, ExtentsNeighboursAndIndexAreConsistentWithTheRecords)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        const int n = 9 + int(seed * 5 % 92);
+        const auto t = build(randomWords(n, seed));
+        Template p;
+        ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+        int minR = 999, maxR = -1, minC = 999, maxC = -1;
+        for (int i = 0; i < p.count; ++i) {
+            const MinutiaRecord &r = p.records[i];
+            minR = std::min(minR, r.row), maxR = std::max(maxR, r.row);
+            minC = std::min(minC, r.column), maxC = std::max(maxC, r.column);
+            std::vector<int> others;
+            for (int j = 0; j < p.count; ++j)
+                if (j != i) {
+                    const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
+                    const int d = int(std::sqrt(double(dy * dy + dx * dx)));
+                    if (d > 0) // same position: not a neighbour
+                        others.push_back(d);
+                }
+            std::sort(others.begin(), others.end());
+            int previous = 0;
+            for (int s = 0; s < kNeighbours; ++s) {
+                const Neighbour &nb = r.neighbours[s];
+                ASSERT_LT(nb.index, p.count);
+                ASSERT_NE(nb.index, i);
+                const MinutiaRecord &o = p.records[nb.index];
+                const int dy = r.row - o.row, dx = r.column - o.column;
+                EXPECT_EQ(nb.distance, int(std::sqrt(double(dy * dy + dx * dx))));
+                EXPECT_EQ(nb.distance, others[std::size_t(s)]) << "neighbours are the nearest, in order";
+                EXPECT_GE(nb.distance, previous);
+                previous = nb.distance;
+                EXPECT_EQ(nb.relativeKey, (o.key - r.key + 360) % 360);
+                EXPECT_EQ(nb.bearing, (bearingDegrees(r.row, r.column, o.row, o.column) - r.key + 720) % 360);
+                EXPECT_LT(nb.bearing, 360);
+            }
+        }
+        EXPECT_EQ(p.minRow, minR);
+        EXPECT_EQ(p.maxRow, maxR);
+        EXPECT_EQ(p.minColumn, minC);
+        EXPECT_EQ(p.maxColumn, maxC);
+        for (int key = 1; key <= 360; ++key) {
+            const auto [lo, hi] = p.keyRange(key);
+            int expectedLo = 0;
+            while (expectedLo < p.count && p.records[expectedLo].key < key)
+                ++expectedLo;
+            EXPECT_EQ(lo, expectedLo) << key;
+            for (int i = 0; i < p.count; ++i)
+                EXPECT_EQ(i >= lo && i < hi, p.records[i].key == key) << key << ' ' << i;
+        }
+    }
+}
+
+TEST(Template, BearingFollowsTheFiveHundredTwelveStepCircle)
+{
+    struct Case {
+        int dRow, dCol, degrees;
+    } cases[] = { // steps x 180 / 255: 384 steps read 271 degrees, 511 steps 360
+        {0, 5, 0}, {5, 0, 90}, {0, -5, 180}, {-5, 0, 271}, {5, 5, 45}, {-1, 100, 360}};
+    for (const Case &c : cases)
+        EXPECT_EQ(bearingDegrees(100 + c.dRow, 100 + c.dCol, 100, 100), c.degrees) << c.dRow << ',' << c.dCol;
+}
+
+TEST(Template, OrientationSamplesAreRelativeToTheKeyAndZeroOutside)
+{
+    DegreeMap map;
+    std::fill(std::begin(map.value), std::end(map.value), std::uint16_t(91)); // 90 degrees
+    // One minutia in the middle (samples all inside), one near a corner.
+    std::vector<std::uint32_t> w = randomWords(9, 11);
+    for (auto &x : w)
+        x = packMinutia({144, 176, 30}); // direction 30 -> key 330
+    w[0] = packMinutia({5, 5, 300});       // key 60
+    for (int i = 1; i < 9; ++i)
+        w[std::size_t(i)] = packMinutia({140 + i, 170 + i, 30});
+    const auto t = build(w, &map);
+    Template p;
+    ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+    for (int i = 0; i < p.count; ++i) {
+        const MinutiaRecord &r = p.records[i];
+        const std::uint8_t expected = std::uint8_t(((91 - r.key) % 180 + 180) % 180 + 1);
+        int zeros = 0;
+        for (int m = 0; m < kSamplesPerSet; ++m) {
+            for (std::uint8_t s : {r.inner[m], r.outer[m]}) {
+                if (s == 0)
+                    ++zeros;
+                else
+                    EXPECT_EQ(s, expected);
+            }
+        }
+        if (r.row == 5)
+            EXPECT_GT(zeros, 8) << "points outside the image are not sampled";
+        else
+            EXPECT_EQ(zeros, 0);
+    }
+    // Without a map every sample stays zero.
+    const auto bare = build(w);
+    ASSERT_EQ(parseTemplate(bare.data(), p), TemplateStatus::Valid);
+    for (int i = 0; i < p.count; ++i)
+        for (int m = 0; m < kSamplesPerSet; ++m)
+            EXPECT_EQ(p.records[i].inner[m] | p.records[i].outer[m], 0);
+}
+
+TEST(Template, MalformedHeadersAreRejected)
+{
+    auto t = build(randomWords(20, 5));
+    Template p;
+    storeWord(t.data(), templateHeader(101));
+    EXPECT_EQ(parseTemplate(t.data(), p), TemplateStatus::Malformed);
+    storeWord(t.data(), (20u << 16) | 100u);
+    EXPECT_EQ(parseTemplate(t.data(), p), TemplateStatus::Malformed);
+    EXPECT_EQ(p.count, 0);
+}
+
+TEST(CompactTemplate, WritesCountAndWordsAndZeroesTheRest)
+{
+    const auto w = randomWords(30, 9);
+    std::vector<std::uint8_t> c(kCompactSize, 0xCD);
+    writeCompact(w.data(), 30, c.data());
+    const CompactTemplate t = readCompact(c.data());
+    EXPECT_EQ(t.count, 30u);
+    EXPECT_TRUE(t.valid());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(t.words[i], i < 30 ? w[std::size_t(i)] : 0u);
+    storeWord(c.data(), 100);
+    EXPECT_FALSE(readCompact(c.data()).valid());
+}
+
+TEST(Padding, FiveToEightMinutiaeArePaddedToNineFromTheFirstOnes)
+{
+    for (int n = 5; n <= 8; ++n) {
+        std::vector<std::uint32_t> w = randomWords(n, unsigned(40 + n));
+        w.resize(9);
+        ASSERT_EQ(padMinutiaWords(w.data(), n), 9);
+        for (int i = n; i < 9; ++i) {
+            const std::uint32_t src = w[std::size_t(i - n)];
+            const std::uint32_t added = w[std::size_t(i)];
+            EXPECT_EQ(added & 0x3FF, ((src & 0x3FF) + 1) & 0x3FF);
+            EXPECT_EQ((added >> 10) & 0x3FF, (((src >> 10) & 0x3FF) + 1) & 0x3FF);
+            EXPECT_EQ(added >> 20, (src >> 20) & 0x1FF);
+        }
+    }
+    std::vector<std::uint32_t> w = randomWords(10, 1);
+    EXPECT_EQ(padMinutiaWords(w.data(), 4), 4);
+    EXPECT_EQ(padMinutiaWords(w.data(), 9), 9);
+}
