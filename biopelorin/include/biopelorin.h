@@ -32,14 +32,22 @@ BIOPELORIN_API short GetImgHeight(void);  /* 288 */
 BIOPELORIN_API int GetImgSize(void);      /* 101376 */
 BIOPELORIN_API short GetFeatSize(void);   /* 9456 */
 
-/* Sensor */
+/* Sensor. OpenPelorinDevice, any number of GetPelorinImage, then
+ * ClosePelorinDevice. GetDeviceStatus and IsOperatingUsbMode open and close
+ * the sensor themselves (closing it if the host had it open). */
 BIOPELORIN_API int OpenPelorinDevice(void);
 BIOPELORIN_API int ClosePelorinDevice(void);
 BIOPELORIN_API int GetDeviceStatus(void);
 BIOPELORIN_API int IsOperatingUsbMode(void);
-BIOPELORIN_API int IsOperatingClockMode(void);
-BIOPELORIN_API int IsOperatingELVoltageMode(void);
-/* image: 101,376 bytes, written only when a finger image is accepted. */
+/* One shared entry under two names; no device access, returns 0. */
+BIOPELORIN_API short IsOperatingClockMode(void);
+BIOPELORIN_API short IsOperatingELVoltageMode(void);
+/* image: 101,376 bytes, not null. Result -1 transfer failure (image left
+ * unchanged), 0 no finger or no usable image, 1 finger present and exposure
+ * adjusted (call again), 2 accepted, 3 accepted at a very low exposure. For
+ * 0 to 3 the image holds the frame as captured; an accepted image is also
+ * written to CaptureImage.raw in $PELORIN_CAPTURE_DIR (else the current
+ * folder). */
 BIOPELORIN_API int GetPelorinImage(unsigned char *image);
 
 /* Version text: three lines separated by line feeds; valid until the next call. */
