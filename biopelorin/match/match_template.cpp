@@ -1,0 +1,112 @@
+#include "match/match_template.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace pelorin {
+namespace {
+
+// A sample byte is the orientation relative to the key plus one (1..180),
+// 0 where there is none. Bytes above 180 can only come from a writer that
+// let a negative difference wrap; read them back onto the half circle.
+constexpr std::array<std::uint8_t, 256> kSampleTable = [] {
+    std::array<std::uint8_t, 256> t{};
+    t[0] = 255;
+    for (int s = 1; s < 256; ++s) {
+        int rel = s - 1;
+        if (rel >= 180)
+            rel -= 76;   // (x + 180) mod 256 read back as x mod 180
+        t[std::size_t(s)] = std::uint8_t(((rel % 180) + 180) % 180);
+    }
+    return t;
+}();
+
+} // namespace
+
+int templateCount9052(const std::uint8_t *t9052)
+{
+    return int(loadWord(t9052) >> 16);
+}
+
+std::uint32_t templateCount404(const std::uint8_t *t404)
+{
+    return loadWord(t404);
+}
+
+bool valid9052(const std::uint8_t *t9052)
+{
+    return templateCount9052(t9052) <= 99;
+}
+
+bool valid404(const std::uint8_t *t404)
+{
+    return templateCount404(t404) < 100;
+}
+
+void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
+{
+    const int n = std::min(templateCount9052(t9052), 99);
+    out.count = n;
+    out.hasSamples = false;
+    int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
+        MatchMinutia &m = out.m[i];
+        const std::uint32_t w0 = loadWord(rec);
+        m.key = std::int16_t((w0 & 0x1FF) % 360);
+        m.row = std::int16_t((w0 >> 9) & 0x1FF);
+        m.col = std::int16_t((w0 >> 18) & 0x1FF);
+        rowMin = std::min<int>(rowMin, m.row);
+        rowMax = std::max<int>(rowMax, m.row);
+        colMin = std::min<int>(colMin, m.col);
+        colMax = std::max<int>(colMax, m.col);
+        int kept = 0;
+        bool sorted = true;
+        int last = -1;
+        for (int u = 0; u < kNeighbours; ++u) {
+            const std::uint32_t w = loadWord(rec + 4 + 4 * u);
+            const int index = rec[36 + u];
+            const int distance = int(w & 0x3FF);
+            if (index >= n || index == i || distance == 0)
+                continue;
+            MatchNeighbour &nb = m.nb[kept++];
+            nb.distance = std::int16_t(distance);
+            nb.bearing = std::int16_t(((w >> 10) & 0x1FF) % 360);
+            nb.relKey = std::int16_t(((w >> 19) & 0x1FF) % 360);
+            nb.index = std::uint8_t(index);
+            sorted = sorted && distance >= last;
+            last = distance;
+        }
+        m.neighbourCount = std::uint8_t(kept);
+        m.neighboursSorted = sorted;
+        bool any = false;
+        for (int s = 0; s < kSamples; ++s) {
+            m.inner[s] = kSampleTable[rec[44 + s]];
+            m.outer[s] = kSampleTable[rec[60 + s]];
+            any = any || rec[44 + s] != 0 || rec[60 + s] != 0;
+        }
+        m.hasSamples = any;
+        out.hasSamples = out.hasSamples || any;
+    }
+    if (n > 0) {
+        out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;
+    } else {
+        out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+    }
+}
+
+void loadTemplate404(const std::uint8_t *t404, std::uint8_t *t9052out, MatchTemplate &out)
+{
+    const CompactTemplate c = readCompact(t404);
+    std::uint32_t words[kMaxRecords];
+    const int n = c.used();
+    // Only the row, column and direction fields are meaningful; whatever
+    // the upper bits hold is not carried into the full template.
+    for (int i = 0; i < n; ++i)
+        words[i] = c.words[i] & 0x07FFFFFFu;
+    buildTemplate(words, n, nullptr, t9052out);
+    loadTemplate9052(t9052out, out);
+}
+
+} // namespace pelorin

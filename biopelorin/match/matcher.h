@@ -1,0 +1,43 @@
+// Minutiae matcher: pairs the records of two templates through their local
+// structures, grows the best correspondence, then refines it under one
+// alignment. Plain C++; no state between calls.
+#pragma once
+
+#include <cstdint>
+
+#include "match/match_template.h"
+#include "match/params.h"
+
+namespace pelorin {
+
+struct MatchPair {
+    std::uint8_t a;   // record index in the first template
+    std::uint8_t b;   // record index in the second template
+};
+
+// What a comparison found besides its result word: the paired records and
+// the alignment that carries the first template onto the second
+// (b = R(angle) * a + (dx, dy), angle in degrees in the key convention,
+// coordinates as (column, row)).
+struct MatchDetail {
+    int score = 0;
+    int pairCount = 0;
+    MatchPair pairs[kMaxTemplateMinutiae];
+    double angle = 0.0;
+    double dx = 0.0;
+    double dy = 0.0;
+    bool aligned = false;   // an alignment was estimated
+    // Figures of the stages, for evaluation and tuning.
+    int pairingScore = 0;
+    int pairingPairs = 0;
+    int overlapA = 0;
+    int overlapB = 0;
+};
+
+// Result word: score (0..65535) in bits 16-31, number of pairs in bits 0-15.
+// useDescriptors: compare the orientation samples of the records (both
+// templates must come from full 9052-byte templates for that to mean anything).
+std::uint32_t matchTemplates(const MatchTemplate &a, const MatchTemplate &b, const MatchParams &p,
+                             bool useDescriptors, MatchDetail *detail = nullptr);
+
+} // namespace pelorin

@@ -1,0 +1,182 @@
+// Comparison: validation, conversion of compact templates, the matcher on
+// synthetic fingers (the same finger seen again, and different fingers).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "biopelorin.h"
+#include "match/compare.h"
+#include "match/security.h"
+#include "test_support.h"
+
+using namespace pelorin;
+using test::Bytes;
+
+namespace {
+
+class Comparison : public ::testing::Test {
+protected:
+    void SetUp() override { resetSecurityLevels(); }
+    void TearDown() override { resetSecurityLevels(); }
+};
+
+Bytes withCount404(Bytes t, std::uint32_t count)
+{
+    storeWord(t.data(), count);
+    return t;
+}
+
+Bytes withCount9052(Bytes t, std::uint32_t count)
+{
+    const std::uint32_t header = loadWord(t.data());
+    storeWord(t.data(), (count << 16) | (header & 0xFFFF));
+    return t;
+}
+
+TEST_F(Comparison, CountsOutOfRangeAreRefusedByEveryEntry)
+{
+    std::mt19937 rng(1);
+    const auto f = test::randomFinger(rng, 30);
+    const Bytes t404 = test::template404(f), t9052 = test::template9052(f);
+    struct Case {
+        std::uint32_t count404;
+        std::uint32_t count9052;
+        bool refused;
+    };
+    const Case cases[] = {
+        {99, 99, false}, {100, 30, true}, {30, 100, true}, {0xFFFFFFFFu, 30, true},
+        {30, 0xFFFF, true}, {0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count404 << " / " << c.count9052);
+        const Bytes a = withCount404(t404, c.count404);
+        const Bytes b = withCount9052(t9052, c.count9052);
+        const int r404 = CompareFt404vs404(a.data(), t404.data());
+        const int r404r = CompareFt404vs404(t404.data(), a.data());
+        const int rMixed = CompareFt404vs9052(a.data(), b.data());
+        const int rFull = CompareFt9052vs9052(b.data(), t9052.data());
+        const int rFullR = CompareFt9052vs9052(t9052.data(), b.data());
+        if (c.count404 >= 100) {
+            EXPECT_EQ(r404, -1);
+            EXPECT_EQ(r404r, -1);
+            EXPECT_EQ(rMixed, -1);
+        } else {
+            EXPECT_GE(r404, 0);
+            EXPECT_GE(r404r, 0);
+        }
+        if (c.count9052 > 99) {
+            EXPECT_EQ(rMixed, -1);
+            EXPECT_EQ(rFull, -1);
+            EXPECT_EQ(rFullR, -1);
+        } else {
+            EXPECT_GE(rFull, 0);
+            EXPECT_GE(rFullR, 0);
+        }
+        if (!c.refused)
+            EXPECT_GE(rMixed, 0);
+    }
+    EXPECT_EQ(CompareFt9052vs9052(nullptr, t9052.data()), -1);
+    EXPECT_EQ(CompareFt404vs404(t404.data(), nullptr), -1);
+}
+
+TEST_F(Comparison, EmptyTemplatesMatchNothing)
+{
+    std::mt19937 rng(2);
+    const auto f = test::randomFinger(rng, 30);
+    const Bytes zero9052(kTemplateSize, 0), zero404(kCompactSize, 0);
+    EXPECT_EQ(CompareFt9052vs9052(zero9052.data(), test::template9052(f).data()), 0);
+    EXPECT_EQ(CompareFt9052vs9052(zero9052.data(), zero9052.data()), 0);
+    EXPECT_EQ(CompareFt404vs404(zero404.data(), test::template404(f).data()), 0);
+    // Five minutiae are too few for a full template: its header stays 0.
+    const auto few = std::vector<Minutia>(f.begin(), f.begin() + 5);
+    EXPECT_EQ(CompareFt404vs9052(test::template404(few).data(), test::template9052(f).data()), 0);
+}
+
+TEST_F(Comparison, IdenticalTemplatesPairEveryMinutia)
+{
+    std::mt19937 rng(3);
+    const auto f = test::randomFinger(rng, 35);
+    const Bytes t = test::template9052(f);
+    MatchDetail d;
+    const std::uint32_t w = matchFull(t.data(), t.data(), kEnrolParams, &d);
+    EXPECT_EQ(int(w & 0xFFFF), 35);
+    EXPECT_GE(int(w >> 16), thresholdForLevel(LevelKind::Full9052, 7));
+    EXPECT_NEAR(d.angle, 0.0, 0.5);
+    EXPECT_NEAR(d.dx, 0.0, 0.5);
+    EXPECT_NEAR(d.dy, 0.0, 0.5);
+}
+
+// The same finger seen again (rotated, shifted, minutiae lost and added)
+// against different fingers, through all three entries.
+TEST_F(Comparison, SameFingerAcceptedDifferentFingersRefused)
+{
+    std::mt19937 rng(4);
+    int genuine404 = 0, genuineMixed = 0, genuineFull = 0, impostor = 0, trials = 0;
+    for (int t = 0; t < 30; ++t) {
+        const auto f = test::randomFinger(rng, 35 + t % 20);
+        std::uniform_real_distribution<double> angle(-25, 25);
+        std::uniform_int_distribution<int> shift(-30, 30);
+        const auto g = test::reimpress(f, rng, angle(rng), shift(rng), shift(rng), 3, 8, 6);
+        const auto other = test::randomFinger(rng, 40);
+        ++trials;
+        genuine404 += CompareFt404vs404(test::template404(f).data(), test::template404(g).data()) > 0;
+        genuineMixed += CompareFt404vs9052(test::template404(f).data(), test::template9052(g).data()) > 0;
+        genuineFull += CompareFt9052vs9052(test::template9052(f).data(), test::template9052(g).data()) > 0;
+        impostor += CompareFt9052vs9052(test::template9052(f).data(), test::template9052(other).data()) > 0;
+        impostor += CompareFt404vs404(test::template404(f).data(), test::template404(other).data()) > 0;
+    }
+    EXPECT_GE(genuine404, trials * 9 / 10);
+    EXPECT_GE(genuineMixed, trials * 9 / 10);
+    EXPECT_GE(genuineFull, trials * 9 / 10);
+    EXPECT_EQ(impostor, 0);
+}
+
+// With orientation samples the descriptor test takes part; the same finger
+// must still be found, rotated with its orientation field.
+TEST_F(Comparison, OrientationSamplesAgreeUnderRotation)
+{
+    std::mt19937 rng(5);
+    int accepted = 0;
+    for (int t = 0; t < 10; ++t) {
+        const double angle = -20 + 4 * t;
+        const auto f = test::randomFinger(rng, 40);
+        const auto g = test::reimpress(f, rng, angle, 5, -5, 2, 5, 4);
+        const DegreeMap df = test::syntheticDegrees(0), dg = test::syntheticDegrees(angle);
+        const Bytes a = test::template9052(f, &df), b = test::template9052(g, &dg);
+        accepted += CompareFt9052vs9052(a.data(), b.data()) > 0;
+    }
+    EXPECT_GE(accepted, 9);
+}
+
+// Records a writer could never produce (neighbour indices out of range,
+// keys above 360, unsorted neighbours) are read without harm.
+TEST_F(Comparison, DamagedRecordsAreReadSafely)
+{
+    std::mt19937 rng(6);
+    const auto f = test::randomFinger(rng, 40);
+    Bytes t = test::template9052(f);
+    for (int i = 0; i < 40; ++i) {
+        std::uint8_t *rec = t.data() + 4 + 76 * i;
+        rec[36 + i % 8] = std::uint8_t(200 + i);   // neighbour index out of range
+        storeWord(rec, loadWord(rec) | 0x1FF);     // key 511
+        std::swap(rec[4 + 4 * (i % 7)], rec[8 + 4 * (i % 7)]);
+    }
+    const int r = CompareFt9052vs9052(t.data(), test::template9052(f).data());
+    EXPECT_GE(r, 0);
+}
+
+TEST_F(Comparison, ScoresAreNearlySymmetric)
+{
+    std::mt19937 rng(8);
+    for (int t = 0; t < 10; ++t) {
+        const auto f = test::randomFinger(rng, 45);
+        const auto g = test::reimpress(f, rng, 12, -10, 15, 3, 10, 8);
+        const Bytes a = test::template9052(f), b = test::template9052(g);
+        const int ab = int(matchFull(a.data(), b.data(), kCompareParams) >> 16);
+        const int ba = int(matchFull(b.data(), a.data(), kCompareParams) >> 16);
+        EXPECT_LE(std::abs(ab - ba), std::max(400, std::max(ab, ba) / 5)) << ab << " vs " << ba;
+    }
+}
+
+} // namespace
