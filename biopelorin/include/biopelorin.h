@@ -34,7 +34,9 @@ BIOPELORIN_API short GetFeatSize(void);   /* 9456 */
 
 /* Sensor. OpenPelorinDevice, any number of GetPelorinImage, then
  * ClosePelorinDevice. GetDeviceStatus and IsOperatingUsbMode open and close
- * the sensor themselves (closing it if the host had it open). */
+ * the sensor themselves (closing it if the host had it open). The sensor is
+ * the first device object Pl2Usb-0 .. Pl2Usb-119 that answers; where those
+ * live on each platform is told in the library's README. */
 BIOPELORIN_API int OpenPelorinDevice(void);
 BIOPELORIN_API int ClosePelorinDevice(void);
 BIOPELORIN_API int GetDeviceStatus(void);

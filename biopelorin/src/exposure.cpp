@@ -43,7 +43,7 @@ int judgeFrame(ExposureState &s, const std::uint8_t *image)
 
     std::int64_t bright = 0;
     std::int64_t sum = 0;
-    for (int v = kBrightLevel + 1; v < 256; ++v) {
+    for (std::size_t v = kBrightLevel + 1; v < s.histogram.size(); ++v) {
         bright += s.histogram[v];
         sum += std::int64_t(v) * s.histogram[v];
     }
