@@ -1,10 +1,862 @@
+// The extraction pipeline: load, median, contrast stretch, segmentation,
+// local normalisation, orientation, ridge period, ridge enhancement,
+// binarisation, clean-up, end-point detection on the ridge and valley
+// skeletons, candidate filtering, merge, padding and template building.
 #include "extract/extract.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <numbers>
+
+#include "extract/enhance.h"
+#include "extract/tables.h"
 
 namespace pelorin {
 
-void buildAlgorithmTables() {}
+namespace {
+
+// Skeleton images: the binary images turned back to image orientation, 384
+// bytes a line (image columns plus margins), 321 lines.
+constexpr int kSkStride = 384;
+constexpr int kSkLines = 321;
+constexpr int kSkPixels = kSkStride * kSkLines;
+
+// Offsets of the 8 neighbours in a skeleton image, bit order of the tables.
+constexpr int kNeighbourOffset[8] = {1, -kSkStride + 1, -kSkStride, -kSkStride - 1,
+                                     -1, kSkStride - 1, kSkStride, kSkStride + 1};
+
+struct Work {
+    std::uint8_t image[kWorkPixels];
+    std::int16_t image16[kWorkPixels];
+    std::uint8_t blocks[kBlockLines * kBlockStride];
+    std::uint8_t orientation[kBlockLines * kBlockStride];
+    std::uint16_t coherence[kBlockLines * kBlockStride]; // 0..1000
+    std::uint8_t period[kTileLines * kTileStride];
+    std::int32_t filtered[kWorkPixels];
+    std::uint8_t binary[kWorkPixels];
+    std::uint8_t ridge[kSkPixels];
+    std::uint8_t valley[kSkPixels];
+    std::uint8_t scratch[kSkPixels];
+};
+
+struct Candidate {
+    int index;      // position in a skeleton image
+    int direction;  // degrees 0..359, -1 before it is known
+    bool alive;
+};
+
+// ---- 1. load -------------------------------------------------------------
+
+void load(const std::uint8_t *image, Work &w)
+{
+    std::memset(w.image, 0, sizeof w.image);
+    for (int r = 0; r < kImageRows; ++r)
+        for (int c = 0; c < kImageColumns; ++c)
+            w.image[(c + kMargin) * kWorkStride + r + kMargin] = image[r * kImageColumns + c];
+}
+
+// ---- 2. median of a pixel, its next along the line and the next line ------
+
+void median(Work &w)
+{
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+        std::uint8_t *line = w.image + l * kWorkStride;
+        for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
+            const int a = line[p], b = line[p + 1], c = line[p + kWorkStride];
+            line[p] = std::uint8_t(std::max(std::min(a, b), std::min(std::max(a, b), c)));
+        }
+    }
+}
+
+// ---- 3. contrast stretch -------------------------------------------------
+
+int kMinStretchLevels = 64;
+
+void stretch(Work &w)
+{
+    std::array<int, 256> histogram{};
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l)
+        for (int p = kMargin; p < kWorkStride - kMargin; ++p)
+            ++histogram[w.image[l * kWorkStride + p]];
+    int low = 0, sum = 0;
+    for (low = 0; low < 255; ++low) {
+        sum += histogram[std::size_t(low)];
+        if (sum > 29702)
+            break;
+    }
+    int high = 255;
+    sum = 0;
+    for (high = 255; high > 0; --high) {
+        sum += histogram[std::size_t(high)];
+        if (sum > 5067)
+            break;
+    }
+    // A light print on a bright background puts most pixels above the dark
+    // quantile, and the stretch would flatten the whole print to black. Then
+    // the low end is taken at the darkest percent of the image instead.
+    if (high - low - 1 < kMinStretchLevels) {
+        sum = 0;
+        for (low = 0; low < 255; ++low) {
+            sum += histogram[std::size_t(low)];
+            if (sum > kImagePixels / 100)
+                break;
+        }
+        low = std::max(0, low - 2);
+    }
+    std::array<std::uint8_t, 256> map{};
+    for (int v = 0; v < 256; ++v) {
+        if (v <= low + 1)
+            map[std::size_t(v)] = 0;
+        else if (v >= high)
+            map[std::size_t(v)] = 255;
+        else
+            map[std::size_t(v)] = std::uint8_t(255 * (v - low - 1) / (high - low - 1));
+    }
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l)
+        for (int p = kMargin; p < kWorkStride - kMargin; ++p)
+            w.image[l * kWorkStride + p] = map[w.image[l * kWorkStride + p]];
+}
+
+// ---- 4. segmentation -------------------------------------------------------
+
+constexpr int kHalfLines = kImageColumns / 2; // 176
+constexpr int kHalfStride = kImageRows / 2;   // 144
+
+void cleanMask(std::uint8_t *blocks)
+{
+    // Smooth the outline: a block is foreground when most of its 5 x 5
+    // neighbourhood is.
+    std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
+    for (int pass = 0; pass < 2; ++pass) {
+        std::memcpy(copy.data(), blocks, copy.size());
+        for (int bl = 4; bl < kBlockLines - 4; ++bl)
+            for (int bp = 4; bp < kBlockStride - 4; ++bp) {
+                int fg = 0;
+                for (int i = -2; i <= 2; ++i)
+                    for (int j = -2; j <= 2; ++j)
+                        fg += copy[std::size_t((bl + i) * kBlockStride + bp + j)] != kBackground;
+                blocks[bl * kBlockStride + bp] = fg >= 13 ? 0 : kBackground;
+            }
+    }
+    // Label the connected parts: holes (background not reaching the map's
+    // edge) are filled, small islands of foreground removed.
+    std::array<int, kBlockLines * kBlockStride> label{};
+    std::array<int, kBlockLines * kBlockStride> stack{};
+    int next = 0;
+    for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
+        if (label[std::size_t(start)])
+            continue;
+        const bool fg = blocks[start] != kBackground;
+        ++next;
+        int top = 0, size = 0;
+        bool edge = false;
+        stack[std::size_t(top++)] = start;
+        label[std::size_t(start)] = next;
+        while (top) {
+            const int b = stack[std::size_t(--top)];
+            ++size;
+            const int bl = b / kBlockStride, bp = b % kBlockStride;
+            if (bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1)
+                edge = true;
+            const int nbs[4][2] = {{bl - 1, bp}, {bl + 1, bp}, {bl, bp - 1}, {bl, bp + 1}};
+            for (const auto &n : nbs) {
+                if (n[0] < 0 || n[1] < 0 || n[0] >= kBlockLines || n[1] >= kBlockStride)
+                    continue;
+                const int nb = n[0] * kBlockStride + n[1];
+                if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
+                    continue;
+                label[std::size_t(nb)] = next;
+                stack[std::size_t(top++)] = nb;
+            }
+        }
+        const bool flip = fg ? size < 48 : !edge;
+        if (flip)
+            for (int b = 0; b < kBlockLines * kBlockStride; ++b)
+                if (label[std::size_t(b)] == next)
+                    blocks[b] = fg ? kBackground : 0;
+    }
+}
+
+void segment(Work &w)
+{
+    static_assert(kHalfLines * kHalfStride == 25344);
+    std::vector<int> half(kHalfLines * kHalfStride);
+    for (int hl = 0; hl < kHalfLines; ++hl)
+        for (int hp = 0; hp < kHalfStride; ++hp) {
+            const std::uint8_t *p = w.image + (kMargin + 2 * hl) * kWorkStride + kMargin + 2 * hp;
+            half[std::size_t(hl * kHalfStride + hp)] = (p[0] + p[1] + p[kWorkStride] + p[kWorkStride + 1]) / 4;
+        }
+    // Integral image of the gradient energy.
+    std::vector<std::int64_t> integral((kHalfLines + 1) * (kHalfStride + 1), 0);
+    std::int64_t total = 0;
+    for (int hl = 0; hl < kHalfLines; ++hl) {
+        std::int64_t row = 0;
+        for (int hp = 0; hp < kHalfStride; ++hp) {
+            const int v = half[std::size_t(hl * kHalfStride + hp)];
+            const int right = hp + 1 < kHalfStride ? half[std::size_t(hl * kHalfStride + hp + 1)] - v : 0;
+            const int down = hl + 1 < kHalfLines ? half[std::size_t((hl + 1) * kHalfStride + hp)] - v : 0;
+            const int e = right * right + down * down;
+            total += e;
+            row += e;
+            integral[std::size_t((hl + 1) * (kHalfStride + 1) + hp + 1)] =
+                integral[std::size_t(hl * (kHalfStride + 1) + hp + 1)] + row;
+        }
+    }
+    const std::int64_t a = total / 25344;
+    std::int64_t threshold;
+    if (a <= 672)
+        threshold = 49210;
+    else if (a >= 3315)
+        threshold = 26470;
+    else
+        threshold = 55004 + ((-35268 * a) >> 12);
+
+    std::memset(w.blocks, kBackground, sizeof w.blocks);
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
+            const int hl = (bl - kMargin / 4) * 2, hp = (bp - kMargin / 4) * 2;
+            const int l0 = std::max(0, hl - 3), l1 = std::min(kHalfLines, hl + 6);
+            const int p0 = std::max(0, hp - 3), p1 = std::min(kHalfStride, hp + 6);
+            const std::int64_t e = integral[std::size_t(l1 * (kHalfStride + 1) + p1)] -
+                                   integral[std::size_t(l0 * (kHalfStride + 1) + p1)] -
+                                   integral[std::size_t(l1 * (kHalfStride + 1) + p0)] +
+                                   integral[std::size_t(l0 * (kHalfStride + 1) + p0)];
+            if (e > threshold)
+                w.blocks[bl * kBlockStride + bp] = 0;
+        }
+    cleanMask(w.blocks);
+}
+
+bool foregroundAtWork(const Work &w, int line, int pos)
+{
+    if (line < 0 || pos < 0 || line >= kWorkLines || pos >= kWorkStride)
+        return false;
+    return w.blocks[(line / 4) * kBlockStride + pos / 4] != kBackground;
+}
+
+// ---- 5. local normalisation ------------------------------------------------
+
+void normalise(Work &w)
+{
+    std::vector<std::uint8_t> source(w.image, w.image + kWorkPixels);
+    for (int tl = 0; tl < kTileLines; ++tl)
+        for (int tp = 0; tp < kTileStride; ++tp) {
+            int lo = 255, hi = 0;
+            const int l0 = std::max(0, tl * 16 - 8), l1 = std::min(kWorkLines, tl * 16 + 24);
+            const int p0 = std::max(0, tp * 16 - 8), p1 = std::min(kWorkStride, tp * 16 + 24);
+            for (int l = l0; l < l1; ++l)
+                for (int p = p0; p < p1; ++p) {
+                    const int v = source[std::size_t(l * kWorkStride + p)];
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            const int range = hi - lo;
+            if (range <= 10 || range >= 250)
+                continue;
+            for (int l = tl * 16; l < tl * 16 + 16; ++l)
+                for (int p = tp * 16; p < tp * 16 + 16; ++p) {
+                    const int v = source[std::size_t(l * kWorkStride + p)] - lo;
+                    w.image[l * kWorkStride + p] = std::uint8_t(std::clamp(255 * v / range, 0, 255));
+                }
+        }
+    for (int l = 0; l < kWorkLines; ++l)
+        for (int p = 0; p < kWorkStride; ++p)
+            if (!foregroundAtWork(w, l, p))
+                w.image[l * kWorkStride + p] = 0;
+}
+
+// ---- 6. orientation ---------------------------------------------------------
+
+void orient(Work &w)
+{
+    const AlgorithmTables &t = algorithmTables();
+    constexpr int kAreaLines = kWorkLines / 12;             // 32
+    constexpr int kAreaStride = (kWorkStride + 11) / 12;    // 27
+    std::vector<std::int64_t> sxy(kAreaLines * kAreaStride, 0), sdd(sxy.size(), 0), see(sxy.size(), 0);
+    for (int l = 1; l < kWorkLines - 1; ++l) {
+        const std::uint8_t *m = w.image + l * kWorkStride;
+        const std::uint8_t *u = m - kWorkStride;
+        const std::uint8_t *d = m + kWorkStride;
+        const int al = l / 12;
+        for (int p = 1; p < kWorkStride - 1; ++p) {
+            // gx along lines (image columns), gy along positions (image rows).
+            const int gx = (d[p - 1] + 2 * d[p] + d[p + 1]) - (u[p - 1] + 2 * u[p] + u[p + 1]);
+            const int gy = (u[p + 1] + 2 * m[p + 1] + d[p + 1]) - (u[p - 1] + 2 * m[p - 1] + d[p - 1]);
+            const std::size_t a = std::size_t(al * kAreaStride + p / 12);
+            sxy[a] += 2 * gx * gy;
+            sdd[a] += gx * gx - gy * gy;
+            see[a] += gx * gx + gy * gy;
+        }
+    }
+    std::memset(w.orientation, 0, sizeof w.orientation);
+    std::memset(w.coherence, 0, sizeof w.coherence);
+    for (int al = 0; al < kAreaLines; ++al)
+        for (int ap = 0; ap < kAreaStride; ++ap) {
+            std::int64_t xy = 0, dd = 0, ee = 0;
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j) {
+                    const int nl = al + i, np = ap + j;
+                    if (nl < 0 || np < 0 || nl >= kAreaLines || np >= kAreaStride)
+                        continue;
+                    xy += sxy[std::size_t(nl * kAreaStride + np)];
+                    dd += sdd[std::size_t(nl * kAreaStride + np)];
+                    ee += see[std::size_t(nl * kAreaStride + np)];
+                }
+            xy /= 1000;
+            dd /= 1000;
+            ee /= 1000;
+            // Doubled gradient angle on the 512-step circle, halved, turned a
+            // quarter circle from the gradient to the ridge.
+            const int o = ((atan512(int(xy), int(dd)) >> 1) + 128) & 255;
+            const double strength = std::sqrt(double(xy) * double(xy) + double(dd) * double(dd));
+            const int coh = ee > 0 ? int(std::min(1000.0, 1000.0 * strength / double(ee))) : 0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) {
+                    const int bl = al * 3 + i, bp = ap * 3 + j;
+                    if (bl >= kBlockLines || bp >= kBlockStride)
+                        continue;
+                    w.orientation[bl * kBlockStride + bp] = std::uint8_t(o);
+                    w.coherence[bl * kBlockStride + bp] = std::uint16_t(coh);
+                }
+        }
+    // Smoothing of the doubled-angle field over 5 x 5 foreground blocks.
+    std::array<std::uint8_t, kBlockLines * kBlockStride> raw{};
+    std::memcpy(raw.data(), w.orientation, raw.size());
+    for (int bl = 0; bl < kBlockLines; ++bl)
+        for (int bp = 0; bp < kBlockStride; ++bp) {
+            if (w.blocks[bl * kBlockStride + bp] == kBackground)
+                continue;
+            int c = 0, s = 0;
+            for (int i = -2; i <= 2; ++i)
+                for (int j = -2; j <= 2; ++j) {
+                    const int nl = bl + i, np = bp + j;
+                    if (nl < 0 || np < 0 || nl >= kBlockLines || np >= kBlockStride ||
+                        w.blocks[nl * kBlockStride + np] == kBackground)
+                        continue;
+                    const int o = raw[std::size_t(nl * kBlockStride + np)];
+                    c += t.cos2[o];
+                    s += t.sin2[o];
+                }
+            w.orientation[bl * kBlockStride + bp] = std::uint8_t(atan512(s, c) >> 1);
+        }
+}
+
+// ---- 7. ridge period ----------------------------------------------------------
+
+int profilePeriod(const Work &w, int tl, int tp)
+{
+    const int cl = tl * 16 + 8, cp = tp * 16 + 8;
+    const int o = w.orientation[(cl / 4) * kBlockStride + cp / 4];
+    const double theta = o * std::numbers::pi / kOrientationSteps;
+    // Ridge direction and normal in working coordinates (line, position).
+    const double rl = std::cos(theta), rp = std::sin(theta);
+    const double nl = -std::sin(theta), np = std::cos(theta);
+    double shift = 0;
+    bool placed = false;
+    for (int k : {0, 4, -4, 8, -8, 12, -12}) {
+        const double s0 = k - 19.5, s1 = k + 19.5;
+        if (foregroundAtWork(w, int(std::lround(cl + s0 * nl)), int(std::lround(cp + s0 * np))) &&
+            foregroundAtWork(w, int(std::lround(cl + s1 * nl)), int(std::lround(cp + s1 * np))) &&
+            foregroundAtWork(w, int(std::lround(cl + k * nl)), int(std::lround(cp + k * np)))) {
+            shift = k;
+            placed = true;
+            break;
+        }
+    }
+    if (!placed)
+        return 0;
+    double profile[40];
+    double mean = 0;
+    for (int i = 0; i < 40; ++i) {
+        const double s = shift + i - 19.5;
+        double sum = 0;
+        int n = 0;
+        for (int k = -6; k <= 6; ++k) {
+            const int l = int(std::lround(cl + s * nl + k * rl));
+            const int p = int(std::lround(cp + s * np + k * rp));
+            if (l < 0 || p < 0 || l >= kWorkLines || p >= kWorkStride)
+                continue;
+            sum += w.image[l * kWorkStride + p];
+            ++n;
+        }
+        profile[i] = n ? sum / n : 0;
+        mean += profile[i];
+    }
+    mean /= 40;
+    double r[40];
+    for (int lag = 0; lag < 40; ++lag) {
+        double s = 0;
+        for (int i = 0; i + lag < 40; ++i)
+            s += (profile[i] - mean) * (profile[i + lag] - mean);
+        r[lag] = s / (40 - lag);
+    }
+    if (r[0] <= 1.0)
+        return 0;
+    int valley = 1;
+    while (valley < 38 && !(r[valley] < r[valley - 1] && r[valley] <= r[valley + 1]))
+        ++valley;
+    int peak = valley + 1;
+    while (peak < 38 && !(r[peak] >= r[peak - 1] && r[peak] > r[peak + 1]))
+        ++peak;
+    if (peak >= 38 || r[peak] <= 0 || r[peak] - r[valley] < 0.15 * r[0])
+        return 0;
+    // Parabolic refinement of the peak position.
+    const double den = r[peak - 1] - 2 * r[peak] + r[peak + 1];
+    double pos = peak;
+    if (den < 0)
+        pos += 0.5 * (r[peak - 1] - r[peak + 1]) / den;
+    return int(std::lround(pos));
+}
+
+void ridgePeriod(Work &w)
+{
+    std::array<int, kTileLines * kTileStride> raw{};
+    for (int tl = 0; tl < kTileLines; ++tl)
+        for (int tp = 0; tp < kTileStride; ++tp) {
+            int fg = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j)
+                    fg += w.blocks[(tl * 4 + i) * kBlockStride + tp * 4 + j] != kBackground;
+            raw[std::size_t(tl * kTileStride + tp)] = fg >= 6 ? profilePeriod(w, tl, tp) : 0;
+        }
+    auto valid = [](int p) { return p >= kPeriodMin && p <= kPeriodMax; };
+    int sum = 0, count = 0;
+    for (int tl = 0; tl < kTileLines; ++tl)
+        for (int tp = 0; tp < kTileStride; ++tp) {
+            int s = 0, n = 0;
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j) {
+                    const int l = tl + i, p = tp + j;
+                    if (l < 0 || p < 0 || l >= kTileLines || p >= kTileStride)
+                        continue;
+                    const int v = raw[std::size_t(l * kTileStride + p)];
+                    const int weight = (i == 0 && j == 0) ? 2 : 1;
+                    if (valid(v)) {
+                        s += weight * v;
+                        n += weight;
+                    }
+                }
+            const int v = n ? (s + n / 2) / n : 0;
+            w.period[tl * kTileStride + tp] = std::uint8_t(v);
+            if (valid(v)) {
+                sum += v;
+                ++count;
+            }
+        }
+    const int fallback = count ? (sum + count / 2) / count : 9;
+    for (auto &p : w.period)
+        if (!valid(p))
+            p = std::uint8_t(fallback);
+}
+
+// ---- 8./9. enhancement and binarisation ---------------------------------------
+
+void binarise(Work &w)
+{
+    const AlgorithmTables &t = algorithmTables();
+    std::memset(w.binary, 0, sizeof w.binary);
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
+            const int b = bl * kBlockStride + bp;
+            if (w.blocks[b] == kBackground)
+                continue;
+            const int o = w.orientation[b];
+            const Offset2 *line = t.lineOffsets[t.lineStep[o]];
+            int offsets[5];
+            for (int k = 0; k < 5; ++k)
+                offsets[k] = line[k].column * kWorkStride + line[k].row;
+            const int across = t.acrossColumn[o] * kWorkStride + t.acrossRow[o];
+            for (int l = bl * 4; l < bl * 4 + 4; ++l)
+                for (int p = bp * 4; p < bp * 4 + 4; ++p) {
+                    const std::int32_t *f = w.filtered + l * kWorkStride + p;
+                    std::int64_t centre = 0, sides = 0;
+                    for (int k = 0; k < 5; ++k) {
+                        centre += f[offsets[k]];
+                        sides += std::int64_t(f[offsets[k] + across]) + f[offsets[k] - across];
+                    }
+                    w.binary[l * kWorkStride + p] = 2 * centre < sides ? 255 : 0;
+                }
+        }
+}
+
+// ---- 10. clean-up on the re-transposed image ---------------------------------
+
+bool foregroundAtSk(const Work &w, int index)
+{
+    const int line = index / kSkStride, column = index % kSkStride;
+    return foregroundAtWork(w, column, line);
+}
+
+void cleanUp(Work &w)
+{
+    const AlgorithmTables &t = algorithmTables();
+    std::uint8_t *sk = w.scratch;
+    std::memset(sk, 0, kSkPixels);
+    for (int l = 0; l < kWorkLines; ++l)
+        for (int p = 0; p < kWorkStride; ++p)
+            sk[p * kSkStride + l] = w.binary[l * kWorkStride + p] ? 1 : 0;
+
+    // Directional smoothing along the ridge.
+    std::memset(w.ridge, 0, kSkPixels);
+    for (int y = kMargin; y < kSkLines - kMargin - 1; ++y)
+        for (int x = kMargin; x < kSkStride - kMargin; ++x) {
+            const int b = (x / 4) * kBlockStride + y / 4;
+            if (w.blocks[b] == kBackground)
+                continue;
+            const Offset2 *off = t.smoothOffsets[w.orientation[b] / 5];
+            const int i = y * kSkStride + x;
+            int n = 0;
+            for (int k = 0; k < 7; ++k)
+                n += sk[i + off[k].row * kSkStride + off[k].column];
+            w.ridge[i] = n > 3;
+        }
+    // 3 x 3 majority.
+    for (int y = 1; y < kSkLines - 1; ++y)
+        for (int x = 1; x < kSkStride - 1; ++x) {
+            const int i = y * kSkStride + x;
+            const std::uint8_t *r = w.ridge + i;
+            const int n = r[-kSkStride - 1] + r[-kSkStride] + r[-kSkStride + 1] + r[-1] + r[0] + r[1] +
+                          r[kSkStride - 1] + r[kSkStride] + r[kSkStride + 1];
+            sk[i] = n > 4;
+        }
+    std::memcpy(w.ridge, sk, kSkPixels);
+    for (int i = 0; i < kSkPixels; ++i)
+        w.valley[i] = !w.ridge[i] && foregroundAtSk(w, i);
+    for (std::uint8_t *img : {w.ridge, w.valley}) {
+        std::memset(img, 0, kMargin * kSkStride);
+        std::memset(img + (kSkLines - kMargin) * kSkStride, 0, kMargin * kSkStride);
+        for (int y = 0; y < kSkLines; ++y) {
+            std::memset(img + y * kSkStride, 0, kMargin);
+            std::memset(img + y * kSkStride + kSkStride - kMargin, 0, kMargin);
+        }
+    }
+}
+
+// ---- 11. skeleton and end points -----------------------------------------------
+
+inline int pattern(const std::uint8_t *img, int i)
+{
+    int v = 0;
+    for (int d = 0; d < 8; ++d)
+        v |= (img[i + kNeighbourOffset[d]] ? 1 : 0) << d;
+    return v;
+}
+
+void thin(std::uint8_t *img)
+{
+    const AlgorithmTables &t = algorithmTables();
+    std::vector<int> pixels;
+    for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
+        if (img[i])
+            pixels.push_back(i);
+    // Peel border pixels from the north, south, east and west in turn,
+    // clearing those whose removal keeps the topology and that are not the
+    // end of a line, until nothing changes.
+    constexpr int kSides[4] = {2, 6, 0, 4};
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int side : kSides) {
+            for (int i : pixels) {
+                if (!img[i] || img[i + kNeighbourOffset[side]])
+                    continue;
+                const int v = pattern(img, i);
+                if (t.neighbourCount[v] >= 2 && t.simplePoint[v]) {
+                    img[i] = 0;
+                    changed = true;
+                }
+            }
+        }
+        std::erase_if(pixels, [&](int i) { return !img[i]; });
+    }
+    for (int i : pixels)
+        if (pattern(img, i) == 0)
+            img[i] = 0;
+}
+
+std::vector<Candidate> endPoints(const std::uint8_t *img)
+{
+    const AlgorithmTables &t = algorithmTables();
+    std::vector<Candidate> list;
+    for (int y = 1; y < kSkLines - 1; ++y)
+        for (int x = kSkStride - 2; x >= 1; --x) {
+            const int i = y * kSkStride + x;
+            if (img[i] && t.neighbourCount[pattern(img, i)] == 1)
+                list.push_back({i, -1, true});
+        }
+    return list;
+}
+
+// ---- 12. candidate filtering -------------------------------------------------------
+
+struct Trace {
+    int length = 0;       // steps taken
+    bool stopped = false; // met a junction or another end
+    bool atEnd = false;   // ... and it was an end
+    std::array<int, 41> path{};
+};
+
+// Follows a line from an end point for at most maxSteps steps.
+Trace follow(const std::uint8_t *img, int start, int maxSteps)
+{
+    const AlgorithmTables &t = algorithmTables();
+    Trace tr;
+    tr.path[0] = start;
+    int cur = start, back = -1, heading = 0;
+    for (int step = 1; step <= maxSteps; ++step) {
+        int v = pattern(img, cur);
+        if (back >= 0)
+            v &= ~(1 << back);
+        if (v == 0) {
+            tr.stopped = true;
+            tr.atEnd = true;
+            tr.length = step - 1;
+            return tr;
+        }
+        const int d = t.neighbourCode[heading][v];
+        cur += kNeighbourOffset[d];
+        tr.path[std::size_t(step)] = cur;
+        tr.length = step;
+        const int n = t.neighbourCount[pattern(img, cur)];
+        if (n != 2) {
+            tr.stopped = true;
+            tr.atEnd = n == 1;
+            return tr;
+        }
+        back = (d + 4) & 7;
+        heading = d;
+    }
+    return tr;
+}
+
+void removeSpurs(std::uint8_t *img, std::vector<Candidate> &list)
+{
+    for (int length = 3; length <= 13; ++length) {
+        for (Candidate &c : list) {
+            if (!c.alive)
+                continue;
+            const Trace tr = follow(img, c.index, length);
+            if (!tr.stopped)
+                continue;
+            for (int s = 0; s < tr.length; ++s)
+                img[tr.path[std::size_t(s)]] = 0;
+            if (tr.atEnd) {
+                const int other = tr.path[std::size_t(tr.length)];
+                img[other] = 0;
+                for (Candidate &o : list)
+                    if (o.index == other)
+                        o.alive = false;
+            }
+            c.alive = false;
+        }
+    }
+    for (Candidate &c : list) {
+        if (!c.alive)
+            continue;
+        const Trace tr = follow(img, c.index, 13);
+        if (tr.length < 8) {
+            c.alive = false;
+            continue;
+        }
+        const int end = tr.path[std::size_t(tr.length)];
+        const int dRow = end / kSkStride - c.index / kSkStride;
+        const int dCol = c.index % kSkStride - end % kSkStride;
+        const double degrees = 180.0 + std::atan2(double(dRow), double(dCol)) * 180.0 / std::numbers::pi;
+        c.direction = int(degrees) % 360;
+    }
+}
+
+void borderFilter(const Work &w, std::vector<Candidate> &list)
+{
+    const AlgorithmTables &t = algorithmTables();
+    for (Candidate &c : list) {
+        if (!c.alive)
+            continue;
+        const int row = c.index / kSkStride, column = c.index % kSkStride;
+        const Offset2 *probe = t.probes[c.direction / 4];
+        for (int k = 0; k < kProbes; ++k)
+            if (!foregroundAtWork(w, column + probe[k].column, row + probe[k].row)) {
+                c.alive = false;
+                break;
+            }
+    }
+}
+
+int angleBetween(int a, int b)
+{
+    const int d = std::abs(a - b) % 360;
+    return d > 180 ? 360 - d : d;
+}
+
+// Pixels of the straight line from a to b (both included).
+int linePixels(int a, int b, std::array<int, 64> &out)
+{
+    int y0 = a / kSkStride, x0 = a % kSkStride;
+    const int y1 = b / kSkStride, x1 = b % kSkStride;
+    const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy, n = 0;
+    for (;;) {
+        if (n < 64)
+            out[std::size_t(n++)] = y0 * kSkStride + x0;
+        if (x0 == x1 && y0 == y1)
+            break;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    return n;
+}
+
+void joinGaps(std::uint8_t *img, std::uint8_t *other, std::vector<Candidate> &list)
+{
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        Candidate &a = list[i];
+        if (!a.alive)
+            continue;
+        for (std::size_t j = i + 1; j < list.size() && a.alive; ++j) {
+            Candidate &b = list[j];
+            if (!b.alive)
+                continue;
+            const int dRow = b.index / kSkStride - a.index / kSkStride;
+            const int dCol = b.index % kSkStride - a.index % kSkStride;
+            const double distance = std::sqrt(double(dRow * dRow + dCol * dCol));
+            if (distance >= 16)
+                continue;
+            const int turn = std::abs(a.direction - b.direction);
+            if (!((turn > 125 && turn < 235) || distance < 6))
+                continue;
+            // The gap must continue a's line beyond its end.
+            const int lineDirection =
+                (int(std::lround(std::atan2(-double(dRow), double(dCol)) * 180.0 / std::numbers::pi)) + 360) % 360;
+            const bool aligned = angleBetween(lineDirection, (a.direction + 180) % 360) <= 432.0 / (distance + 1);
+            if (!aligned && distance >= 5)
+                continue;
+            std::array<int, 64> px{};
+            const int n = linePixels(a.index, b.index, px);
+            bool free = true;
+            for (int k = 2; k < n - 2; ++k)
+                if (img[px[std::size_t(k)]])
+                    free = false;
+            if (!free)
+                continue;
+            for (int k = 0; k < n; ++k) {
+                const int p = px[std::size_t(k)];
+                img[p] = 1;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        other[p + dy * kSkStride + dx] = 0;
+            }
+            a.alive = false;
+            b.alive = false;
+        }
+    }
+}
+
+std::vector<Candidate> minutiaeOf(Work &w, std::uint8_t *img, std::uint8_t *other)
+{
+    std::vector<Candidate> list = endPoints(img);
+    removeSpurs(img, list);
+    borderFilter(w, list);
+    joinGaps(img, other, list);
+    std::erase_if(list, [](const Candidate &c) { return !c.alive; });
+    return list;
+}
+
+struct Found {
+    std::vector<FoundMinutia> minutiae;
+    DegreeMap degrees;
+    ExtractionExtras extras;
+};
+
+void runPipeline(const std::uint8_t *image, Work &w, Found &out)
+{
+    load(image, w);
+    median(w);
+    stretch(w);
+    segment(w);
+    normalise(w);
+    orient(w);
+    ridgePeriod(w);
+    for (int i = 0; i < kWorkPixels; ++i)
+        w.image16[i] = w.image[i];
+    enhanceRidges(w.image16, w.blocks, w.orientation, w.period, w.filtered);
+    binarise(w);
+    cleanUp(w);
+
+    thin(w.ridge);
+    thin(w.valley);
+    const std::vector<Candidate> ridges = minutiaeOf(w, w.ridge, w.valley);
+    const std::vector<Candidate> valleys = minutiaeOf(w, w.valley, w.ridge);
+
+    out.minutiae.clear();
+    for (const auto *list : {&ridges, &valleys})
+        for (const Candidate &c : *list) {
+            if (int(out.minutiae.size()) >= kMaxExtracted)
+                break;
+            FoundMinutia f;
+            f.m.row = c.index / kSkStride - kMargin;
+            f.m.column = c.index % kSkStride - kMargin;
+            f.m.direction = c.direction;
+            f.bifurcation = list == &valleys;
+            out.minutiae.push_back(f);
+        }
+
+    // Degree map: one value per 8 x 8 block of the margin-padded image.
+    for (int br = 0; br < kDegreeMapRows; ++br)
+        for (int bc = 0; bc < kDegreeMapColumns; ++bc) {
+            const int b = (bc * 2) * kBlockStride + br * 2;
+            out.degrees.value[br * kDegreeMapColumns + bc] =
+                w.blocks[b] == kBackground ? 0 : std::uint16_t(1 + 179 * w.orientation[b] / 255);
+        }
+
+    // Side products: per-tile quality of the image and the block map.
+    for (int tr = 0; tr < 18; ++tr)
+        for (int tc = 0; tc < 22; ++tc) {
+            int sum = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    const int b = ((tc + 1) * 4 + i) * kBlockStride + (tr + 1) * 4 + j;
+                    if (w.blocks[b] != kBackground)
+                        sum += w.coherence[b];
+                }
+            out.extras.blockQuality[tr * 22 + tc] = std::uint8_t(std::min(100, sum / 160));
+        }
+    for (int r = 0; r < 72; ++r)
+        for (int c = 0; c < 88; ++c)
+            out.extras.blockMap[(71 - r) * 88 + c] = w.blocks[(c + 4) * kBlockStride + r + 4];
+}
+
+int qualityScore(const ExtractionExtras &extras, int minutiae)
+{
+    if (minutiae <= 0)
+        return 0;
+    int good = 0;
+    for (std::uint8_t q : extras.blockQuality)
+        good += q >= 40;
+    const int n = minutiae;
+    const int ratio = 100 * good / n;
+    int c = std::max(0, n - 20);
+    int d = std::max(0, ratio - 40);
+    if (c > 75)
+        c = 80;
+    if (d > 260)
+        d = 260;
+    return int(0.7 * (100 * d / 260) + 0.3 * (100 * c / 80));
+}
+
+} // namespace
+
+void buildAlgorithmTables() { (void)algorithmTables(); }
 
 int padMinutiaWords(std::uint32_t *words, int count)
 {
@@ -26,16 +878,32 @@ int padMinutiaWords(std::uint32_t *words, int count)
     return count;
 }
 
-std::vector<FoundMinutia> findMinutiae(const std::uint8_t *) { return {}; }
+std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
+{
+    auto work = std::make_unique<Work>();
+    auto found = std::make_unique<Found>();
+    runPipeline(image, *work, *found);
+    return found->minutiae;
+}
 
 Extraction extractFeaturesDetailed(const std::uint8_t *image, std::uint8_t *record,
                                    ExtractionExtras *extras)
 {
-    (void)image;
-    std::memset(record, 0, kRecordSize);
+    auto work = std::make_unique<Work>();
+    auto found = std::make_unique<Found>();
+    runPipeline(image, *work, *found);
     if (extras)
-        *extras = ExtractionExtras{};
-    return {};
+        *extras = found->extras;
+    std::memset(record, 0, kRecordSize);
+    const int n = int(found->minutiae.size());
+    if (n < 5)
+        return {};
+    std::uint32_t words[kMaxRecords] = {};
+    for (int i = 0; i < n; ++i)
+        words[i] = packMinutia(found->minutiae[std::size_t(i)].m);
+    const int count = padMinutiaWords(words, n);
+    writeFeatureRecord(words, count, &found->degrees, record);
+    return {count, std::max(0, std::min(100, qualityScore(found->extras, n)))};
 }
 
 Extraction extractFeatures(const std::uint8_t *image, std::uint8_t *record)

@@ -16,9 +16,9 @@ int main(int argc, char **argv)
     std::vector<std::vector<std::uint8_t>> images;
     for (int finger = 101; finger <= 110; ++finger)
         for (int impression = 1; impression <= 8; ++impression) {
-            auto img = testing::readPgm(testing::fingerprintPath(finger, impression));
+            auto img = testdata::readPgm(testdata::fingerprintPath(finger, impression));
             if (img.empty()) {
-                std::fprintf(stderr, "cannot read %s\n", testing::fingerprintPath(finger, impression).c_str());
+                std::fprintf(stderr, "cannot read %s\n", testdata::fingerprintPath(finger, impression).c_str());
                 return 1;
             }
             images.push_back(std::move(img));

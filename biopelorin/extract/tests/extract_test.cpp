@@ -1,21 +1,205 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "biopelorin.h"
 #include "extract/extract.h"
+#include "extract/tests/alignment.h"
 #include "extract/tests/pgm.h"
 
 using namespace pelorin;
+
+namespace {
+
+std::vector<std::uint8_t> image(int finger, int impression)
+{
+    auto img = testdata::readPgm(testdata::fingerprintPath(finger, impression));
+    EXPECT_FALSE(img.empty()) << "missing image " << finger << '_' << impression;
+    return img;
+}
+
+bool allZero(const std::vector<std::uint8_t> &v)
+{
+    return std::all_of(v.begin(), v.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+// Checks everything a record must satisfy whatever the image was.
+void expectConsistentRecord(const std::vector<std::uint8_t> &record)
+{
+    const CompactTemplate compact = readCompact(record.data() + kCompactOffset);
+    ASSERT_GE(compact.count, 9u);
+    ASSERT_LE(compact.count, 99u);
+    Template t;
+    ASSERT_EQ(parseTemplate(record.data(), t), TemplateStatus::Valid);
+    ASSERT_EQ(std::uint32_t(t.count), compact.count);
+    EXPECT_EQ(loadWord(record.data()), templateHeader(t.count));
+
+    // The records are the compact words, sorted by key, nothing lost.
+    std::multimap<int, std::tuple<int, int>> fromWords;
+    for (std::uint32_t i = 0; i < compact.count; ++i) {
+        EXPECT_EQ(compact.words[i] >> 27, 0u);
+        const Minutia m = unpackMinutia(compact.words[i]);
+        EXPECT_LT(m.direction, 360);
+        fromWords.insert({360 - m.direction, {m.row, m.column}});
+    }
+    for (std::uint32_t i = compact.count; i < 100; ++i)
+        EXPECT_EQ(compact.words[i], 0u);
+    auto it = fromWords.begin();
+    for (int r = 0; r < t.count; ++r, ++it) {
+        const MinutiaRecord &rec = t.records[r];
+        if (r > 0)
+            EXPECT_LE(t.records[r - 1].key, rec.key);
+        EXPECT_EQ(rec.key, it->first);
+        EXPECT_EQ(std::make_tuple(rec.row, rec.column), it->second);
+        EXPECT_GE(rec.row, t.minRow);
+        EXPECT_LE(rec.row, t.maxRow);
+        EXPECT_GE(rec.column, t.minColumn);
+        EXPECT_LE(rec.column, t.maxColumn);
+        int previous = 0;
+        for (const Neighbour &nb : rec.neighbours) {
+            ASSERT_LT(nb.index, t.count);
+            const MinutiaRecord &o = t.records[nb.index];
+            const int dy = rec.row - o.row, dx = rec.column - o.column;
+            EXPECT_EQ(nb.distance, int(std::sqrt(double(dy * dy + dx * dx))));
+            EXPECT_GE(nb.distance, previous);
+            previous = nb.distance;
+            EXPECT_EQ(nb.relativeKey, (o.key - rec.key + 360) % 360);
+        }
+        for (int m = 0; m < kSamplesPerSet; ++m) {
+            EXPECT_LE(rec.inner[m], 180);
+            EXPECT_LE(rec.outer[m], 180);
+        }
+    }
+    // The rest of the record past the used length of the template is zero.
+    const int used = kRecordBytes * t.count + 1452;
+    EXPECT_TRUE(std::all_of(record.begin() + used, record.begin() + kTemplateSize,
+                            [](std::uint8_t b) { return b == 0; }));
+}
+
+} // namespace
 
 TEST(Extract, BlankImagesGiveZeroAndAnAllZeroRecord)
 {
     ASSERT_EQ(AlgoInit(), 1);
     for (int grey : {0, 128, 255}) {
-        std::vector<std::uint8_t> image(kImagePixels, std::uint8_t(grey));
+        std::vector<std::uint8_t> blank(kImagePixels, std::uint8_t(grey));
         std::vector<std::uint8_t> record(kRecordSize, 0x5A);
-        EXPECT_EQ(ExtractFt(image.data(), record.data()), 0) << grey;
-        EXPECT_TRUE(std::all_of(record.begin(), record.end(), [](std::uint8_t b) { return b == 0; }));
+        EXPECT_EQ(ExtractFt(blank.data(), record.data()), 0) << grey;
+        EXPECT_TRUE(allZero(record));
     }
+}
+
+TEST(Extract, RealImagesGiveWellFormedRecords)
+{
+    ASSERT_EQ(AlgoInit(), 1);
+    int samplesSeen = 0;
+    for (int finger = 101; finger <= 110; ++finger) {
+        for (int impression : {1, 4}) {
+            const auto img = image(finger, impression);
+            std::vector<std::uint8_t> record(kRecordSize, 0x77);
+            ASSERT_EQ(ExtractFt(img.data(), record.data()), 1) << finger << '_' << impression;
+            expectConsistentRecord(record);
+            Template t;
+            parseTemplate(record.data(), t);
+            EXPECT_GE(t.count, 12) << finger << '_' << impression << ": too few minutiae on a full print";
+            for (int r = 0; r < t.count; ++r)
+                for (int m = 0; m < kSamplesPerSet; ++m)
+                    samplesSeen += t.records[r].inner[m] != 0;
+        }
+    }
+    EXPECT_GT(samplesSeen, 1000) << "orientation samples are filled on real prints";
+}
+
+TEST(Extract, OutputIsDeterministicAndMatchesTheInternalEntry)
+{
+    AlgoInit();
+    const auto img = image(105, 2);
+    std::vector<std::uint8_t> a(kRecordSize), b(kRecordSize), c(kRecordSize);
+    ASSERT_EQ(ExtractFt(img.data(), a.data()), 1);
+    ASSERT_EQ(ExtractFt(img.data(), b.data()), 1);
+    EXPECT_EQ(a, b);
+    ExtractionExtras extras;
+    const Extraction e = extractFeaturesDetailed(img.data(), c.data(), &extras);
+    EXPECT_EQ(a, c);
+    EXPECT_EQ(std::uint32_t(e.minutiae), readCompact(a.data() + kCompactOffset).count);
+    EXPECT_GT(e.quality, 0);
+    EXPECT_LE(e.quality, 100);
+    // The block map is stored bottom row first: the print is in the middle
+    // of the image and the map has both foreground and background.
+    const auto fg = std::count(std::begin(extras.blockMap), std::end(extras.blockMap), 0);
+    EXPECT_GT(fg, 88 * 72 / 4);
+    EXPECT_LT(fg, 88 * 72);
+}
+
+TEST(Extract, FiveToEightMinutiaeArePaddedToNine)
+{
+    AlgoInit();
+    // Keep only a square window of a print, white around it, and widen it
+    // until 5 to 8 minutiae are found.
+    bool tried = false;
+    for (int finger : {101, 102, 103, 104}) {
+        const auto img = image(finger, 1);
+        for (int half = 24; half <= 120 && !tried; half += 4) {
+            auto cut = img;
+            for (int r = 0; r < kImageRows; ++r)
+                for (int c = 0; c < kImageColumns; ++c)
+                    if (std::abs(r - 144) > half || std::abs(c - 176) > half)
+                        cut[std::size_t(r * kImageColumns + c)] = 255;
+            const auto found = findMinutiae(cut.data());
+            if (found.size() < 5 || found.size() > 8)
+                continue;
+            tried = true;
+            std::vector<std::uint8_t> record(kRecordSize);
+            ASSERT_EQ(ExtractFt(cut.data(), record.data()), 1);
+            const CompactTemplate compact = readCompact(record.data() + kCompactOffset);
+            ASSERT_EQ(compact.count, 9u);
+            const std::size_t n = found.size();
+            for (std::size_t i = 0; i < n; ++i)
+                EXPECT_EQ(compact.words[i], packMinutia(found[i].m));
+            for (std::size_t i = n; i < 9; ++i) {
+                const std::uint32_t source = compact.words[i - n];
+                EXPECT_EQ(compact.words[i], (((source & 0x3FF) + 1) & 0x3FF) |
+                                                (((((source >> 10) & 0x3FF) + 1) & 0x3FF) << 10) |
+                                                (source & (0x1FFu << 20)));
+            }
+            Template t;
+            EXPECT_EQ(parseTemplate(record.data(), t), TemplateStatus::Valid);
+            EXPECT_EQ(t.count, 9);
+        }
+    }
+    EXPECT_TRUE(tried) << "no window of the sample prints gave 5 to 8 minutiae";
+}
+
+TEST(Extract, ImpressionsOfOneFingerAgreeFarMoreThanDifferentFingers)
+{
+    AlgoInit();
+    const int fingers[] = {101, 103, 106, 109};
+    std::vector<std::vector<testdata::Point>> sets;
+    for (int f : fingers)
+        for (int impression : {1, 2, 3})
+            sets.push_back(testdata::pointsOf(findMinutiae(image(f, impression).data())));
+    double genuine = 0, impostor = 0;
+    int g = 0, im = 0, genuineAboveAllImpostors = 0;
+    std::vector<double> genuineScores, impostorScores;
+    for (std::size_t i = 0; i < sets.size(); ++i)
+        for (std::size_t j = i + 1; j < sets.size(); ++j) {
+            const double s = std::max(testdata::score(sets[i], sets[j]), testdata::score(sets[j], sets[i]));
+            if (i / 3 == j / 3) {
+                genuine += s, ++g;
+                genuineScores.push_back(s);
+            } else {
+                impostor += s, ++im;
+                impostorScores.push_back(s);
+            }
+        }
+    genuine /= g;
+    impostor /= im;
+    EXPECT_GT(genuine, 4 * impostor) << "same finger " << genuine << ", different fingers " << impostor;
+    const double worstImpostor = *std::max_element(impostorScores.begin(), impostorScores.end());
+    for (double s : genuineScores)
+        genuineAboveAllImpostors += s > worstImpostor;
+    EXPECT_GE(genuineAboveAllImpostors, g * 2 / 3);
 }

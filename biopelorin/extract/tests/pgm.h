@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pelorin::testing {
+namespace pelorin::testdata {
 
 // Returns the pixels row after row, or an empty vector when the file is not a
 // P5 image of the expected size.
@@ -49,4 +49,4 @@ inline std::string fingerprintPath(int finger, int impression)
     return s.str();
 }
 
-} // namespace pelorin::testing
+} // namespace pelorin::testdata

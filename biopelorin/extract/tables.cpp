@@ -1,0 +1,172 @@
+#include "extract/tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+namespace pelorin {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Ring order of the 8 neighbours: (row, column) offsets of bits 0..7.
+constexpr int kRingRow[8] = {0, -1, -1, -1, 0, 1, 1, 1};
+constexpr int kRingCol[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+
+std::int8_t roundOffset(double v) { return std::int8_t(std::lround(v)); }
+
+int components(unsigned member, bool eight, bool needFourNeighbour)
+{
+    unsigned seen = 0;
+    int count = 0;
+    for (int start = 0; start < 8; ++start) {
+        if (!(member & (1u << start)) || (seen & (1u << start)))
+            continue;
+        unsigned group = 1u << start;
+        seen |= group;
+        int stack[8], top = 0;
+        stack[top++] = start;
+        while (top) {
+            const int a = stack[--top];
+            for (int b = 0; b < 8; ++b) {
+                if (!(member & (1u << b)) || (seen & (1u << b)))
+                    continue;
+                const int dr = std::abs(kRingRow[a] - kRingRow[b]);
+                const int dc = std::abs(kRingCol[a] - kRingCol[b]);
+                const bool adjacent = eight ? std::max(dr, dc) == 1 : dr + dc == 1;
+                if (adjacent) {
+                    seen |= 1u << b;
+                    group |= 1u << b;
+                    stack[top++] = b;
+                }
+            }
+        }
+        if (!needFourNeighbour || (group & 0x55u))
+            ++count;
+    }
+    return count;
+}
+
+void buildKernels(AlgorithmTables &t)
+{
+    for (int slot = 0; slot < kKernelSlots; ++slot) {
+        const double theta = (4.0 * slot + 1.5) * kPi / kOrientationSteps;
+        const double c = std::cos(theta), s = std::sin(theta);
+        for (int pc = 0; pc < kPeriodClasses; ++pc) {
+            const double period = kPeriodMin + pc;
+            const double sigmaAcross = std::clamp(0.45 * period, 2.0, 4.5);
+            const double sigmaAlong = std::clamp(0.6 * period, 3.0, 6.0);
+            double g[kKernelSize][kKernelSize], env[kKernelSize][kKernelSize];
+            double sumEnv = 0, sumWave = 0;
+            for (int i = 0; i < kKernelSize; ++i)     // i: line offset = image column offset
+                for (int j = 0; j < kKernelSize; ++j) { // j: position offset = image row offset
+                    const double dc = i - 7, dr = j - 7;
+                    const double across = -dc * s + dr * c;
+                    const double along = dc * c + dr * s;
+                    const double e = std::exp(-0.5 * (across * across / (sigmaAcross * sigmaAcross) +
+                                                      along * along / (sigmaAlong * sigmaAlong)));
+                    env[i][j] = e;
+                    g[i][j] = std::cos(2 * kPi * across / period);
+                    sumEnv += e;
+                    sumWave += e * g[i][j];
+                }
+            // Zero mean: a flat patch gives no response.
+            const double mean = sumWave / sumEnv;
+            double gain = 0;
+            for (int i = 0; i < kKernelSize; ++i)
+                for (int j = 0; j < kKernelSize; ++j) {
+                    g[i][j] = env[i][j] * (g[i][j] - mean);
+                    const double dc = i - 7, dr = j - 7;
+                    gain += g[i][j] * std::cos(2 * kPi * (-dc * s + dr * c) / period);
+                }
+            // Equal response to a unit ridge pattern in every class.
+            const double scale = 32768.0 / gain;
+            std::int16_t *k = t.kernels[slot][pc];
+            for (int i = 0; i < kKernelSize; ++i) {
+                for (int j = 0; j < kKernelSize; ++j)
+                    k[i * kKernelStride + j] = std::int16_t(std::lround(g[i][j] * scale));
+                k[i * kKernelStride + kKernelSize] = 0;
+            }
+        }
+    }
+}
+
+void build(AlgorithmTables &t)
+{
+    for (int d = 0; d < 8; ++d)
+        for (int v = 0; v < 256; ++v) {
+            std::uint8_t code = 0;
+            for (int step = 0; step < 8; ++step) {
+                const int bit = ((d + 3 - step) % 8 + 8) % 8;
+                if (v & (1 << bit)) {
+                    code = std::uint8_t(bit);
+                    break;
+                }
+            }
+            t.neighbourCode[d][v] = code;
+        }
+    for (int v = 0; v < 256; ++v) {
+        t.neighbourCount[v] = std::uint8_t(std::popcount(unsigned(v)));
+        const bool oneObject = components(unsigned(v), true, false) == 1;
+        const bool oneHole = components(~unsigned(v) & 0xFFu, false, true) == 1;
+        t.simplePoint[v] = oneObject && oneHole;
+    }
+    for (int o = 0; o < kOrientationSteps; ++o) {
+        const double theta = o * kPi / kOrientationSteps;
+        t.acrossColumn[o] = std::int8_t(std::trunc(-4.0 * std::sin(theta)));
+        t.acrossRow[o] = std::int8_t(std::trunc(4.0 * std::cos(theta)));
+        t.lineStep[o] = std::uint8_t(o * 3 / 64);
+        t.cos2[o] = int(std::lround(1024.0 * std::cos(2 * theta)));
+        t.sin2[o] = int(std::lround(1024.0 * std::sin(2 * theta)));
+    }
+    for (int s = 0; s < 12; ++s) {
+        const double theta = (s + 0.5) * kPi / 12;
+        for (int k = -2; k <= 2; ++k)
+            t.lineOffsets[s][k + 2] = {roundOffset(1.5 * k * std::sin(theta)),
+                                       roundOffset(1.5 * k * std::cos(theta))};
+    }
+    for (int s = 0; s < 52; ++s) {
+        const double theta = (5 * s + 2) * kPi / kOrientationSteps;
+        for (int k = -3; k <= 3; ++k)
+            t.smoothOffsets[s][k + 3] = {roundOffset(k * std::sin(theta)), roundOffset(k * std::cos(theta))};
+    }
+    // Probes ahead of a minutia (opposite to its direction, which points
+    // along its ridge), a fan of points, and one behind it.
+    struct Probe {
+        double distance, angle;
+    } fan[kProbes] = {{5, 0}, {10, 0}, {15, 0}, {20, 0}, {12, -30}, {12, 30}, {9, -65}, {9, 65}, {8, 180}};
+    for (int q = 0; q < kProbePatterns; ++q) {
+        const double direction = (4 * q + 2) * kPi / 180;
+        for (int p = 0; p < kProbes; ++p) {
+            const double a = direction + kPi + fan[p].angle * kPi / 180;
+            // Directions turn counter-clockwise on screen: rows grow downwards.
+            t.probes[q][p] = {roundOffset(-fan[p].distance * std::sin(a)),
+                              roundOffset(fan[p].distance * std::cos(a))};
+        }
+    }
+    buildKernels(t);
+}
+
+} // namespace
+
+const AlgorithmTables &algorithmTables()
+{
+    static const std::unique_ptr<AlgorithmTables> tables = [] {
+        auto t = std::make_unique<AlgorithmTables>();
+        build(*t);
+        return t;
+    }();
+    return *tables;
+}
+
+int atan512(int y, int x)
+{
+    if (x == 0 && y == 0)
+        return 0;
+    return int(std::lround(std::atan2(double(y), double(x)) * (256.0 / kPi))) & 511;
+}
+
+} // namespace pelorin

@@ -1,0 +1,68 @@
+// Lookup tables of the extraction pipeline, built once per process.
+#pragma once
+
+#include <cstdint>
+
+namespace pelorin {
+
+// Orientation scale: 256 steps per 180 degrees; 0 along increasing image
+// columns, growing towards increasing rows (clockwise on screen).
+inline constexpr int kOrientationSteps = 256;
+
+// Ridge-enhancement kernels: 64 orientation slots (orientation / 4) by 13
+// period classes (ridge period 4 to 16 pixels), 15 lines of 16 coefficients
+// (the 16th is zero so a line is two 8-lane vectors).
+inline constexpr int kKernelSlots = 64;
+inline constexpr int kPeriodMin = 4;
+inline constexpr int kPeriodMax = 16;
+inline constexpr int kPeriodClasses = kPeriodMax - kPeriodMin + 1;
+inline constexpr int kKernelSize = 15;
+inline constexpr int kKernelStride = 16;
+inline constexpr int kKernelCoefficients = kKernelSize * kKernelStride;
+
+// Border probes: points ahead of a minutia that must all lie in the
+// foreground, one pattern per 4 degrees of direction.
+inline constexpr int kProbePatterns = 90;
+inline constexpr int kProbes = 9;
+
+struct Offset2 {
+    std::int8_t row, column;
+};
+
+struct AlgorithmTables {
+    // neighbourCode[d][v]: first set bit of v scanning from direction d + 3
+    // downwards (modulo 8); 0 when v is 0. Bit i is the neighbour in
+    // direction i: 0 east, 1 north-east, 2 north, ... 7 south-east.
+    std::uint8_t neighbourCode[8][256];
+    // Number of set bits of a neighbour pattern.
+    std::uint8_t neighbourCount[256];
+    // 1 when clearing the centre pixel keeps the local topology (one
+    // 8-connected set of neighbours, one 4-connected background around it).
+    std::uint8_t simplePoint[256];
+
+    // Shift across the ridge (4 pixels, truncated) and line-step index of
+    // every orientation, for binarisation.
+    std::int8_t acrossRow[kOrientationSteps];
+    std::int8_t acrossColumn[kOrientationSteps];
+    std::uint8_t lineStep[kOrientationSteps];  // orientation * 3 / 64, 0..11
+    Offset2 lineOffsets[12][5];                // five points along the ridge
+
+    // Seven points along the ridge for directional smoothing, by orientation / 5.
+    Offset2 smoothOffsets[52][7];
+
+    // Doubled-angle unit vectors of every orientation, scaled by 1024.
+    int cos2[kOrientationSteps];
+    int sin2[kOrientationSteps];
+
+    Offset2 probes[kProbePatterns][kProbes];
+
+    alignas(64) std::int16_t kernels[kKernelSlots][kPeriodClasses][kKernelCoefficients];
+};
+
+// Built on first use; AlgoInit builds them ahead of the first extraction.
+const AlgorithmTables &algorithmTables();
+
+// Integer arctangent on a 512-step circle, 0 along +x, 128 along +y.
+int atan512(int y, int x);
+
+} // namespace pelorin
