@@ -1,8 +1,11 @@
-// The exported entries that need no sensor, called as a host calls them.
+// The exported entries that need no sensor, called through the shared
+// library as a host calls them.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "biopelorin.h"
 
@@ -39,7 +42,15 @@ TEST(Interface, ClockAndVoltageModes)
     EXPECT_EQ(IsOperatingELVoltageMode(), 0);
 }
 
-TEST(Interface, NullImageBufferIsRefused)
+TEST(Interface, NoSensorAttached)
 {
+    const std::string dir = ::testing::TempDir() + "pelorin-none-" + std::to_string(::getpid());
+    ::setenv("PELORIN_RUNTIME_DIR", dir.c_str(), 1); // a folder with no device objects
+    unsigned char image[101376] = {};
     EXPECT_EQ(GetPelorinImage(nullptr), -1);
+    EXPECT_EQ(OpenPelorinDevice(), 0);
+    EXPECT_EQ(GetDeviceStatus(), 0);
+    EXPECT_EQ(IsOperatingUsbMode(), 0);
+    EXPECT_EQ(GetPelorinImage(image), -1);
+    EXPECT_EQ(ClosePelorinDevice(), 0);
 }
