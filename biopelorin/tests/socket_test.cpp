@@ -120,6 +120,17 @@ TEST_F(SocketTest, DeviceIsHeldByOneHostAtATime)
     ASSERT_NE(other, nullptr);
     EXPECT_TRUE(other->close());
     EXPECT_EQ(pelorin::socketBackend().open("Pl2Usb-1"), nullptr);
+
+    // A second program for the same device refuses to take it over.
+    std::string prog = PELORINSENSOR_PATH;
+    char *argv[] = {prog.data(), nullptr};
+    pid_t second = -1;
+    ASSERT_EQ(::posix_spawn(&second, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    EXPECT_TRUE(fs::exists(dir / "Pl2Usb-0"));
+    ASSERT_EQ(OpenPelorinDevice(), 1);
 }
 
 TEST_F(SocketTest, ProgramOptionsForBusSpeedAndFaults)

@@ -250,8 +250,19 @@ int main(int argc, char **argv)
         return 1;
     }
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    // Another sensor program may serve this device already; a socket file
+    // nobody answers on is left over from an earlier run.
+    if (const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); probe >= 0) {
+        const bool served =
+            ::connect(probe, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        ::close(probe);
+        if (served) {
+            std::cerr << "pelorinsensor: " << path << " is served by another program\n";
+            return 1;
+        }
+    }
+    ::unlink(path.c_str());
     const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ::unlink(path.c_str()); // a socket left behind by an earlier run
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
         ::listen(listener, 4) != 0) {
         std::cerr << "pelorinsensor: cannot serve " << path << ": " << std::strerror(errno) << "\n";
