@@ -1,0 +1,223 @@
+// vantasim: a collector on a TCP port of 127.0.0.1 and on a pseudo-terminal,
+// for trying and testing the suite without the hardware. It prints where it
+// listens ("tcp 127.0.0.1:<port>", "pty <path>") and serves until stopped.
+#include "collector.h"
+#include "suite/text.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace collectorsim;
+
+namespace {
+
+// Sends emissions in order, each after its delay, at the pace of the line.
+class Emitter : public QObject {
+public:
+    Emitter(std::function<void(const QByteArray &)> write, int paceBaud, QObject *parent)
+        : QObject(parent), m_write(std::move(write)), m_paceBaud(paceBaud)
+    {
+    }
+    void push(const std::vector<Emission> &emissions)
+    {
+        for (const auto &e : emissions)
+            m_queue.push_back(e);
+        if (!m_busy)
+            next();
+    }
+
+private:
+    void next()
+    {
+        if (m_queue.empty()) {
+            m_busy = false;
+            return;
+        }
+        m_busy = true;
+        Emission e = m_queue.front();
+        m_queue.erase(m_queue.begin());
+        // At a serial pace every byte takes ten bit times.
+        Micros lineTime = m_paceBaud > 0 ? static_cast<Micros>(e.bytes.size()) * 10 * 1000000 / m_paceBaud : 0;
+        int wait = static_cast<int>((e.delay + lineTime) / 1000);
+        auto send = [this, e] {
+            m_write(QByteArray(e.bytes.data(), static_cast<qsizetype>(e.bytes.size())));
+            next();
+        };
+        if (wait <= 0)
+            send();
+        else
+            QTimer::singleShot(wait, Qt::PreciseTimer, this, send);
+    }
+
+    std::function<void(const QByteArray &)> m_write;
+    int m_paceBaud;
+    std::vector<Emission> m_queue;
+    bool m_busy = false;
+};
+
+class Recorder {
+public:
+    explicit Recorder(const QString &path)
+    {
+        if (!path.isEmpty()) {
+            m_file.setFileName(path);
+            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                std::fprintf(stderr, "vantasim: cannot write %s\n", qPrintable(path));
+        }
+    }
+    void write(const QByteArray &bytes)
+    {
+        if (m_file.isOpen()) {
+            m_file.write(bytes);
+            m_file.flush();
+        }
+    }
+
+private:
+    QFile m_file;
+};
+
+int openPty(QString *slavePath, int *slaveFd)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return -1;
+    *slavePath = QString::fromLocal8Bit(ptsname(master));
+    // Keeping the far end open means the master never sees a hang-up when
+    // a program closes the port.
+    *slaveFd = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    termios t{};
+    if (*slaveFd >= 0 && tcgetattr(*slaveFd, &t) == 0) {
+        cfmakeraw(&t);
+        tcsetattr(*slaveFd, TCSANOW, &t);
+    }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return master;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vantasim");
+    QCommandLineParser p;
+    p.setApplicationDescription("Collector simulator: answers the collector line on TCP and on a pseudo-terminal.");
+    p.addHelpOption();
+    QCommandLineOption tcp("tcp", "TCP port on 127.0.0.1 (0 picks a free one).", "port", "2051");
+    QCommandLineOption noTcp("no-tcp", "Do not listen on TCP.");
+    QCommandLineOption pty("pty", "Serve a pseudo-terminal too.");
+    QCommandLineOption link("link", "Make a symbolic link to the pseudo-terminal (e.g. <folder>/dosdevices/com3).", "path");
+    QCommandLineOption collector("collector", "Collector number.", "n", "1");
+    QCommandLineOption pc("pc", "PC number the collector answers to.", "n", "1");
+    QCommandLineOption firmware("firmware", "Firmware version text.", "text");
+    QCommandLineOption clock("clock", "Date and time text.", "text");
+    QCommandLineOption manufacturing("manufacturing", "Manufacturing data text.", "text");
+    QCommandLineOption formatRecords("format-records", "Records a format reports.", "n", "8");
+    QCommandLineOption formatStep("format-step-ms", "Time between format progress replies.", "ms", "20");
+    QCommandLineOption silent("silent", "Never answer.");
+    QCommandLineOption foreign("foreign", "Answer with another collector's number.");
+    QCommandLineOption garble("garble", "Answer with a command field that is not a number.");
+    QCommandLineOption split("split", "Send every reply in three pieces.");
+    QCommandLineOption key("key", "Masking key (as Vantacomm's /key).", "key");
+    QCommandLineOption pace("pace", "Answer at the pace of a serial line of this speed.", "baud", "0");
+    QCommandLineOption record("record", "Write every byte received to this file.", "file");
+    for (const auto &o : {tcp, noTcp, pty, link, collector, pc, firmware, clock, manufacturing, formatRecords, formatStep,
+                          silent, foreign, garble, split, key, pace, record})
+        p.addOption(o);
+    p.process(app);
+
+    CollectorData data;
+    data.collectorNumber = p.value(collector).toStdString();
+    data.pcNumber = p.value(pc).toStdString();
+    if (p.isSet(firmware))
+        data.firmware = p.value(firmware).toStdString();
+    if (p.isSet(clock))
+        data.clock = p.value(clock).toStdString();
+    if (p.isSet(manufacturing))
+        data.manufacturing = p.value(manufacturing).toStdString();
+    data.formatRecords = p.value(formatRecords).toInt();
+    data.formatStep = p.value(formatStep).toLongLong() * 1000;
+    Behaviour behaviour;
+    behaviour.silent = p.isSet(silent);
+    behaviour.foreign = p.isSet(foreign);
+    behaviour.garble = p.isSet(garble);
+    behaviour.split = p.isSet(split);
+    if (p.isSet(key))
+        behaviour.key = vantaline::keyByte(p.value(key).toStdString());
+    int paceBaud = p.value(pace).toInt();
+
+    Collector device(data, behaviour);
+    Recorder recorder(p.value(record));
+
+    QTcpServer server;
+    if (!p.isSet(noTcp)) {
+        if (!server.listen(QHostAddress::LocalHost, static_cast<quint16>(p.value(tcp).toUInt()))) {
+            std::fprintf(stderr, "vantasim: cannot listen: %s\n", qPrintable(server.errorString()));
+            return 1;
+        }
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                device.resetLine();
+                auto *emitter = new Emitter([socket](const QByteArray &b) { socket->write(b); }, paceBaud, socket);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, emitter] {
+                    QByteArray bytes = socket->readAll();
+                    recorder.write(bytes);
+                    emitter->push(device.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        std::printf("tcp 127.0.0.1:%u\n", server.serverPort());
+    }
+
+    int master = -1, slave = -1;
+    if (p.isSet(pty) || p.isSet(link)) {
+        QString path;
+        master = openPty(&path, &slave);
+        if (master < 0) {
+            std::fprintf(stderr, "vantasim: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        if (p.isSet(link)) {
+            QString l = p.value(link);
+            QFile::remove(l);
+            if (!QFile::link(path, l)) {
+                std::fprintf(stderr, "vantasim: cannot link %s\n", qPrintable(l));
+                return 1;
+            }
+        }
+        auto *emitter = new Emitter([master](const QByteArray &b) {
+            ssize_t n = ::write(master, b.constData(), static_cast<std::size_t>(b.size()));
+            (void)n;
+        }, paceBaud, &app);
+        auto *notifier = new QSocketNotifier(master, QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&, master, emitter] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(master, buf, sizeof buf)) > 0) {
+                QByteArray bytes(buf, static_cast<qsizetype>(n));
+                recorder.write(bytes);
+                emitter->push(device.receive(std::string_view(buf, static_cast<std::size_t>(n))));
+            }
+        });
+        std::printf("pty %s\n", qPrintable(path));
+    }
+    std::fflush(stdout);
+    int rc = app.exec();
+    if (slave >= 0)
+        ::close(slave);
+    if (master >= 0)
+        ::close(master);
+    return rc;
+}

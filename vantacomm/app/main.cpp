@@ -1,0 +1,66 @@
+// Vantacomm: one collector operation per run, described on the command line.
+// The outcome is in "info.txt" and the operation's files; the exit status is
+// always 0.
+#include "mainwindow.h"
+#include "runcontroller.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QMessageBox>
+
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+class MessageBoxPrompter final : public Prompter {
+public:
+    bool askYesNo(QWidget *parent, const vantacomm::Question &q) override
+    {
+        QMessageBox box(q.warning ? QMessageBox::Warning : QMessageBox::Information,
+                        QString::fromStdString(q.caption), QString::fromStdString(q.text).replace('\r', '\n'),
+                        QMessageBox::Yes | QMessageBox::No, parent);
+        return box.exec() == QMessageBox::Yes;
+    }
+};
+
+bool silent(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (strcasecmp(argv[i], "/ns") == 0)
+            return true;
+    return false;
+}
+
+QStringList arguments(const QCoreApplication &app)
+{
+    QStringList args = app.arguments();
+    args.removeFirst();
+    return args;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (silent(argc, argv)) {
+        // Nothing is shown: no window system is needed at all.
+        QCoreApplication app(argc, argv);
+        RunController controller(arguments(app), QCoreApplication::applicationDirPath());
+        QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        controller.begin();
+        app.exec();
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Vantacomm");
+    QApplication::setQuitOnLastWindowClosed(false);
+    RunController controller(arguments(app), QCoreApplication::applicationDirPath());
+    MessageBoxPrompter prompter;
+    MainWindow window(controller, prompter);
+    QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    controller.begin();
+    window.showMinimized();
+    app.exec();
+    return 0;
+}

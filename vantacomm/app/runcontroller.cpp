@@ -1,0 +1,217 @@
+#include "runcontroller.h"
+
+#include "suite/comport.h"
+#include "suite/cp1252.h"
+
+#include <QDateTime>
+#include <QSerialPort>
+#include <QTcpSocket>
+
+using namespace vantacomm;
+
+RunController::RunController(const QStringList &arguments, const QString &programFolder, QObject *parent)
+    : QObject(parent)
+    , m_folder(programFolder)
+    , m_cmd([&] {
+        std::vector<std::string> args;
+        for (const QString &a : arguments)
+            args.push_back(a.toStdString());
+        return vantacomm::CommandLine(std::move(args));
+    }())
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &RunController::onTimer);
+}
+
+RunController::~RunController()
+{
+    closeTransport();
+}
+
+void RunController::begin()
+{
+    m_clock.start();
+    SessionHost &host = *this;
+    m_session = std::make_unique<Session>(m_cmd, m_folder.toStdString(), host, m_files, now());
+    rearm();
+}
+
+Micros RunController::now() const
+{
+    return m_clock.nsecsElapsed() / 1000;
+}
+
+void RunController::rearm()
+{
+    if (!m_session || m_finished)
+        return;
+    auto deadline = m_session->nextDeadline();
+    if (!deadline) {
+        m_timer.stop();
+        return;
+    }
+    Micros wait = *deadline - now();
+    int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
+    m_timer.start(ms);
+}
+
+void RunController::onTimer()
+{
+    m_session->handleTimers(now());
+    rearm();
+}
+
+// ---------------------------------------------------------------- transport
+
+void RunController::openTransport(const TransportSpec &spec)
+{
+    if (spec.tcp) {
+        m_socket = new QTcpSocket(this);
+        connect(m_socket, &QTcpSocket::connected, this, [this] {
+            // Each line is a whole request: no coalescing delay.
+            m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            m_session->transportOpened(now());
+            rearm();
+        });
+        connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+            QByteArray bytes = m_socket->readAll();
+            m_session->received(now(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+            rearm();
+        });
+        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            m_session->socketError(now());
+            rearm();
+        });
+        m_socket->connectToHost(QString::fromStdString(spec.address), static_cast<quint16>(spec.tcpPort));
+        return;
+    }
+    m_serialDevice = QString::fromStdString(suite::serialDevicePath(m_folder.toStdString(), spec.comNumber));
+    m_serial = new QSerialPort(this);
+    m_serial->setPortName(m_serialDevice);
+    m_serial->setBaudRate(spec.baud);
+    m_serial->setDataBits(QSerialPort::Data8);
+    m_serial->setParity(QSerialPort::NoParity);
+    m_serial->setStopBits(QSerialPort::OneStop);
+    m_serial->setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_serial->open(QIODevice::ReadWrite)) {
+        QString error = m_serialDevice + ": " + m_serial->errorString();
+        delete m_serial;
+        m_serial = nullptr;
+        // Reported from the event loop, as an event of the port would be.
+        QMetaObject::invokeMethod(this, [this, error] {
+            m_session->transportFailed(now(), error.toStdString());
+            rearm();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    // Neither handshake line is driven (a pseudo-terminal has none).
+    m_serial->setDataTerminalReady(false);
+    m_serial->setRequestToSend(false);
+    m_serial->clearError();
+    connect(m_serial, &QSerialPort::readyRead, this, [this] {
+        QByteArray bytes = m_serial->readAll();
+        m_session->received(now(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        rearm();
+    });
+    QMetaObject::invokeMethod(this, [this] {
+        m_session->transportOpened(now());
+        rearm();
+    }, Qt::QueuedConnection);
+}
+
+bool RunController::transportIsOpen() const
+{
+    if (m_serial)
+        return m_serial->isOpen();
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void RunController::send(std::string_view bytes)
+{
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    // Written at once, as one write, rather than on the next loop turn.
+    if (m_serial) {
+        m_serial->write(data);
+        m_serial->flush();
+    } else if (m_socket) {
+        m_socket->write(data);
+        m_socket->flush();
+    }
+}
+
+void RunController::closeTransport()
+{
+    if (m_serial && m_serial->isOpen()) {
+        m_serial->flush();
+        m_serial->close();
+    }
+    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
+        m_socket->flush();
+        m_socket->abort();
+    }
+}
+
+// ---------------------------------------------------------------- view
+
+void RunController::monitor(std::string_view line)
+{
+    std::string_view text = line;
+    if (!text.empty() && text.back() == '\r')
+        text.remove_suffix(1);
+    emit monitorLine(QString::fromStdString(suite::cp1252::toUtf8(text)));
+}
+
+void RunController::viewChanged(const View &view)
+{
+    emit viewUpdated(view);
+}
+
+void RunController::beep(bool error)
+{
+    emit beepRequested(error);
+}
+
+void RunController::ask(const Question &question)
+{
+    emit questionAsked(question);
+}
+
+void RunController::answer(int question, bool yes)
+{
+    m_session->answer(now(), question, yes);
+    rearm();
+}
+
+void RunController::closeClicked()
+{
+    m_session->closeClicked(now());
+    rearm();
+}
+
+void RunController::windowClosed()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    m_session->windowClosed();
+    closeTransport();
+    emit finished();
+}
+
+void RunController::endRun()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    closeTransport();
+    emit finished();
+}
+
+CivilTime RunController::localTime() const
+{
+    QDateTime t = QDateTime::currentDateTime();
+    return {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute(), t.time().second()};
+}
