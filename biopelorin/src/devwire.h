@@ -13,10 +13,42 @@
 // A side that receives anything outside these limits drops the connection.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <sys/socket.h>
 
 namespace pelorin::wire {
+
+// The whole of n bytes to or from a stream socket; false when the peer is
+// gone or the socket fails.
+inline bool sendAll(int fd, const std::uint8_t *p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
+
+inline bool recvAll(int fd, std::uint8_t *p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t k = ::recv(fd, p, n, 0);
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0)
+            return false;
+        p += k;
+        n -= static_cast<std::size_t>(k);
+    }
+    return true;
+}
 
 inline constexpr std::uint8_t kGranted = 1;
 inline constexpr std::uint8_t kBusy = 0;

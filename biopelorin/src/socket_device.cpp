@@ -20,33 +20,7 @@ namespace {
 // A device that does not answer within this time has failed the transfer.
 constexpr int kTimeoutMs = 2000;
 
-bool sendAll(int fd, const std::uint8_t *p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
 
-bool recvAll(int fd, std::uint8_t *p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::recv(fd, p, n, 0);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
 
 class SocketLink final : public DeviceLink {
 public:
@@ -76,13 +50,13 @@ public:
         h.sendLen = dir == TransferDirection::ToDevice ? h.transferLen : 0;
         std::uint8_t head[wire::kRequestHeader];
         wire::encode(h, head);
-        if (!sendAll(m_fd, head, sizeof head) ||
-            !sendAll(m_fd, static_cast<const std::uint8_t *>(in), inLen) ||
-            !sendAll(m_fd, static_cast<const std::uint8_t *>(transfer), h.sendLen))
+        if (!wire::sendAll(m_fd, head, sizeof head) ||
+            !wire::sendAll(m_fd, static_cast<const std::uint8_t *>(in), inLen) ||
+            !wire::sendAll(m_fd, static_cast<const std::uint8_t *>(transfer), h.sendLen))
             return fail();
 
         std::uint8_t reply[wire::kReplyHeader];
-        if (!recvAll(m_fd, reply, sizeof reply))
+        if (!wire::recvAll(m_fd, reply, sizeof reply))
             return fail();
         const std::uint32_t status = wire::getU32(reply);
         const std::uint32_t count = wire::getU32(reply + 4);
@@ -91,7 +65,7 @@ public:
         if (status == 0)
             return false;
         if (dir == TransferDirection::FromDevice &&
-            !recvAll(m_fd, static_cast<std::uint8_t *>(transfer), count))
+            !wire::recvAll(m_fd, static_cast<std::uint8_t *>(transfer), count))
             return fail();
         *transferred = count;
         return true;
@@ -137,7 +111,7 @@ public:
             ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
             ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
             std::uint8_t greeting = wire::kBusy;
-            if (!recvAll(fd, &greeting, 1) || greeting != wire::kGranted)
+            if (!wire::recvAll(fd, &greeting, 1) || greeting != wire::kGranted)
                 return nullptr; // held by another host
             return link;
         } catch (...) {

@@ -82,33 +82,7 @@ std::string defaultRuntimeFolder()
     return "/tmp/pelorin-" + std::to_string(::getuid());
 }
 
-bool readAll(int fd, std::uint8_t *p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::recv(fd, p, n, 0);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
 
-bool writeAll(int fd, const std::uint8_t *p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t k = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (k < 0 && errno == EINTR)
-            continue;
-        if (k <= 0)
-            return false;
-        p += k;
-        n -= static_cast<std::size_t>(k);
-    }
-    return true;
-}
 
 // Whether the host at the other end has closed its side.
 bool hostGone(int fd)
@@ -122,13 +96,13 @@ bool hostGone(int fd)
 bool serveRequest(int fd, SensorCore &core)
 {
     std::uint8_t head[wire::kRequestHeader];
-    if (!readAll(fd, head, sizeof head))
+    if (!wire::recvAll(fd, head, sizeof head))
         return false;
     const wire::RequestHeader h = wire::decodeRequest(head);
     if (!wire::valid(h))
         return false;
     std::vector<std::uint8_t> in(h.inLen), transfer(h.sendLen);
-    if (!readAll(fd, in.data(), in.size()) || !readAll(fd, transfer.data(), transfer.size()))
+    if (!wire::recvAll(fd, in.data(), in.size()) || !wire::recvAll(fd, transfer.data(), transfer.size()))
         return false;
     const SensorCore::Reply r =
         core.control(h.code, in.data(), in.size(), h.sendLen ? transfer.data() : nullptr,
@@ -137,7 +111,7 @@ bool serveRequest(int fd, SensorCore &core)
     const std::uint32_t count = r.ok ? static_cast<std::uint32_t>(r.data.size()) : 0;
     wire::putU32(reply, r.ok ? 1 : 0);
     wire::putU32(reply + 4, count);
-    return writeAll(fd, reply, sizeof reply) && writeAll(fd, r.data.data(), count);
+    return wire::sendAll(fd, reply, sizeof reply) && wire::sendAll(fd, r.data.data(), count);
 }
 
 } // namespace
@@ -301,7 +275,7 @@ int main(int argc, char **argv)
                 if (host >= 0 && hostGone(host))
                     release();
                 const std::uint8_t greeting = host < 0 ? wire::kGranted : wire::kBusy;
-                if (writeAll(fd, &greeting, 1) && host < 0) {
+                if (wire::sendAll(fd, &greeting, 1) && host < 0) {
                     host = fd;
                     if (verbose)
                         std::cerr << "pelorinsensor: host opened the device\n";
