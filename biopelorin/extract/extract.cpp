@@ -74,7 +74,7 @@ void median(Work &w)
 
 // ---- 3. contrast stretch -------------------------------------------------
 
-int kMinStretchLevels = 64;
+constexpr int kMinStretchLevels = 64;
 
 void stretch(Work &w)
 {
@@ -143,19 +143,21 @@ void cleanMask(std::uint8_t *blocks)
             }
     }
     // Label the connected parts: holes (background not reaching the map's
-    // edge) are filled, small islands of foreground removed.
+    // edge) are filled; foreground parts much smaller than the largest one
+    // (a dark image border, a smudge) are removed.
     std::array<int, kBlockLines * kBlockStride> label{};
     std::array<int, kBlockLines * kBlockStride> stack{};
-    int next = 0;
+    std::vector<int> sizes(1, 0);
+    std::vector<bool> foreground(1, false), edges(1, false);
     for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
         if (label[std::size_t(start)])
             continue;
         const bool fg = blocks[start] != kBackground;
-        ++next;
+        const int id = int(sizes.size());
         int top = 0, size = 0;
         bool edge = false;
         stack[std::size_t(top++)] = start;
-        label[std::size_t(start)] = next;
+        label[std::size_t(start)] = id;
         while (top) {
             const int b = stack[std::size_t(--top)];
             ++size;
@@ -169,15 +171,25 @@ void cleanMask(std::uint8_t *blocks)
                 const int nb = n[0] * kBlockStride + n[1];
                 if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
                     continue;
-                label[std::size_t(nb)] = next;
+                label[std::size_t(nb)] = id;
                 stack[std::size_t(top++)] = nb;
             }
         }
-        const bool flip = fg ? size < 48 : !edge;
-        if (flip)
-            for (int b = 0; b < kBlockLines * kBlockStride; ++b)
-                if (label[std::size_t(b)] == next)
-                    blocks[b] = fg ? kBackground : 0;
+        sizes.push_back(size);
+        foreground.push_back(fg);
+        edges.push_back(edge);
+    }
+    int largest = 0;
+    for (std::size_t id = 1; id < sizes.size(); ++id)
+        if (foreground[id])
+            largest = std::max(largest, sizes[id]);
+    const int minimum = std::max(48, largest / 6);
+    for (int b = 0; b < kBlockLines * kBlockStride; ++b) {
+        const auto id = std::size_t(label[std::size_t(b)]);
+        if (foreground[id] && sizes[id] < minimum)
+            blocks[b] = kBackground;
+        else if (!foreground[id] && !edges[id])
+            blocks[b] = 0;
     }
 }
 
@@ -485,12 +497,6 @@ void binarise(Work &w)
 
 // ---- 10. clean-up on the re-transposed image ---------------------------------
 
-bool foregroundAtSk(const Work &w, int index)
-{
-    const int line = index / kSkStride, column = index % kSkStride;
-    return foregroundAtWork(w, column, line);
-}
-
 void cleanUp(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
@@ -514,18 +520,23 @@ void cleanUp(Work &w)
                 n += sk[i + off[k].row * kSkStride + off[k].column];
             w.ridge[i] = n > 3;
         }
-    // 3 x 3 majority.
-    for (int y = 1; y < kSkLines - 1; ++y)
-        for (int x = 1; x < kSkStride - 1; ++x) {
-            const int i = y * kSkStride + x;
-            const std::uint8_t *r = w.ridge + i;
-            const int n = r[-kSkStride - 1] + r[-kSkStride] + r[-kSkStride + 1] + r[-1] + r[0] + r[1] +
-                          r[kSkStride - 1] + r[kSkStride] + r[kSkStride + 1];
-            sk[i] = n > 4;
-        }
+    // 3 x 3 majority, from column sums of three lines.
+    std::memset(sk, 0, kSkPixels);
+    std::array<std::uint8_t, kSkStride> columns{};
+    for (int y = 1; y < kSkLines - 1; ++y) {
+        const std::uint8_t *r = w.ridge + y * kSkStride;
+        for (int x = 0; x < kSkStride; ++x)
+            columns[std::size_t(x)] = std::uint8_t(r[x - kSkStride] + r[x] + r[x + kSkStride]);
+        for (int x = 1; x < kSkStride - 1; ++x)
+            sk[y * kSkStride + x] = columns[std::size_t(x - 1)] + columns[std::size_t(x)] + columns[std::size_t(x + 1)] > 4;
+    }
     std::memcpy(w.ridge, sk, kSkPixels);
-    for (int i = 0; i < kSkPixels; ++i)
-        w.valley[i] = !w.ridge[i] && foregroundAtSk(w, i);
+    std::memset(w.valley, 0, kSkPixels);
+    for (int y = kMargin; y < kSkLines - kMargin; ++y)
+        for (int x = kMargin; x < kSkStride - kMargin; ++x) {
+            const int i = y * kSkStride + x;
+            w.valley[i] = !w.ridge[i] && w.blocks[(x / 4) * kBlockStride + y / 4] != kBackground;
+        }
     for (std::uint8_t *img : {w.ridge, w.valley}) {
         std::memset(img, 0, kMargin * kSkStride);
         std::memset(img + (kSkLines - kMargin) * kSkStride, 0, kMargin * kSkStride);
@@ -546,34 +557,59 @@ inline int pattern(const std::uint8_t *img, int i)
     return v;
 }
 
-void thin(std::uint8_t *img)
+void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
-    std::vector<int> pixels;
+    auto onBorder = [img](int i) {
+        return img[i] && (!img[i - 1] || !img[i + 1] || !img[i - kSkStride] || !img[i + kSkStride]);
+    };
+    std::vector<int> border, next, removed;
     for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
-        if (img[i])
-            pixels.push_back(i);
+        if (onBorder(i))
+            border.push_back(i);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
-    // end of a line, until nothing changes.
+    // end of a line, until nothing changes. Only pixels on the border at the
+    // start of a round are tried in that round, so the skeleton keeps to the
+    // middle of the line.
     constexpr int kSides[4] = {2, 6, 0, 4};
-    for (bool changed = true; changed;) {
-        changed = false;
+    std::memset(mark, 0, kSkPixels);
+    while (!border.empty()) {
+        removed.clear();
         for (int side : kSides) {
-            for (int i : pixels) {
+            for (int i : border) {
                 if (!img[i] || img[i + kNeighbourOffset[side]])
                     continue;
                 const int v = pattern(img, i);
                 if (t.neighbourCount[v] >= 2 && t.simplePoint[v]) {
                     img[i] = 0;
-                    changed = true;
+                    removed.push_back(i);
                 }
             }
         }
-        std::erase_if(pixels, [&](int i) { return !img[i]; });
+        if (removed.empty())
+            break;
+        // The next round tries what is left of this border and the pixels
+        // that the removals uncovered (a cleared 4-neighbour puts a pixel on
+        // the border).
+        next.clear();
+        for (int i : border)
+            if (img[i]) {
+                mark[i] = 1;
+                next.push_back(i);
+            }
+        for (int i : removed)
+            for (int n : {i - 1, i + 1, i - kSkStride, i + kSkStride})
+                if (img[n] && !mark[n]) {
+                    mark[n] = 1;
+                    next.push_back(n);
+                }
+        for (int i : next)
+            mark[i] = 0;
+        std::swap(border, next);
     }
-    for (int i : pixels)
-        if (pattern(img, i) == 0)
+    for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
+        if (img[i] && pattern(img, i) == 0)
             img[i] = 0;
 }
 
@@ -772,6 +808,31 @@ std::vector<Candidate> minutiaeOf(Work &w, std::uint8_t *img, std::uint8_t *othe
     return list;
 }
 
+// Two minutiae closer than 6 pixels are a break or a bridge of the skeleton
+// that the gap joining did not mend, or a crease cutting the ridges; neither
+// is kept.
+constexpr int kClusterDistance = 6;
+void dropClusters(std::vector<Candidate> &ridges, std::vector<Candidate> &valleys)
+{
+    std::vector<Candidate *> all;
+    for (auto *list : {&ridges, &valleys})
+        for (Candidate &c : *list)
+            all.push_back(&c);
+    std::vector<bool> drop(all.size(), false);
+    const int limit = kClusterDistance * kClusterDistance;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i + 1; j < all.size(); ++j) {
+            const int dy = all[i]->index / kSkStride - all[j]->index / kSkStride;
+            const int dx = all[i]->index % kSkStride - all[j]->index % kSkStride;
+            if (dy * dy + dx * dx < limit)
+                drop[i] = drop[j] = true;
+        }
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i]->alive = !drop[i];
+    for (auto *list : {&ridges, &valleys})
+        std::erase_if(*list, [](const Candidate &c) { return !c.alive; });
+}
+
 struct Found {
     std::vector<FoundMinutia> minutiae;
     DegreeMap degrees;
@@ -793,10 +854,11 @@ void runPipeline(const std::uint8_t *image, Work &w, Found &out)
     binarise(w);
     cleanUp(w);
 
-    thin(w.ridge);
-    thin(w.valley);
-    const std::vector<Candidate> ridges = minutiaeOf(w, w.ridge, w.valley);
-    const std::vector<Candidate> valleys = minutiaeOf(w, w.valley, w.ridge);
+    thin(w.ridge, w.scratch);
+    thin(w.valley, w.scratch);
+    std::vector<Candidate> ridges = minutiaeOf(w, w.ridge, w.valley);
+    std::vector<Candidate> valleys = minutiaeOf(w, w.valley, w.ridge);
+    dropClusters(ridges, valleys);
 
     out.minutiae.clear();
     for (const auto *list : {&ridges, &valleys})

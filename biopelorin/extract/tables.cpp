@@ -57,7 +57,7 @@ void buildKernels(AlgorithmTables &t)
         const double c = std::cos(theta), s = std::sin(theta);
         for (int pc = 0; pc < kPeriodClasses; ++pc) {
             const double period = kPeriodMin + pc;
-            const double sigmaAcross = std::clamp(0.45 * period, 2.0, 4.5);
+            const double sigmaAcross = std::clamp(0.4 * period, 2.0, 4.5);
             const double sigmaAlong = std::clamp(0.6 * period, 3.0, 6.0);
             double g[kKernelSize][kKernelSize], env[kKernelSize][kKernelSize];
             double sumEnv = 0, sumWave = 0;

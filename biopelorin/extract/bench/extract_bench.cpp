@@ -1,19 +1,50 @@
-// Extracts every image of the shared fingerprint data and prints the mean time
-// per extraction and per capture frame, and the peak memory of the process.
+// Extracts every image of the shared fingerprint data and prints the mean
+// time per extraction, the mean time per capture frame (a raw 440 x 360
+// sensor frame scaled and mirrored into the image layout, then extracted, as
+// a host does after each accepted capture), and the peak memory of the
+// process.
+//
+//   pelorin_extract_bench [rounds]
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
+#include "biopelorin.h"
 #include "extract/extract.h"
 #include "extract/tests/pgm.h"
+#include "scale.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A raw frame that the capture path turns back into the given image.
+std::vector<std::uint8_t> rawFrameOf(const std::vector<std::uint8_t> &image)
+{
+    std::vector<std::uint8_t> raw(pelorin::kFrameSize, 255);
+    for (int r = 0; r < pelorin::kImageRows; ++r)
+        for (int c = 0; c < pelorin::kImageColumns; ++c)
+            raw[std::size_t(pelorin::frameRowOf(r) * pelorin::kFrameWidth +
+                            pelorin::frameColumnOf(pelorin::kImageColumns - 1 - c))] =
+                image[std::size_t(r * pelorin::kImageColumns + c)];
+    return raw;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     using namespace pelorin;
-    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    std::vector<std::vector<std::uint8_t>> images;
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    std::vector<std::vector<std::uint8_t>> images, frames;
     for (int finger = 101; finger <= 110; ++finger)
         for (int impression = 1; impression <= 8; ++impression) {
             auto img = testdata::readPgm(testdata::fingerprintPath(finger, impression));
@@ -21,24 +52,40 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "cannot read %s\n", testdata::fingerprintPath(finger, impression).c_str());
                 return 1;
             }
+            frames.push_back(rawFrameOf(img));
             images.push_back(std::move(img));
         }
-    buildAlgorithmTables();
-    std::vector<std::uint8_t> record(kRecordSize);
+    const auto initStart = Clock::now();
+    AlgoInit();
+    const double initMs = msSince(initStart);
+
+    std::vector<std::uint8_t> record(kRecordSize), image(kImagePixels);
     long minutiae = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double runs = double(rounds) * double(images.size());
+
+    auto start = Clock::now();
     for (int r = 0; r < rounds; ++r)
         for (const auto &img : images)
             minutiae += extractFeatures(img.data(), record.data()).minutiae;
-    const auto end = std::chrono::steady_clock::now();
-    const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-    const double runs = double(rounds) * double(images.size());
+    const double extractMs = msSince(start) / runs;
+
+    start = Clock::now();
+    int accepted = 0;
+    for (int r = 0; r < rounds; ++r)
+        for (const auto &raw : frames) {
+            scaleAndMirror(raw.data(), image.data());
+            accepted += ExtractFt(image.data(), record.data()) == 1;
+        }
+    const double frameMs = msSince(start) / runs;
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("images: %zu, rounds: %d\n", images.size(), rounds);
-    std::printf("mean minutiae per image: %.1f\n", double(minutiae) / runs);
-    std::printf("mean time per extraction: %.3f ms\n", ms / runs);
-    std::printf("mean time per capture frame (extraction of one 352x288 frame): %.3f ms\n", ms / runs);
+    std::printf("table building (AlgoInit): %.2f ms\n", initMs);
+    std::printf("mean minutiae per record: %.1f\n", double(minutiae) / runs);
+    std::printf("mean time per extraction: %.3f ms (%.0f per second)\n", extractMs, 1000.0 / extractMs);
+    std::printf("mean time per capture frame (scale, mirror, extract): %.3f ms, %d of %.0f accepted\n", frameMs,
+                accepted, runs);
     std::printf("peak memory (max RSS): %ld KiB\n", long(usage.ru_maxrss));
     return 0;
 }
