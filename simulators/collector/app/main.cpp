@@ -24,8 +24,9 @@ namespace {
 // Sends emissions in order, each after its delay, at the pace of the line.
 class Emitter : public QObject {
 public:
-    Emitter(std::function<void(const QByteArray &)> write, int paceBaud, QObject *parent)
-        : QObject(parent), m_write(std::move(write)), m_paceBaud(paceBaud)
+    Emitter(std::function<void(const QByteArray &)> write, int paceBaud, QObject *parent,
+            std::function<void()> drop = {})
+        : QObject(parent), m_write(std::move(write)), m_drop(std::move(drop)), m_paceBaud(paceBaud)
     {
     }
     void push(const std::vector<Emission> &emissions)
@@ -46,6 +47,13 @@ private:
         m_busy = true;
         Emission e = m_queue.front();
         m_queue.erase(m_queue.begin());
+        if (e.drop) {
+            m_queue.clear();
+            m_busy = false;
+            if (m_drop)
+                m_drop();
+            return;
+        }
         // At a serial pace every byte takes ten bit times.
         Micros lineTime = m_paceBaud > 0 ? static_cast<Micros>(e.bytes.size()) * 10 * 1000000 / m_paceBaud : 0;
         int wait = static_cast<int>((e.delay + lineTime) / 1000);
@@ -60,6 +68,7 @@ private:
     }
 
     std::function<void(const QByteArray &)> m_write;
+    std::function<void()> m_drop;
     int m_paceBaud;
     std::vector<Emission> m_queue;
     bool m_busy = false;
@@ -132,8 +141,16 @@ int main(int argc, char **argv)
     QCommandLineOption key("key", "Masking key (as Vantacomm's /key).", "key");
     QCommandLineOption pace("pace", "Answer at the pace of a serial line of this speed.", "baud", "0");
     QCommandLineOption record("record", "Write every byte received to this file.", "file");
+    QCommandLineOption recordReplies("record-replies", "Write every byte sent to this file.", "file");
+    QCommandLineOption punches("punches", "Generate this many new punch records.", "n", "0");
+    QCommandLineOption punch("punch", "A punch record as the collector sends it (new; repeatable).", "record");
+    QCommandLineOption tables("tables", "Fill the card, schedule, message and bell tables with this many records.", "n", "0");
+    QCommandLineOption cardCapacity("card-capacity", "Room of the card table (records).", "n");
+    QCommandLineOption tableCapacity("table-capacity", "Room of the message and bell tables (records) and of the schedule table (tables).", "n");
+    QCommandLineOption dropAfter("drop-after", "Drop the link when this many requests have come (TCP: close; pty: fall silent).", "n", "0");
     for (const auto &o : {tcp, noTcp, pty, link, collector, pc, firmware, clock, manufacturing, formatRecords, formatStep,
-                          silent, foreign, garble, split, key, pace, record})
+                          silent, foreign, garble, split, key, pace, record, recordReplies, punches, punch, tables,
+                          cardCapacity, tableCapacity, dropAfter})
         p.addOption(o);
     p.process(app);
 
@@ -147,18 +164,29 @@ int main(int argc, char **argv)
     if (p.isSet(manufacturing))
         data.manufacturing = p.value(manufacturing).toStdString();
     data.formatRecords = p.value(formatRecords).toInt();
+    if (p.isSet(cardCapacity))
+        data.allocation[1] = p.value(cardCapacity).toLongLong();
+    if (p.isSet(tableCapacity))
+        data.allocation[2] = data.allocation[3] = data.allocation[4] = p.value(tableCapacity).toLongLong();
+    data.setDefaults();
+    for (const QString &r : p.values(punch))
+        data.punches.push_back({r.toStdString(), false});
+    data.generatePunches(p.value(punches).toInt());
+    data.generateTables(p.value(tables).toInt());
     data.formatStep = p.value(formatStep).toLongLong() * 1000;
     Behaviour behaviour;
     behaviour.silent = p.isSet(silent);
     behaviour.foreign = p.isSet(foreign);
     behaviour.garble = p.isSet(garble);
     behaviour.split = p.isSet(split);
+    behaviour.dropAfter = p.value(dropAfter).toInt();
     if (p.isSet(key))
         behaviour.key = vantaline::keyByte(p.value(key).toStdString());
     int paceBaud = p.value(pace).toInt();
 
     Collector device(data, behaviour);
     Recorder recorder(p.value(record));
+    Recorder replies(p.value(recordReplies));
 
     QTcpServer server;
     if (!p.isSet(noTcp)) {
@@ -169,7 +197,12 @@ int main(int argc, char **argv)
         QObject::connect(&server, &QTcpServer::newConnection, [&] {
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 device.resetLine();
-                auto *emitter = new Emitter([socket](const QByteArray &b) { socket->write(b); }, paceBaud, socket);
+                socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                auto *emitter = new Emitter([socket, &replies](const QByteArray &b) {
+                    replies.write(b);
+                    socket->write(b);
+                    socket->flush();
+                }, paceBaud, socket, [socket] { socket->abort(); });
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, emitter] {
                     QByteArray bytes = socket->readAll();
                     recorder.write(bytes);
@@ -197,7 +230,9 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        auto *emitter = new Emitter([master](const QByteArray &b) {
+        // A dropped link on a serial line is a collector that falls silent.
+        auto *emitter = new Emitter([master, &replies](const QByteArray &b) {
+            replies.write(b);
             ssize_t n = ::write(master, b.constData(), static_cast<std::size_t>(b.size()));
             (void)n;
         }, paceBaud, &app);

@@ -4,7 +4,9 @@
 
 #include "vantaline/codec.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,18 @@
 namespace collectorsim {
 
 using Micros = std::int64_t;
+
+// One of the four tables, with its room.
+struct Table {
+    std::vector<std::string> records;
+    std::size_t capacity = 10000;
+};
+
+// A punch record in the data memory and whether it was collected as new.
+struct Punch {
+    std::string record;
+    bool collected = false;
+};
 
 // What the collector holds.
 struct CollectorData {
@@ -23,6 +37,26 @@ struct CollectorData {
     std::string manufacturing = "Vanta Q II - S/N 000123 - 15/03/2024";
     int formatRecords = 8;            // records reported by a format
     Micros formatStep = 20000;        // time between format progress replies
+
+    // Numbered parameters (command 0) and the positional line (3 and 4).
+    std::map<int, std::string> parameters;
+    std::string parameterLine;
+    // Memory size and the sizes of the card, schedule, message, bell tables.
+    std::array<std::int64_t, 5> allocation{262144, 10000, 100, 100, 100};
+    std::array<std::string, 2> functions;   // the two lines of command 17
+    Table cards, schedules, messages, bells;
+    std::vector<Punch> punches;
+
+    // Defaults for every parameter and a positional line that agrees with
+    // the allocation; table capacities from the allocation.
+    void setDefaults();
+    // Appends `count` generated punch records (all new).
+    void generatePunches(int count, unsigned seed = 1);
+    // Fills each table with `count` generated records.
+    void generateTables(int count);
+    // Table capacities from the allocation (schedules hold seven weekdays
+    // per table).
+    void applyAllocation();
 };
 
 // How it misbehaves, when asked to.
@@ -33,11 +67,13 @@ struct Behaviour {
     bool split = false;               // sends each reply in three pieces
     Micros splitGap = 15000;
     std::optional<std::uint8_t> key;  // masks every byte both ways
+    int dropAfter = 0;                // drops the link after this many requests (0: never)
 };
 
 struct Emission {
     Micros delay = 0;                 // after the bytes that caused it
     std::string bytes;                // as they go on the wire (masked)
+    bool drop = false;                // the link goes down here instead
 };
 
 class Collector {
@@ -53,16 +89,30 @@ public:
     CollectorData &data() { return m_data; }
     // Every line taken from the PC (unmasked, without CR), raw codes included.
     const std::vector<std::string> &requests() const { return m_requests; }
+    bool dropped() const { return m_dropped; }
 
 private:
     void handle(const std::string &line, std::vector<Emission> &out);
     void reply(std::vector<Emission> &out, std::string_view body, Micros delay = 0);
+    void parameter(std::string_view rest, std::vector<Emission> &out);
+    void storeRecord(int command, std::string_view record, std::vector<Emission> &out);
+    void readTable(int command, std::string_view rest, std::vector<Emission> &out);
+    void selectPunches(std::string_view rest, std::vector<Emission> &out);
+    void nextPunch(std::string_view rest, std::vector<Emission> &out);
+    Table *table(int command);
 
     CollectorData m_data;
     Behaviour m_behaviour;
     vantaline::LineCodec m_codec;
     std::vector<std::string> m_requests;
-    int m_escapes = 0;
+    bool m_keepRequests = true;
+    int m_lines = 0;
+    bool m_dropped = false;
+    std::array<std::size_t, 4> m_tableCursor{};
+    std::vector<std::size_t> m_selection;
+    std::size_t m_selected = 0;
+    int m_selectionSub = 0;
+    std::optional<std::size_t> m_unconfirmed;  // last punch sent as new
 };
 
 } // namespace collectorsim

@@ -19,6 +19,8 @@ constexpr Micros kCloseClicked = 10 * kMillisecond;
 const char *const kNoReply = "O coletor não respondeu ao chamado.";
 const char *const kNotConnected = "Conexão não estabelicida com o Coletor";
 const char *const kInProgress = "Em progresso...";
+const char *const kTooLong = "O coletor enviou uma linha longa demais.";
+constexpr std::size_t kMaxLine = 8192;
 
 std::string elapsedText(Micros elapsed)
 {
@@ -296,6 +298,17 @@ void Session::received(Micros now, std::string_view bytes)
     if (m_ended)
         return;
     m_codec.feed(bytes);
+    // No reply is anywhere near this long: a line that grows past it is a
+    // fault of the link, not a reply to wait for.
+    if (m_codec.buffered() > kMaxLine && !m_codec.hasLine()) {
+        m_codec.clear();
+        if (m_phase == Phase::AwaitingAttention || m_phase == Phase::Dialogue) {
+            if (m_phase == Phase::Dialogue)
+                sendClosing();
+            fail(kTooLong);
+        }
+        return;
+    }
     // One line per arrival; a further complete line waits for its own turn
     // of the event loop instead of for the next bytes, which may never come.
     auto line = m_codec.takeLine();
@@ -304,6 +317,14 @@ void Session::received(Micros now, std::string_view bytes)
     if (!line)
         return;
     log(*line, false);
+    if (line->size() > kMaxLine) {
+        if (m_phase == Phase::AwaitingAttention || m_phase == Phase::Dialogue) {
+            if (m_phase == Phase::Dialogue)
+                sendClosing();
+            fail(kTooLong);
+        }
+        return;
+    }
     dispatch(*line);
 }
 
@@ -319,6 +340,11 @@ void Session::dispatch(const std::string &line)
         m_phase = Phase::Dialogue;
         if (m_operation)
             m_operation->attentionReply(*this);
+        publish();
+        return;
+    }
+    if (m_phase == Phase::Closing && m_operation && m_operation->servesAfterClosing(command)) {
+        m_operation->reply(*this, command, reply.rest);
         publish();
         return;
     }
@@ -466,6 +492,11 @@ std::string Session::filePath(int position) const
     const std::string &name = m_cmd.arg(position);
     if (suite::hasFolderPart(name))
         return name;
+    return suite::joinPath(m_folder, name);
+}
+
+std::string Session::programFile(const std::string &name) const
+{
     return suite::joinPath(m_folder, name);
 }
 

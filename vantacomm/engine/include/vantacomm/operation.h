@@ -73,6 +73,8 @@ public:
     virtual const CommandLine &commandLine() const = 0;
     // Argument 7 or 8 as a file: a bare name is taken from the program's folder.
     virtual std::string filePath(int position) const = 0;
+    // A file of the program's folder.
+    virtual std::string programFile(const std::string &name) const = 0;
     virtual suite::Files &files() = 0;
     // The addresses as they go on the line (Windows-1252).
     virtual std::string pcNumber() const = 0;
@@ -87,6 +89,9 @@ public:
     virtual void showInfo(const std::string &text) = 0;
     virtual void showSuccess(const std::string &text) = 0;
     virtual void showError(const std::string &text) = 0;
+    // An error that ends the run: the bar to its end, the error, and in the
+    // automatic modes the end of the run 2000 ms later.
+    virtual void failRun(const std::string &text) = 0;
     // A reply whose fields do not convert: error text and closing request.
     virtual void badReply(std::string_view rest) = 0;
     virtual void setInformation(const std::string &text) = 0;
@@ -115,6 +120,9 @@ public:
     // other replies are ignored like foreign lines.
     virtual bool serves(long command) const = 0;
     virtual void reply(OperationContext &ctx, long command, std::string_view rest) = 0;
+    // Whether replies with this command number still count after the closing
+    // request (until the run ends).
+    virtual bool servesAfterClosing(long /*command*/) const { return false; }
     virtual void timer(OperationContext &, TimerId) {}
     virtual void answer(OperationContext &, int /*question*/, bool /*yes*/) {}
 };

@@ -58,6 +58,7 @@ private:
 
     // OperationContext
     std::string filePath(int position) const override;
+    std::string programFile(const std::string &name) const override;
     suite::Files &files() override { return m_files; }
     std::string pcNumber() const override;
     std::string collectorNumber() const override;
@@ -67,6 +68,7 @@ private:
     void showInfo(const std::string &text) override;
     void showSuccess(const std::string &text) override;
     void showError(const std::string &text) override;
+    void failRun(const std::string &text) override { fail(text); }
     void badReply(std::string_view rest) override;
     void setInformation(const std::string &text) override;
     void addProgressMax(int n) override;
