@@ -26,7 +26,7 @@ int decide(std::uint32_t word, LevelKind kind)
 std::uint32_t matchFull(const std::uint8_t *a9052, const std::uint8_t *b9052, const MatchParams &p,
                         MatchDetail *detail)
 {
-    auto w = std::make_unique<Work>();
+    std::unique_ptr<Work> w(new Work);   // no need to clear it first
     loadTemplate9052(a9052, w->a);
     loadTemplate9052(b9052, w->b);
     return matchTemplates(w->a, w->b, p, true, detail);
@@ -35,7 +35,7 @@ std::uint32_t matchFull(const std::uint8_t *a9052, const std::uint8_t *b9052, co
 std::uint32_t matchCompactFull(const std::uint8_t *a404, const std::uint8_t *b9052,
                                const MatchParams &p, MatchDetail *detail)
 {
-    auto w = std::make_unique<Work>();
+    std::unique_ptr<Work> w(new Work);   // no need to clear it first
     loadTemplate404(a404, w->converted, w->a);
     loadTemplate9052(b9052, w->b);
     return matchTemplates(w->a, w->b, p, false, detail);
@@ -44,7 +44,7 @@ std::uint32_t matchCompactFull(const std::uint8_t *a404, const std::uint8_t *b90
 std::uint32_t matchCompact(const std::uint8_t *a404, const std::uint8_t *b404, const MatchParams &p,
                            MatchDetail *detail)
 {
-    auto w = std::make_unique<Work>();
+    std::unique_ptr<Work> w(new Work);   // no need to clear it first
     loadTemplate404(a404, w->converted, w->a);
     loadTemplate404(b404, w->converted, w->b);
     return matchTemplates(w->a, w->b, p, false, detail);

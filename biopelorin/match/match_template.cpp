@@ -79,6 +79,12 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
             last = distance;
         }
         m.neighbourCount = std::uint8_t(kept);
+        for (int u = 0; u < kNeighbours; ++u) {
+            const bool used = u < kept;
+            m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
+            m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
+            m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
+        }
         m.neighboursSorted = sorted;
         bool any = false;
         for (int s = 0; s < kSamples; ++s) {
@@ -88,6 +94,19 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         }
         m.hasSamples = any;
         out.hasSamples = out.hasSamples || any;
+    }
+    // Records come in ascending key 1..360, so only the keys of 360 (read
+    // as 0) are out of place; an insertion sort puts any order right.
+    for (int i = 0; i < n; ++i) {
+        int j = i;
+        const std::int16_t key = out.m[i].key;
+        while (j > 0 && out.sortedKeys[j - 1] > key) {
+            out.sortedKeys[j] = out.sortedKeys[j - 1];
+            out.byKey[j] = out.byKey[j - 1];
+            --j;
+        }
+        out.sortedKeys[j] = key;
+        out.byKey[j] = std::uint8_t(i);
     }
     if (n > 0) {
         out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;

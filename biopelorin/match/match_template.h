@@ -23,7 +23,14 @@ struct MatchNeighbour {
     std::uint8_t index;      // record index of the neighbour
 };
 
+// Eight 16-bit lanes: the neighbour fields side by side for the matcher's
+// inner test.
+typedef std::int16_t NeighbourLanes __attribute__((vector_size(16)));
+
 struct MatchMinutia {
+    NeighbourLanes laneDistance;   // unused lanes hold a distance no test accepts
+    NeighbourLanes laneBearing;
+    NeighbourLanes laneRelKey;
     std::int16_t row;
     std::int16_t col;
     std::int16_t key;        // 0..359 (360 folded to 0)
@@ -41,6 +48,9 @@ struct MatchTemplate {
     bool hasSamples = false;          // some record carries orientation samples
     int rowMin = 0, rowMax = 0, colMin = 0, colMax = 0;   // bounds of the records
     MatchMinutia m[kMaxTemplateMinutiae];
+    // Record indices in ascending key (0..359), and those keys.
+    std::uint8_t byKey[kMaxTemplateMinutiae];
+    std::int16_t sortedKeys[kMaxTemplateMinutiae];
 };
 
 // Minutia count of a 9052-byte template (header bits 16-31).

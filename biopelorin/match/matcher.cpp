@@ -1,4 +1,5 @@
 #include "match/matcher.h"
+#include "match/tuning.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,13 @@
 #include <memory>
 
 namespace pelorin {
+
+MatcherTuning &tuning()
+{
+    static MatcherTuning t;
+    return t;
+}
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -23,23 +31,42 @@ inline int foldDegrees(int d)
     return d > 180 ? 360 - d : d;
 }
 
-// Mean difference of two orientation sample sets (values 0..179, 255 where
-// there is no sample): pairs where both have a sample count; a difference
-// is an orientation difference (0..90). 0 when no pair counts.
-inline int meanOrientationDifference(const std::uint8_t *x, const std::uint8_t *y)
+// The same for a difference of two angles that are both 0..359.
+inline int foldSmall(int d)
 {
+    d = d < 0 ? -d : d;
+    return d > 180 ? 360 - d : d;
+}
+
+// Mean difference of two orientation sample sets (values 0..179, 255 where
+// there is no sample) below a limit: pairs where both have a sample count;
+// a difference is an orientation difference (0..90); the mean is the
+// integer quotient, 0 when no pair counts. floor(sum / count) < limit is
+// sum < limit * count.
+typedef std::uint8_t SampleLanes __attribute__((vector_size(16)));
+typedef std::uint16_t SampleSums __attribute__((vector_size(16)));
+
+inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, int limit)
+{
+    SampleLanes u, v;
+    std::memcpy(&u, x, sizeof u);
+    std::memcpy(&v, y, sizeof v);
+    const SampleLanes both = (u != 255) & (v != 255);
+    SampleLanes d = u > v ? u - v : v - u;
+    d = d > 90 ? std::uint8_t(180) - d : d;
+    d &= both;
+    const SampleSums lo = __builtin_convertvector(
+        __builtin_shufflevector(d, d, 0, 1, 2, 3, 4, 5, 6, 7), SampleSums);
+    const SampleSums hi = __builtin_convertvector(
+        __builtin_shufflevector(d, d, 8, 9, 10, 11, 12, 13, 14, 15), SampleSums);
+    const SampleSums t = lo + hi;
     int sum = 0;
-    int count = 0;
-    for (int m = 0; m < kSamples; ++m) {
-        const int u = x[m];
-        const int v = y[m];
-        const int both = (u != 255) & (v != 255);
-        int d = u > v ? u - v : v - u;
-        d = d <= 90 ? d : 180 - d;
-        sum += both ? d : 0;
-        count += both;
-    }
-    return count ? sum / count : 0;
+    for (int i = 0; i < 8; ++i)
+        sum += t[i];
+    std::uint64_t bits[2];
+    std::memcpy(bits, &both, sizeof bits);
+    const int count = (__builtin_popcountll(bits[0]) + __builtin_popcountll(bits[1])) / 8;
+    return count == 0 ? limit > 0 : sum < limit * count;
 }
 
 struct Partner {
@@ -102,6 +129,55 @@ struct Hull {
         }
     }
 
+    double area() const
+    {
+        double a = 0;
+        for (int i = 0; i < count; ++i) {
+            const int j = i + 1 == count ? 0 : i + 1;
+            a += x[i] * y[j] - x[j] * y[i];
+        }
+        return a / 2;
+    }
+
+    // Area shared with another hull whose points are first carried by t
+    // (convex clipping of the carried hull by every edge of this one).
+    double overlapArea(const Hull &other, const Transform &t) const
+    {
+        if (count < 3 || other.count < 3)
+            return 0.0;
+        double px[2 * kMaxTemplateMinutiae + 8], py[2 * kMaxTemplateMinutiae + 8];
+        double qx[2 * kMaxTemplateMinutiae + 8], qy[2 * kMaxTemplateMinutiae + 8];
+        int n = other.count;
+        for (int i = 0; i < n; ++i)
+            t.apply(other.x[i], other.y[i], px[i], py[i]);
+        for (int e = 0; e < count && n > 0; ++e) {
+            const int f = e + 1 == count ? 0 : e + 1;
+            const double ex = x[f] - x[e], ey = y[f] - y[e];
+            auto side = [&](double X, double Y) { return ex * (Y - y[e]) - ey * (X - x[e]); };
+            int m = 0;
+            for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
+                const int j = i + 1 == n ? 0 : i + 1;
+                const double si = side(px[i], py[i]), sj = side(px[j], py[j]);
+                if (si >= 0) {
+                    qx[m] = px[i], qy[m] = py[i], ++m;
+                }
+                if ((si >= 0) != (sj >= 0)) {
+                    const double r = si / (si - sj);
+                    qx[m] = px[i] + r * (px[j] - px[i]), qy[m] = py[i] + r * (py[j] - py[i]), ++m;
+                }
+            }
+            n = m;
+            std::copy(qx, qx + m, px);
+            std::copy(qy, qy + m, py);
+        }
+        double a = 0;
+        for (int i = 0; i < n; ++i) {
+            const int j = i + 1 == n ? 0 : i + 1;
+            a += px[i] * py[j] - px[j] * py[i];
+        }
+        return std::abs(a) / 2;
+    }
+
     // Inside the hull or within margin pixels of it.
     bool contains(double px, double py, double margin) const
     {
@@ -134,15 +210,7 @@ public:
         seedMin = 128 * P[13];
         nb = B.count;
         std::fill(memo, memo + A.count * B.count, kUnknown);
-        for (int i = 0; i < A.count; ++i) {
-            const MatchMinutia &m = A.m[i];
-            for (int u = 0; u < m.neighbourCount; ++u) {
-                const int r = m.nb[u].distance;
-                const int T = std::max(1, P[2] + (P[5] * r) / 128);
-                const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
-                tol[i][u] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0};
-            }
-        }
+        table = &toleranceTable(P, C);
     }
 
     std::uint32_t run(MatchDetail *detail);
@@ -151,10 +219,32 @@ private:
     struct Tolerance {
         int T, G, cT, cG, bonus;
     };
+    // Tolerances depend on the neighbour distance (0..1023) and the
+    // parameter block only: one table per thread, rebuilt when the block
+    // changes.
+    struct ToleranceTable {
+        MatchParams params{};
+        bool built = false;
+        Tolerance byDistance[1024];
+    };
+    static const ToleranceTable &toleranceTable(const MatchParams &P, int C)
+    {
+        thread_local ToleranceTable t;
+        if (!t.built || t.params != P) {
+            for (int r = 0; r < 1024; ++r) {
+                const int T = std::max(1, P[2] + (P[5] * r) / 128);
+                const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
+                t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0};
+            }
+            t.params = P;
+            t.built = true;
+        }
+        return t;
+    }
 
     bool keyWindow(int i, int k) const
     {
-        const int d = foldDegrees(B.m[k].key - A.m[i].key);
+        const int d = foldSmall(B.m[k].key - A.m[i].key);
         return d <= P[1];
     }
 
@@ -164,8 +254,8 @@ private:
             return true;
         const MatchMinutia &x = A.m[i];
         const MatchMinutia &y = B.m[k];
-        return meanOrientationDifference(x.outer, y.outer) < P[16] &&
-               meanOrientationDifference(x.inner, y.inner) < P[15];
+        return meanOrientationBelow(x.outer, y.outer, P[16]) &&
+               meanOrientationBelow(x.inner, y.inner, P[15]);
     }
 
     // Local similarity of (i, k); the kept neighbour correspondences go to
@@ -184,14 +274,24 @@ private:
     bool consistentWithSeed(int seedA, int seedB, int j, int l) const;
 
     Transform estimate(const MatchPair *pairs, int count) const;
-    int globalPairs(const Transform &t, MatchPair *pairs) const;
+    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const;
+    int reachable(const Transform &t) const;
+    void buildGrid();
+
+    static constexpr int kCell = 16;
+    static constexpr int kGridCols = 512 / kCell;   // columns and rows are 9-bit fields
+    static constexpr int kGridRows = 512 / kCell;
+    static constexpr int kCellCapacity = 8;
+    std::uint8_t gridCount[kGridRows * kGridCols];
+    std::uint8_t gridIndex[kGridRows * kGridCols][kCellCapacity];
 
     const MatchTemplate &A;
     const MatchTemplate &B;
     const MatchParams &P;
     bool useDescriptors;
-    int D = 0, C = 0, Adir = 0, seedMin = 0, nb = 0;
-    Tolerance tol[kMaxTemplateMinutiae][kNeighbours]{};
+    int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
+    double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
+    const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
@@ -203,31 +303,42 @@ int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount)
     const MatchMinutia &y = B.m[k];
     int bestV[kNeighbours];
     int bestSim[kNeighbours];
+    // Every neighbour of i against the eight of k at once, in 16-bit lanes.
+    // Differences are clipped just above their tolerance before they are
+    // weighted, so no lane can overflow.
     for (int u = 0; u < x.neighbourCount; ++u) {
         const MatchNeighbour &na = x.nb[u];
-        const Tolerance &t = tol[i][u];
+        const Tolerance &t = table->byDistance[na.distance & 1023];
+        NeighbourLanes dr = y.laneDistance - na.distance;
+        dr = dr < 0 ? -dr : dr;
+        NeighbourLanes db = y.laneBearing - na.bearing;
+        db = db < 0 ? -db : db;
+        db = db > 180 ? 360 - db : db;
+        NeighbourLanes dq = y.laneRelKey - na.relKey;
+        dq = dq < 0 ? -dq : dq;
+        dq = dq > 180 ? 360 - dq : dq;
+        const NeighbourLanes ok = (dr <= std::int16_t(t.T)) & (db <= std::int16_t(t.G)) &
+                                  (dq <= std::int16_t(P[4]));
+        std::uint64_t any[2];
+        std::memcpy(any, &ok, sizeof any);
+        if ((any[0] | any[1]) == 0) {
+            bestV[u] = -1;
+            bestSim[u] = INT_MIN;
+            continue;
+        }
+        dr = dr > std::int16_t(t.T) ? std::int16_t(t.T + 1) : dr;
+        db = db > std::int16_t(t.G) ? std::int16_t(t.G + 1) : db;
+        dq = dq > std::int16_t(P[4]) ? std::int16_t(P[4] + 1) : dq;
+        NeighbourLanes sim = std::int16_t(D + t.bonus) - std::int16_t(t.cT) * dr -
+                             std::int16_t(t.cG) * db - std::int16_t(Adir) * dq;
+        sim = ok ? sim : std::int16_t(-32768);
         int best = -1;
         int bsim = INT_MIN;
-        for (int v = 0; v < y.neighbourCount; ++v) {
-            const MatchNeighbour &nv = y.nb[v];
-            const int signedDr = nv.distance - na.distance;
-            if (signedDr > t.T && y.neighboursSorted)
-                break;
-            const int dr = std::abs(signedDr);
-            if (dr > t.T)
-                continue;
-            const int db = foldDegrees(nv.bearing - na.bearing);
-            if (db > t.G)
-                continue;
-            const int dq = foldDegrees(nv.relKey - na.relKey);
-            if (dq > P[4])
-                continue;
-            const int sim = D + t.bonus - t.cT * dr - t.cG * db - Adir * dq;
-            if (sim > bsim) {
-                bsim = sim;
+        for (int v = 0; v < kNeighbours; ++v)
+            if (sim[v] > -32768 && sim[v] > bsim) {
+                bsim = sim[v];
                 best = v;
             }
-        }
         bestV[u] = best;
         bestSim[u] = bsim;
     }
@@ -274,8 +385,7 @@ bool Matcher::consistentWithSeed(int seedA, int seedB, int j, int l) const
     const int rot = sb.key - sa.key;
     if (foldDegrees(lb.key - ja.key - rot) > 2 * P[1] / 3 + 10)
         return false;
-    const double th = rot * kPi / 180.0;
-    const double c = std::cos(th), s = std::sin(th);
+    const double c = seedCos, s = seedSin;
     const double ax = ja.col - sa.col, ay = ja.row - sa.row;
     const double px = c * ax - s * ay, py = s * ax + c * ay;
     const double bx = lb.col - sb.col, by = lb.row - sb.row;
@@ -297,6 +407,9 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
     std::memset(usedA, 0, sizeof(bool) * std::size_t(A.count));
     std::memset(usedB, 0, sizeof(bool) * std::size_t(B.count));
 
+    const double th = (B.m[seedB].key - A.m[seedA].key) * kPi / 180.0;
+    seedCos = std::cos(th);
+    seedSin = std::sin(th);
     long long sum = cachedSimilarity(seedA, seedB);
     pairCount = 0;
     pairs[pairCount++] = {std::uint8_t(seedA), std::uint8_t(seedB)};
@@ -312,7 +425,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             if (usedA[q.a] || usedB[q.b])
                 continue;
             const int ls = cachedSimilarity(q.a, q.b);
-            if (ls < seedMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
+            if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
             sum += ls;
@@ -371,49 +484,107 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
     return t;
 }
 
-// Pairs every minutia of A with the nearest free one of B that the
-// alignment brings close in position and direction, cheapest first.
-int Matcher::globalPairs(const Transform &t, MatchPair *pairs) const
+// Pairs every minutia of A with a free one of B that the alignment brings
+// close in position and direction, the closest candidates first. B's
+// minutiae are looked up through a grid of 16-pixel cells.
+int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) const
 {
     struct Candidate {
         int cost;
         std::uint8_t a, b;
     };
-    constexpr double kRadius = 18.0;
-    constexpr int kAngle = 30;
-    Candidate cand[4 * kMaxTemplateMinutiae];
+    const double radius = tuning().radius;
+    const int maxAngle = tuning().angle;
+    constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
+    Candidate cand[kMaxCandidates];
     int nc = 0;
     const int rot = int(std::lround(t.angle));
-    for (int i = 0; i < A.count && nc < 4 * kMaxTemplateMinutiae; ++i) {
+    for (int i = 0; i < A.count; ++i) {
         double x, y;
         t.apply(A.m[i].col, A.m[i].row, x, y);
-        const int key = A.m[i].key + rot;
-        for (int k = 0; k < B.count; ++k) {
-            const double ex = B.m[k].col - x, ey = B.m[k].row - y;
-            const double d2 = ex * ex + ey * ey;
-            if (d2 > kRadius * kRadius)
+        int key = A.m[i].key + rot;
+        key = ((key % 360) + 360) % 360;
+        const int cx = int(std::floor(x / kCell)), cy = int(std::floor(y / kCell));
+        for (int gy = cy - 1; gy <= cy + 1; ++gy) {
+            if (gy < 0 || gy >= kGridRows)
                 continue;
-            const int da = foldDegrees(B.m[k].key - key);
-            if (da > kAngle)
-                continue;
-            const int cost = int(std::sqrt(d2) * 100.0 / kRadius) + da * 100 / kAngle;
-            cand[nc++] = {cost, std::uint8_t(i), std::uint8_t(k)};
-            if (nc == 4 * kMaxTemplateMinutiae)
-                break;
+            for (int gx = cx - 1; gx <= cx + 1; ++gx) {
+                if (gx < 0 || gx >= kGridCols)
+                    continue;
+                const int cell = gy * kGridCols + gx;
+                for (int q = 0; q < gridCount[cell]; ++q) {
+                    const int k = gridIndex[cell][q];
+                    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
+                    const double d2 = ex * ex + ey * ey;
+                    if (d2 > radius * radius)
+                        continue;
+                    const int da = foldSmall(B.m[k].key - key);
+                    if (da > maxAngle)
+                        continue;
+                    if (nc < kMaxCandidates)
+                        cand[nc++] = {int(std::sqrt(d2) * 100.0 / radius) + da * 100 / maxAngle,
+                                      std::uint8_t(i), std::uint8_t(k)};
+                }
+            }
         }
     }
     std::sort(cand, cand + nc, [](const Candidate &l, const Candidate &r) {
         return l.cost != r.cost ? l.cost < r.cost : (l.a != r.a ? l.a < r.a : l.b < r.b);
     });
     bool ua[kMaxTemplateMinutiae]{}, ub[kMaxTemplateMinutiae]{};
-    int m = 0;
+    int m = 0, cs = 0;
     for (int n = 0; n < nc; ++n) {
         if (ua[cand[n].a] || ub[cand[n].b])
             continue;
         ua[cand[n].a] = ub[cand[n].b] = true;
         pairs[m++] = {cand[n].a, cand[n].b};
+        cs += cand[n].cost;
     }
+    if (costSum)
+        *costSum = cs;
     return m;
+}
+
+int Matcher::reachable(const Transform &t) const
+{
+    const double radius2 = tuning().radius * tuning().radius;
+    const int maxAngle = tuning().angle;
+    const int rot = int(std::lround(t.angle));
+    int count = 0;
+    for (int i = 0; i < A.count; ++i) {
+        double x, y;
+        t.apply(A.m[i].col, A.m[i].row, x, y);
+        int key = A.m[i].key + rot;
+        key = key < 0 ? key + 360 : key >= 360 ? key - 360 : key;
+        const int cx = int(std::floor(x / kCell)), cy = int(std::floor(y / kCell));
+        bool found = false;
+        for (int gy = std::max(cy - 1, 0); gy <= std::min(cy + 1, kGridRows - 1) && !found; ++gy)
+            for (int gx = std::max(cx - 1, 0); gx <= std::min(cx + 1, kGridCols - 1) && !found; ++gx) {
+                const int cell = gy * kGridCols + gx;
+                for (int q = 0; q < gridCount[cell]; ++q) {
+                    const int k = gridIndex[cell][q];
+                    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
+                    if (ex * ex + ey * ey <= radius2 && foldSmall(B.m[k].key - key) <= maxAngle) {
+                        found = true;
+                        break;
+                    }
+                }
+            }
+        count += found;
+    }
+    return count;
+}
+
+void Matcher::buildGrid()
+{
+    std::memset(gridCount, 0, sizeof gridCount);
+    for (int k = 0; k < B.count; ++k) {
+        const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
+        const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
+        const int cell = gy * kGridCols + gx;
+        if (gridCount[cell] < kCellCapacity)
+            gridIndex[cell][gridCount[cell]++] = std::uint8_t(k);
+    }
 }
 
 std::uint32_t Matcher::run(MatchDetail *detail)
@@ -423,16 +594,36 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         std::uint8_t a, b;
     };
     Seed seeds[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
-    int ns = 0;
+    Seed weak[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
+    int ns = 0, nw = 0;
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
-    for (int i = 0; i < A.count; ++i) {
-        for (int k = 0; k < B.count; ++k) {
-            if (!keyWindow(i, k))
-                continue;
+    // Candidate pairs: the records of B whose key lies within the window
+    // around the key of i, found in B's key order (one or two runs).
+    auto scan = [&](int i, int from, int to) {
+        int pos = int(std::lower_bound(B.sortedKeys, B.sortedKeys + B.count, from) - B.sortedKeys);
+        for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
+            const int k = B.byKey[pos];
             int &v = memo[i * nb + k];
             v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
             if (v >= seedMin && ns < kMaxSeeds)
                 seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
+            else if (v > 0 && v < seedMin && nw < kMaxSeeds)
+                weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
+        }
+    };
+    const int window = std::clamp(P[1], 0, 180);
+    for (int i = 0; i < A.count; ++i) {
+        const int lo = A.m[i].key - window, hi = A.m[i].key + window;
+        if (hi - lo >= 359) {
+            scan(i, 0, 359);
+        } else if (lo < 0) {
+            scan(i, lo + 360, 359);
+            scan(i, 0, hi);
+        } else if (hi > 359) {
+            scan(i, lo, 359);
+            scan(i, 0, hi - 360);
+        } else {
+            scan(i, lo, hi);
         }
     }
     std::sort(seeds, seeds + ns, [](const Seed &l, const Seed &r) {
@@ -440,27 +631,31 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     });
 
     // Grow from the strongest seeds; a seed already taken into an earlier
-    // correspondence would only repeat it.
-    constexpr int kMaxGrowths = 24;
+    // correspondence would only repeat it. Each growth also proposes an
+    // alignment for the second pass.
+    const int maxGrowths = std::min(tuning().maxGrowths, kMaxTemplateMinutiae);
     const long long stopAbove = 128LL * P[14];
     MatchPair best[kMaxTemplateMinutiae];
     int bestCount = 0;
     long long bestSum = 0;
     MatchPair cur[kMaxTemplateMinutiae];
+    Transform hyp[kMaxTemplateMinutiae];
+    long long hypSum[kMaxTemplateMinutiae];
+    int nh = 0;
     static_assert(kMaxTemplateMinutiae * kMaxTemplateMinutiae <= 65536);
     std::uint8_t visited[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 8 + 1]{};
-    int growths = 0;
-    for (int n = 0; n < ns && growths < kMaxGrowths; ++n) {
+    for (int n = 0; n < ns && nh < maxGrowths; ++n) {
         const int key = seeds[n].a * nb + seeds[n].b;
         if (visited[key >> 3] & (1 << (key & 7)))
             continue;
-        ++growths;
         int count = 0;
         const long long sum = grow(seeds[n].a, seeds[n].b, stopAbove, cur, count);
         for (int c = 0; c < count; ++c) {
             const int kk = cur[c].a * nb + cur[c].b;
             visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
         }
+        hypSum[nh] = sum;
+        hyp[nh++] = estimate(cur, count);
         if (sum > bestSum) {
             bestSum = sum;
             bestCount = count;
@@ -490,38 +685,144 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         }
         return word(s, bestCount);
     }
-    if (!(s >= P[7] || (s >= P[25] && bestCount >= P[26])))
+    // Pairs whose neighbourhoods agree in one place only still propose
+    // their own alignment: with many false or missing minutiae the true
+    // correspondence may have no seed at all.
+    const int extra = std::min(nw, tuning().weakHypotheses);
+    if (extra > 0) {
+        std::partial_sort(weak, weak + extra, weak + nw, [](const Seed &l, const Seed &r) {
+            return l.sim != r.sim ? l.sim > r.sim : (l.a != r.a ? l.a < r.a : l.b < r.b);
+        });
+        for (int n = 0; n < extra && nh < kMaxTemplateMinutiae; ++n) {
+            const MatchPair single{weak[n].a, weak[n].b};
+            hyp[nh++] = estimate(&single, 1);
+        }
+    }
+    if (nh == 0)
         return word(s, bestCount);
 
-    // Refinement under one alignment.
-    Transform t = estimate(best, bestCount);
+    // Second pass: every proposed alignment pairs the whole templates; the
+    // one that pairs most wins and is then fitted to its own pairs.
+    buildGrid();
     MatchPair global[kMaxTemplateMinutiae];
-    int m = globalPairs(t, global);
-    if (m >= 3) {
-        t = estimate(global, m);
-        m = globalPairs(t, global);
+    MatchPair trial[kMaxTemplateMinutiae];
+    int m = -1, bestCost = 0;
+    Transform t;
+    // A quick count (minutiae of A with some partner in reach) ranks the
+    // alignments; only the best is paired one to one.
+    int bestQuick = -1, bestH = 0;
+    // The alignments of the strongest correspondences are tried.
+    int order[kMaxTemplateMinutiae];
+    for (int h = 0; h < nh; ++h)
+        order[h] = h;
+    const int tried = std::min(nh, tuning().triedAlignments);
+    std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
+        return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
+    });
+    for (int o = 0; o < tried; ++o) {
+        const int h = order[o];
+        const int q = reachable(hyp[h]);
+        if (q > bestQuick) {
+            bestQuick = q;
+            bestH = h;
+        }
     }
+    t = hyp[bestH];
+    m = globalPairs(t, global, &bestCost);
+    for (int iter = 0; iter < 1 && m >= 3; ++iter) {
+        const Transform refit = estimate(global, m);
+        const int mr = globalPairs(refit, trial);
+        if (mr < m)
+            break;
+        t = refit;
+        m = mr;
+        std::copy(trial, trial + mr, global);
+    }
+
     Hull ha, hb;
     ha.build(A);
     hb.build(B);
     int overlapA = 0, overlapB = 0;
-    constexpr double kMargin = 8.0;
+    const double margin = tuning().margin;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
         t.apply(A.m[i].col, A.m[i].row, x, y);
-        overlapA += hb.contains(x, y, kMargin);
+        overlapA += hb.contains(x, y, margin);
     }
     for (int k = 0; k < B.count; ++k) {
         double x, y;
         t.applyInverse(B.m[k].col, B.m[k].row, x, y);
-        overlapB += ha.contains(x, y, kMargin);
+        overlapB += ha.contains(x, y, margin);
     }
-    const double na = std::max(overlapA, 12), nbv = std::max(overlapB, 12);
+    // Local evidence of the pairs: how many also agree in their neighbourhoods.
+    long long lsSum = 0;
+    int lsCount = 0;
+    for (int n = 0; n < m; ++n) {
+        const int v = cachedSimilarity(global[n].a, global[n].b);
+        lsSum += v;
+        lsCount += v > 0;
+    }
+    // Neighbourhood agreement: neighbours of a paired minutia that are
+    // paired with a neighbour of its partner. Unpaired minutiae inside the
+    // overlap whose neighbourhood is unpaired as well count against.
+    int partnerOfA[kMaxTemplateMinutiae], partnerOfB[kMaxTemplateMinutiae];
+    std::fill(partnerOfA, partnerOfA + A.count, -1);
+    std::fill(partnerOfB, partnerOfB + B.count, -1);
+    for (int n = 0; n < m; ++n) {
+        partnerOfA[global[n].a] = global[n].b;
+        partnerOfB[global[n].b] = global[n].a;
+    }
+    int agreement = 0;
+    for (int n = 0; n < m; ++n) {
+        const MatchMinutia &x = A.m[global[n].a];
+        const MatchMinutia &y = B.m[global[n].b];
+        for (int u = 0; u < x.neighbourCount; ++u) {
+            const int l = partnerOfA[x.nb[u].index];
+            if (l < 0)
+                continue;
+            for (int v = 0; v < y.neighbourCount; ++v)
+                if (y.nb[v].index == l) {
+                    ++agreement;
+                    break;
+                }
+        }
+    }
+    auto lonely = [&](const MatchTemplate &T, const int *partner, const Hull &other, bool forward) {
+        int count = 0;
+        for (int i = 0; i < T.count; ++i) {
+            if (partner[i] >= 0)
+                continue;
+            double x, y;
+            if (forward)
+                t.apply(T.m[i].col, T.m[i].row, x, y);
+            else
+                t.applyInverse(T.m[i].col, T.m[i].row, x, y);
+            if (!other.contains(x, y, 0.0))
+                continue;
+            int unpaired = 0;
+            for (int u = 0; u < T.m[i].neighbourCount; ++u)
+                unpaired += partner[T.m[i].nb[u].index] < 0;
+            count += unpaired >= kNeighbours - P[27];
+        }
+        return count;
+    };
+    const int lonelyCount = lonely(A, partnerOfA, hb, true) + lonely(B, partnerOfB, ha, false);
+    const double sharedArea = hb.overlapArea(ha, t);
+    const double minOverlap = tuning().minOverlap;
+    const double na = std::max<double>(overlapA, minOverlap), nbv = std::max<double>(overlapB, minOverlap);
+    // Share of the pairs in the two overlaps, damped when the shared area
+    // is too small for a fair count.
     const double ratio = double(m) * m / (na * nbv);
-    long long score = std::lround(9000.0 * ratio);
+    const double areaFactor = std::sqrt(std::min(1.0, sharedArea / tuning().fullArea));
+    long long score = std::lround(tuning().scale * ratio * areaFactor);
     if (detail) {
         detail->overlapA = overlapA;
         detail->overlapB = overlapB;
+        detail->lsSum = int(lsSum / 128);
+        detail->lsCount = lsCount;
+        detail->agreement = agreement;
+        detail->lonely = lonelyCount;
+        detail->area = int(sharedArea);
         detail->pairCount = m;
         std::copy(global, global + m, detail->pairs);
         detail->aligned = true;

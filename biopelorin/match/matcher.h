@@ -32,6 +32,11 @@ struct MatchDetail {
     int pairingPairs = 0;
     int overlapA = 0;
     int overlapB = 0;
+    int lsSum = 0;     // local similarity of the final pairs, summed (/128)
+    int lsCount = 0;   // final pairs whose neighbourhoods agree
+    int agreement = 0; // neighbours of paired minutiae paired with neighbours of the partners
+    int lonely = 0;
+    int area = 0;      // shared area of the two minutia hulls, pixels    // unpaired minutiae in the overlap among unpaired neighbours
 };
 
 // Result word: score (0..65535) in bits 16-31, number of pairs in bits 0-15.

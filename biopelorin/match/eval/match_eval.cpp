@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +23,22 @@
 #include "match/enroll.h"
 #include "match/params.h"
 #include "match/security.h"
+#include "match/tuning.h"
+#include <cstdlib>
 
 using namespace pelorin;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Processor time of this thread, seconds: the figure that does not depend
+// on what else the machine is doing.
+double cpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 constexpr int kFingers = 10;
 constexpr int kImpressions = 8;
@@ -129,12 +141,27 @@ int main(int argc, char **argv)
     std::string folder = std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288";
     std::string dumpPath;
     bool quick = false;
+    int timingReps = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--dump" && i + 1 < argc)
             dumpPath = argv[++i];
         else if (a == "--quick")
             quick = true;
+        else if (a == "--reps" && i + 1 < argc)
+            timingReps = std::atoi(argv[++i]);
+        else if (a == "--variant" && i + 1 < argc)
+            tuning().variant = std::atoi(argv[++i]);
+        else if (a == "--radius" && i + 1 < argc)
+            tuning().radius = std::atof(argv[++i]);
+        else if (a == "--angle" && i + 1 < argc)
+            tuning().angle = std::atoi(argv[++i]);
+        else if (a == "--tried" && i + 1 < argc)
+            tuning().triedAlignments = std::atoi(argv[++i]);
+        else if (a == "--weak" && i + 1 < argc)
+            tuning().weakHypotheses = std::atoi(argv[++i]);
+        else if (a == "--growths" && i + 1 < argc)
+            tuning().maxGrowths = std::atoi(argv[++i]);
         else
             folder = a;
     }
@@ -155,9 +182,9 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), name);
                 return 1;
             }
-            const auto t0 = Clock::now();
+            const double t0 = cpuSeconds();
             extractFeatures(images[std::size_t(idx)].data(), records[std::size_t(idx)].data());
-            extractMs += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            extractMs += 1000.0 * (cpuSeconds() - t0);
             counts[std::size_t(idx)] = templateCount9052(records[std::size_t(idx)].data());
         }
     int minC = 999, maxC = 0;
@@ -183,9 +210,22 @@ int main(int argc, char **argv)
     enum Kind { K9052, K404vs9052, K404, KindCount };
     const char *kindName[KindCount] = {"9052 vs 9052", "404 vs 9052", "404 vs 404"};
     std::array<std::vector<int>, KindCount> gen, imp, fvcImp;
+    if (const char *mp = std::getenv("PELORIN_EVAL_MINUTIAE")) {
+        std::FILE *mf = std::fopen(mp, "w");
+        for (int t = 0; t < total && mf; ++t) {
+            const std::uint8_t *r = records[std::size_t(t)].data();
+            const int n = templateCount9052(r);
+            for (int i = 0; i < n && n <= 99; ++i) {
+                const std::uint32_t w0 = loadWord(r + 4 + 76 * i);
+                std::fprintf(mf, "%d,%u,%u,%u\n", t, (w0 >> 9) & 0x1FF, (w0 >> 18) & 0x1FF, w0 & 0x1FF);
+            }
+        }
+        if (mf)
+            std::fclose(mf);
+    }
     std::FILE *dump = dumpPath.empty() ? nullptr : std::fopen(dumpPath.c_str(), "w");
     if (dump)
-        std::fprintf(dump, "a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse\n");
+        std::fprintf(dump, "a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse,lsSum,lsCount,agreement,lonely,area\n");
     double asym = 0;
     int asymBig = 0;
     for (const Attempt &at : attempts) {
@@ -208,9 +248,9 @@ int main(int argc, char **argv)
                 fvcImp[std::size_t(k)].push_back(sk[k]);
         }
         if (dump)
-            std::fprintf(dump, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", at.a, at.b, at.genuine, s,
+            std::fprintf(dump, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", at.a, at.b, at.genuine, s,
                          int(w & 0xFFFF), d.pairingScore, d.pairingPairs, d.overlapA, d.overlapB,
-                         counts[std::size_t(at.a)], counts[std::size_t(at.b)], rev);
+                         counts[std::size_t(at.a)], counts[std::size_t(at.b)], rev, d.lsSum, d.lsCount, d.agreement, d.lonely, d.area);
     }
     if (dump)
         std::fclose(dump);
@@ -242,29 +282,39 @@ int main(int argc, char **argv)
 
     // Comparison rate through the comparison entry, templates in memory.
     {
-        const int reps = quick ? 1 : 5;
+        const int reps = timingReps > 0 ? timingReps : quick ? 1 : 5;
         long n = 0;
         volatile int sink = 0;
-        const auto t0 = Clock::now();
+        const double c0 = cpuSeconds();
         for (int r = 0; r < reps; ++r)
             for (const Attempt &at : attempts) {
                 sink = sink + compare9052vs9052(records[std::size_t(at.a)].data(),
                                                 records[std::size_t(at.b)].data());
                 ++n;
             }
-        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        std::printf("\nComparison 9052 vs 9052: %.2f us each, %.0f comparisons per second (%ld timed)\n",
+        const double s = cpuSeconds() - c0;
+        std::printf("\nComparison 9052 vs 9052: %.2f us each, %.0f comparisons per second on one core (%ld timed)\n",
                     1e6 * s / double(n), double(n) / s, n);
         n = 0;
-        const auto t1 = Clock::now();
+        const double c1 = cpuSeconds();
+        for (const Attempt &at : attempts) {
+            sink = sink + compare404vs9052(records[std::size_t(at.a)].data() + kCompactOffset,
+                                           records[std::size_t(at.b)].data());
+            ++n;
+        }
+        const double s1 = cpuSeconds() - c1;
+        std::printf("Comparison 404 vs 9052:  %.2f us each, %.0f comparisons per second\n",
+                    1e6 * s1 / double(n), double(n) / s1);
+        n = 0;
+        const double c2 = cpuSeconds();
         for (const Attempt &at : attempts) {
             sink = sink + compare404vs404(records[std::size_t(at.a)].data() + kCompactOffset,
                                           records[std::size_t(at.b)].data() + kCompactOffset);
             ++n;
         }
-        const double s1 = std::chrono::duration<double>(Clock::now() - t1).count();
+        const double s2 = cpuSeconds() - c2;
         std::printf("Comparison 404 vs 404:   %.2f us each, %.0f comparisons per second\n",
-                    1e6 * s1 / double(n), double(n) / s1);
+                    1e6 * s2 / double(n), double(n) / s2);
     }
 
     // Enrolment of every finger from its first three impressions; the fused
@@ -277,11 +327,11 @@ int main(int argc, char **argv)
         for (int f = 0; f < kFingers; ++f) {
             const auto &im = images;
             const int base = f * kImpressions;
-            const auto t0 = Clock::now();
+            const double t0 = cpuSeconds();
             const int r = enrollSingle(im[std::size_t(base)].data(), im[std::size_t(base + 1)].data(),
                                        im[std::size_t(base + 2)].data(), o1.data(), o2.data(), o3.data(),
                                        fused.data());
-            ms += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            ms += 1000.0 * (cpuSeconds() - t0);
             std::printf("%s%d", f == 0 ? "\nEnrolment (impressions 1-3 of each finger): results " : " ", r);
             if (r <= 0)
                 continue;

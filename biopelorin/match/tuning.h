@@ -1,0 +1,21 @@
+// Constants of the matcher's own stages (alignment, second pass, score).
+#pragma once
+
+namespace pelorin {
+
+struct MatcherTuning {
+    double radius = 12.0;      // second pass: position tolerance, pixels
+    int angle = 20;            // second pass: direction tolerance, degrees
+    int maxGrowths = 8;        // seeds grown into correspondences
+    double margin = 8.0;       // overlap: distance outside the other's hull still counted
+    int minOverlap = 10;       // overlap counts below this are raised to it
+    double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
+    double scale = 8000.0;
+    int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
+    int triedAlignments = 3;   // alignments ranked by the second pass
+    int variant = 0;
+};
+
+MatcherTuning &tuning();
+
+} // namespace pelorin
