@@ -2,10 +2,13 @@
 // over a pseudo-terminal linked as a COM port. With "/ns" it runs with no
 // display at all.
 #include "process.h"
+#include "suite/ini.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 using namespace suitetest;
@@ -21,7 +24,9 @@ public:
     Collector(const std::string &folder, std::vector<std::string> options)
     {
         record = folder + "/wire.bin";
-        std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/vantasim", "--record", record};
+        replies = folder + "/replies.bin";
+        std::vector<std::string> argv = {std::string(SUITE_BIN_DIR) + "/vantasim", "--record", record,
+                                         "--record-replies", replies};
         argv.insert(argv.end(), options.begin(), options.end());
         bool tcp = std::find(options.begin(), options.end(), "--no-tcp") == options.end();
         bool pty = std::find(options.begin(), options.end(), "--link") != options.end();
@@ -33,9 +38,10 @@ public:
     }
     ~Collector() { stop(child); }
     std::string wire() const { return readAll(record); }
+    std::string sent() const { return readAll(replies); }
 
     Child child;
-    std::string record, port, ptyPath;
+    std::string record, replies, port, ptyPath;
 };
 
 struct Outcome {
@@ -134,4 +140,285 @@ TEST_F(Vantacomm, NothingListeningEndsAtOnceWithErro)
     ASSERT_EQ(o.status, 0);
     EXPECT_EQ(file("info.txt"), "ERRO\r\n");
     EXPECT_LT(o.seconds, 1.5);
+}
+
+// ---------------------------------------------------------------- tables and collections
+
+namespace {
+
+// One run of the program against its own simulator in its own folder; many
+// of them go at once, since every run spends most of its time waiting.
+struct Job {
+    std::string name;
+    std::vector<std::string> sim;                 // simulator options
+    std::vector<std::string> args;                // from the operation switch on
+    bool pty = false;
+    std::map<std::string, std::string> files;     // put in the folder first
+
+    std::string folder;
+    std::unique_ptr<Collector> collector;
+    Child child;
+    std::optional<int> status;
+
+    std::string file(const std::string &name) const { return readAll(folder + "/" + name); }
+    bool exists(const std::string &name) const { return std::filesystem::exists(folder + "/" + name); }
+    std::string info() const { return file("info.txt"); }
+    std::string wire() const { return collector->wire(); }
+    std::string sent() const { return collector->sent(); }
+};
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void runAll(std::vector<Job> &jobs, std::size_t atOnce = 6)
+{
+    for (std::size_t first = 0; first < jobs.size(); first += atOnce) {
+        std::size_t last = std::min(jobs.size(), first + atOnce);
+        for (std::size_t i = first; i < last; ++i) {
+            Job &j = jobs[i];
+            j.folder = makeProgramFolder(SUITE_BIN_DIR, {"vantacomm"});
+            for (const auto &[name, bytes] : j.files)
+                writeFile(j.folder + "/" + name, bytes);
+            std::vector<std::string> sim = {"--collector", "5", "--pc", "1"};
+            if (j.pty) {
+                std::filesystem::create_directories(j.folder + "/dosdevices");
+                sim.insert(sim.end(), {"--no-tcp", "--link", j.folder + "/dosdevices/com3"});
+            } else {
+                sim.insert(sim.end(), {"--tcp", "0"});
+            }
+            sim.insert(sim.end(), j.sim.begin(), j.sim.end());
+            j.collector = std::make_unique<Collector>(j.folder, sim);
+            std::vector<std::string> argv = {j.folder + "/vantacomm"};
+            if (j.pty)
+                argv.insert(argv.end(), {"/com", "3", "9600"});
+            else
+                argv.insert(argv.end(), {"/eth", "127.0.0.1", j.collector->port});
+            argv.insert(argv.end(), j.args.begin(), j.args.end());
+            j.child = spawn(argv, kNoDisplay, "/");
+        }
+        for (std::size_t i = first; i < last; ++i)
+            jobs[i].status = waitExit(jobs[i].child, 40s);
+    }
+}
+
+Job *find(std::vector<Job> &jobs, const std::string &name)
+{
+    for (auto &j : jobs)
+        if (j.name == name)
+            return &j;
+    ADD_FAILURE() << "no job " << name;
+    return nullptr;
+}
+
+class Tables : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (auto &j : jobs) {
+            j.collector.reset();
+            if (!j.folder.empty())
+                removeTree(j.folder);
+        }
+    }
+    std::vector<Job> jobs;
+};
+
+const std::string CR = "\r";
+const std::string R1 = "1234;25/12/05;08:30;1;E;X;3;42;";
+const std::string R2 = "77;26/12/05;17:00;2;S;Y;4;43;";
+
+std::string genCard(const std::string &number, bool keypad = true)
+{
+    return number + (keypad ? ";0;1;" : ";0;0;") + "0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;0;";
+}
+
+std::string lineWithAllocation(const std::string &allocation)
+{
+    std::string out = "5;1;20;";
+    for (int f = 4; f <= 53; ++f)
+        out += f == 38 || f == 39 || f == 45 ? "00:00;" : f == 41 || f == 42 ? "01/01;" : "0;";
+    out += allocation;
+    for (int f = 59; f <= 65; ++f)
+        out += "0;";
+    return out;
+}
+
+} // namespace
+
+TEST_F(Tables, DialogueExamplesByteForByteOverTcpAndPty)
+{
+    for (bool pty : {false, true}) {
+        Job cards{"cards", {}, {"/etc", "1", "5", "tabcar5.txt", "/ns"}, pty};
+        cards.files["tabcar5.txt"] = genCard("0000000000000020") + "\r\n" + genCard("0000000000000010") + "\r\n";
+        jobs.push_back(std::move(cards));
+        jobs.push_back({"collect", {"--punch", R1, "--punch", R2}, {"/rdd", "1", "5", "coleta.txt", "/ns"}, pty});
+    }
+    runAll(jobs);
+    for (auto &j : jobs) {
+        SCOPED_TRACE(j.name + (j.pty ? " pty" : " tcp"));
+        ASSERT_EQ(j.status, 0);
+        EXPECT_EQ(j.info(), "OK\r\n");
+        if (j.name == "cards") {
+            EXPECT_EQ(j.wire(), "1;5;1;" + CR
+                                    + "1;5;7;1;0000000000000010;0;1;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;1;" + CR
+                                    + "1;5;7;2;0000000000000020;0;1;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;1;" + CR
+                                    + "1;5;50;" + CR);
+            EXPECT_EQ(j.sent(), "5;1;1;" + CR + "5;1;7;1;" + CR + "5;1;7;1;" + CR);
+        } else {
+            EXPECT_EQ(j.wire(), "1;5;1;" + CR + "1;5;11;1;" + CR + "1;5;12;1;" + CR + "1;5;12;1;" + CR + "1;5;12;1;" + CR
+                                    + "1;5;50;" + CR);
+            EXPECT_EQ(j.sent(), "5;1;1;" + CR + "5;1;11;1;2;" + CR + "5;1;12;1;1;" + R1 + CR + "5;1;12;1;1;" + R2 + CR
+                                    + "5;1;12;1;2;" + CR);
+            EXPECT_EQ(j.file("coleta.txt"), R1 + "\r\n" + R2 + "\r\n");
+        }
+    }
+}
+
+TEST_F(Tables, CollectionsInEveryLayout)
+{
+    const std::string earlier = "old one\r\nold two\n";
+    Job append{"append", {"--punch", R1, "--punch", R2, "--punch", "5;27/12/05;12:00;1;E;Z;0;44;"},
+               {"/rdd", "1", "5", "coleta.txt", "/c", "/ns"}};
+    append.files["coleta.txt"] = earlier;
+    jobs.push_back(std::move(append));
+    jobs.push_back({"date", {"--punch", R1, "--punch", R2}, {"/rid", "1", "5", "26/12/05", "porData.txt", "/ap", "/ns"}});
+    Job card{"card", {"--punch", R1, "--punch", R2, "--punch", "1234;27/12/05;12:00;1;E;Z;0;44;"},
+             {"/ric", "1", "5", "1234", "porCartao.txt", "/bp", "/ns"}, true};
+    card.files["config5.ini"] = "[configuracoes]\r\nEmpresa=7\r\n";
+    jobs.push_back(std::move(card));
+    jobs.push_back({"all", {"--punch", R1, "--punch", R2}, {"/rtd", "1", "5", "tudo.txt", "/si", "/ns"}});
+    jobs.push_back({"os", {"--punch", R1}, {"/rtd", "1", "5", "os.txt", "/os", "/ns"}});
+    jobs.push_back({"none", {}, {"/rdd", "1", "5", "nada.txt", "/ns"}, true});
+    Job dropped{"dropped", {"--punches", "50", "--drop-after", "10"}, {"/rdd", "1", "5", "coleta.txt", "/c", "/ns"}};
+    dropped.files["coleta.txt"] = earlier;
+    jobs.push_back(std::move(dropped));
+    Job bad{"bad", {"--punch", R1, "--punch", "9;xx/12/05;08:30;1;E;X;"}, {"/rtd", "1", "5", "coleta.txt", "/si", "/ns"}};
+    bad.files["coleta.txt"] = earlier;
+    jobs.push_back(std::move(bad));
+    runAll(jobs, 8);
+
+    auto *j = find(jobs, "append");
+    EXPECT_EQ(j->file("coleta.txt"), R1 + "\r\n" + R2 + "\r\n5;27/12/05;12:00;1;E;Z;0;44;\r\n" + earlier);
+    EXPECT_EQ(j->info(), "OK\r\n");
+    j = find(jobs, "date");
+    EXPECT_EQ(j->wire().substr(7, 19), "1;5;11;2;26/12/05;\r");
+    EXPECT_EQ(j->file("porData.txt"), "77 26/12/05 17:00 02 S Y 04 0000000000000043 \r\n");
+    j = find(jobs, "card");
+    EXPECT_NE(j->wire().find("1;5;11;3;0000000000001234;\r"), std::string::npos);
+    EXPECT_EQ(j->file("porCartao.txt"), "0000508302512050000000012340007\r\n0000512002712050000000012340007\r\n");
+    j = find(jobs, "all");
+    EXPECT_EQ(j->file("tudo.txt"), "0,0000001234,20051225,08.30,01,0 X\r\n0,0000000077,20051226,17.00,02,0 Y\r\n");
+    j = find(jobs, "os");
+    EXPECT_EQ(j->file("os.txt"), "1234;25/;12/05;08:30;1;E;X;3;42;\r\n");
+    EXPECT_EQ(j->info(), "OK\r\n");
+    j = find(jobs, "none");
+    EXPECT_EQ(j->wire(), "1;5;1;" + CR + "1;5;11;1;" + CR + "1;5;50;" + CR);
+    EXPECT_FALSE(j->exists("nada.txt"));
+    EXPECT_EQ(j->info(), "OK\r\n");
+    // A link lost part way, a record that does not convert: the earlier file
+    // stays exactly as it was.
+    for (const char *name : {"dropped", "bad"}) {
+        j = find(jobs, name);
+        EXPECT_EQ(j->status, 0);
+        EXPECT_EQ(j->info(), "ERRO\r\n") << name;
+        EXPECT_EQ(j->file("coleta.txt"), earlier) << name;
+    }
+}
+
+TEST_F(Tables, TablesBothWays)
+{
+    Job si{"si", {}, {"/etc", "1", "5", "cartoes.txt", "/si", "/ns"}};
+    si.files["cartoes.txt"] = "  20;63;1;\r\n10;5;X;\r\n";
+    jobs.push_back(std::move(si));
+    Job full{"full", {"--card-capacity", "2"}, {"/etc", "1", "5", "c.txt", "/ns"}, true};
+    full.files["c.txt"] = genCard("1") + "\r\n" + genCard("2") + "\r\n" + genCard("3") + "\r\n" + genCard("4") + "\r\n";
+    jobs.push_back(std::move(full));
+    Job sched{"schedules", {}, {"/etj", "1", "5", "j.txt", "/si", "/ns"}};
+    sched.files["j.txt"] = "07:55;08:05;12:00;12:10;13:55;14:05;18:00;18:05;24:00;24:00;24:00;24:00\r\n;\r\n"
+                           "07:00;08:00;12:00;12:10;13:55;14:05;18:00;18:05;24:00;24:00;24:00;24:00\r\n";
+    jobs.push_back(std::move(sched));
+    Job msgs{"messages", {}, {"/etm", "1", "5", "m.txt", "/ns"}};
+    msgs.files["m.txt"] = "1;1000000000000001-2000000000000001;\r\n";
+    jobs.push_back(std::move(msgs));
+    Job bells{"bells", {}, {"/ett", "1", "5", "t.txt", "/si", "/ns"}};
+    bells.files["t.txt"] = "08:00;N;S;N;S;N;N;N;3;\r\n";
+    jobs.push_back(std::move(bells));
+    for (const char *sw : {"/rtc", "/rtj", "/rtm", "/rtt"})
+        jobs.push_back({sw, {"--tables", "2"}, {sw, "1", "5", "recebida.txt", "/ns"}, std::string(sw) == "/rtt"});
+    runAll(jobs, 9);
+
+    auto *j = find(jobs, "si");
+    EXPECT_EQ(j->info(), "OK\r\n");
+    EXPECT_NE(j->wire().find("1;5;7;1;0000000000000010;0;0;0;0;0;0;0;0;0;0;0;5;1/1/5;0;"), std::string::npos);
+    EXPECT_NE(j->wire().find("1;5;7;2;0000000000000020;0;1;0;0;0;0;0;0;0;0;0;0;1/1/5;0;"), std::string::npos);
+    j = find(jobs, "full");
+    EXPECT_EQ(j->info(), "ERRO\r\n");
+    EXPECT_EQ(j->wire().find("1;5;7;4;"), std::string::npos);   // nothing after the overflow
+    EXPECT_NE(j->wire().find("1;5;7;3;"), std::string::npos);
+    j = find(jobs, "schedules");
+    EXPECT_NE(j->wire().find("1;5;8;2;1;07:00;08:00;12:00;12:10;13:55;14:05;18:00;18:05;99:99;99:99;99:99;99:99;\r"),
+              std::string::npos);
+    j = find(jobs, "messages");
+    EXPECT_NE(j->wire().find("1;5;9;1;1000000000000001-2000000000000001;\r"), std::string::npos);
+    j = find(jobs, "bells");
+    EXPECT_NE(j->wire().find("1;5;10;1;2;08:00;3;1;1;\r1;5;10;2;4;08:00;3;1;1;\r1;5;50;\r"), std::string::npos);
+    for (const char *name : {"schedules", "messages", "bells"})
+        EXPECT_EQ(find(jobs, name)->info(), "OK\r\n") << name;
+
+    const std::map<std::string, std::string> received = {
+        {"/rtc", "1;0000000000001001;0;1;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;1;\r\n"
+                 "2;0000000000001002;0;1;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;1;\r\n"},
+        {"/rtj", "1;1;07:55;08:05;12:00;12:10;13:55;14:05;18:00;18:05;99:99;99:99;99:99;99:99;\r\n"
+                 "1;2;07:55;08:05;12:00;12:10;13:55;14:05;18:00;18:05;99:99;99:99;99:99;99:99;\r\n"},
+        {"/rtm", "1;1000000000000001-2000000000000001;\r\n2;1000000000000002-2000000000000002;\r\n"},
+        {"/rtt", "1;1;08:00;5;15;2;\r\n2;2;09:00;5;15;2;\r\n"},
+    };
+    for (const auto &[sw, content] : received) {
+        j = find(jobs, sw);
+        EXPECT_EQ(j->info(), "OK\r\n") << sw;
+        EXPECT_EQ(j->file("recebida.txt"), content) << sw;
+    }
+}
+
+TEST_F(Tables, ParametersAndFunctions)
+{
+    Job same{"same", {}, {"/etp", "1", "5", "p.txt", "/ns"}};
+    same.files["p.txt"] = lineWithAllocation("262144;10000;100;100;100;") + "\r\n";
+    jobs.push_back(std::move(same));
+    Job other{"realloc", {"--format-records", "3", "--format-step-ms", "10"}, {"/etp", "1", "5", "p.txt", "/ns"}, true};
+    other.files["p.txt"] = lineWithAllocation("262144;20000;100;100;100;") + "\r\n";
+    jobs.push_back(std::move(other));
+    Job ini{"ini", {}, {"/etp", "1", "5", "p.ini", "/ns"}};
+    ini.files["p.ini"] = "[Identifica\xE7\xE3o]\r\n1- N\xFAmero do Coletor=5\r\n2- N\xFAmero do Computador=1\r\n";
+    jobs.push_back(std::move(ini));
+    jobs.push_back({"line", {}, {"/rtp", "1", "5", "recebido.txt", "/ns"}});
+    jobs.push_back({"rini", {}, {"/rtp", "1", "5", "recebido.ini", "/ns"}, true});
+    Job fun{"functions", {}, {"/etf", "1", "5", "tabfun5.ini", "/ns"}};
+    fun.files["tabfun5.ini"] = "[funcoes]\r\n1=Almoco\r\n";
+    jobs.push_back(std::move(fun));
+    runAll(jobs);
+
+    for (auto &j : jobs)
+        EXPECT_EQ(j.info(), "OK\r\n") << j.name;
+    auto *j = find(jobs, "same");
+    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + lineWithAllocation("262144;10000;100;100;100;") + "\r1;5;50;\r");
+    j = find(jobs, "realloc");
+    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + lineWithAllocation("262144;20000;100;100;100;")
+                             + "\r1;5;49;\r1;5;50;\r");
+    j = find(jobs, "ini");
+    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;0;8;13;5;\r1;5;0;8;14;1;\r1;5;50;\r");
+    j = find(jobs, "line");
+    EXPECT_EQ(j->file("recebido.txt").substr(0, 15), "5;1;20;1;9600;0");
+    auto rini = suite::IniDocument::parse(find(jobs, "rini")->file("recebido.ini"));
+    EXPECT_EQ(rini.value("Identifica\xE7\xE3o", "3- Modelo do Coletor"), "4");
+    EXPECT_EQ(rini.value("Interface Ethernet", "7- Porta TCP do coletor"), "2051");
+    EXPECT_EQ(rini.value("Tabelas", "13- Total cart\xF5\x65s"), "10000");
+    EXPECT_EQ(rini.keys("Leitor 3").size(), 17u);
+    j = find(jobs, "functions");
+    EXPECT_NE(j->wire().find("1;5;17;1;Almoco" + std::string(26, ' ') + ";"), std::string::npos);
 }
