@@ -120,7 +120,7 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Dialog
 
     m_identity = quorix2::readIdentity(m_files, m_registry.programFolder());
     m_help->menuAction()->setVisible(m_identity.has_value());
-    resize(760, 200);
+    resize(1120, 220);
 }
 
 MainWindow::~MainWindow() = default;
@@ -255,6 +255,7 @@ void MainWindow::buildToolBar()
     tools->installEventFilter(this);
     auto button = [&](const char *name, const char *text, auto slot) {
         QAction *a = tools->addAction(QString::fromUtf8(text));
+        a->setIconText(QString::fromUtf8(text));   // keeps the "..." a tool button would drop
         a->setObjectName(name);
         tools->widgetForAction(a)->setObjectName(QString(name) + "Button");
         connect(a, &QAction::triggered, this, slot);

@@ -118,7 +118,12 @@ TableEditor::TableEditor(EditorKind kind, quorix2::Registry &registry, Dialogs &
     m_panel->setObjectName("pnlTop");
     m_panel->setFrameShape(QFrame::StyledPanel);
     m_panel->onSecretDoubleClick = [this] { toggleGenerator(); };
-    auto *row = new QHBoxLayout(m_panel);
+    // Buttons on the first row; the generator, when shown, on the second.
+    auto *rows = new QVBoxLayout(m_panel);
+    auto *row = new QHBoxLayout;
+    auto *generatorRow = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(generatorRow);
     auto addButton = [&](const char *name, const QString &text, auto slot) {
         auto *b = new QPushButton(text, m_panel);
         b->setObjectName(name);
@@ -134,6 +139,7 @@ TableEditor::TableEditor(EditorKind kind, quorix2::Registry &registry, Dialogs &
     row->addStretch();
 
     if (k.label) {
+        row = generatorRow;
         auto *label = new QLabel(QString::fromUtf8(k.label), m_panel);
         label->setObjectName("lblQtregistros");
         m_quantity = new QSpinBox(m_panel);
@@ -157,6 +163,7 @@ TableEditor::TableEditor(EditorKind kind, quorix2::Registry &registry, Dialogs &
             m_generator << sequential << m_random << m_keypad;
         }
         m_generator << addButton("btbtnGerarregistros", "Gerar registros", &TableEditor::generate);
+        row->addStretch();
         setGeneratorShown(false);
     }
 

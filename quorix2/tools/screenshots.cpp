@@ -1,0 +1,99 @@
+// Pictures of the main window, the settings window and the card editor, for
+// the documentation: quorix2_screenshots <output folder>. Run it under a real
+// (or virtual) display so that the fonts and style are the ones people see.
+#include "dialogs.h"
+#include "mainwindow.h"
+#include "settingswindow.h"
+#include "tableeditor.h"
+
+#include "quorix2/generators.h"
+#include "quorix2/settings.h"
+#include "suite/fileio.h"
+#include "suite/text.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+class NoLauncher final : public quorix2::Launcher {
+public:
+    int start(const std::string &) override { return 33; }
+};
+
+bool save(QWidget &w, const QString &path)
+{
+    QApplication::processEvents();
+    bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorix2_screenshots <output folder>\n");
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    QDir(dir.path()).mkpath("Tabelas");
+    quorix2::CollectorSettings s;
+    s.model = "Vanta Q II";
+    // Paths as an operator's would read; nothing opens them here.
+    const std::string tables = "/home/operador/Quorix2/Tabelas/";
+    s.parameterFile = tables + "VQIItabpar1.txt";
+    s.functionsFile = tables + "tabfun1.ini";
+    s.cardFile = tables + "tabcar1.txt";
+    s.scheduleFile = tables + "tabjor1.txt";
+    s.messageFile = tables + "tabmen1.txt";
+    s.bellFile = tables + "tabtoq1.txt";
+    s.collectionFolder = "/home/operador/Quorix2/Coletas";
+    s.layout = quorix2::Layout::QuorixTandelII;
+    suite::writeFileAtomic(folder + "/Config1.ini", quorix2::serializeSettings(s));
+    suite::writeFileAtomic(folder + "/quorix.ini", "[identificacao]\r\n");
+
+    suite::DiskFiles files;
+    WidgetDialogs dialogs;
+    NoLauncher launcher;
+    MainWindow window(dir.path(), files, dialogs, launcher);
+    window.show();
+    window.findChild<QLabel *>("pnlCodigoretorno")->setText(QString::fromUtf8("Código de retorno: 33"));
+    bool ok = save(window, out + "/main-window.png");
+
+    SettingsWindow *settings = window.settingsWindow();
+    settings->show();
+    ok = save(*settings, out + "/settings-window.png") && ok;
+    settings->hide();
+
+    TableEditor *cards = window.editor(EditorKind::Cards);
+    cards->show();
+    auto *panel = cards->findChild<QFrame *>("pnlTop");
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(5, 5), panel->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier);
+    QApplication::sendEvent(panel, &click);
+    QStringList lines;
+    for (const auto &l : quorix2::generateCards(40, false, true, [] { return 1; }))
+        lines << QString::fromStdString(l);
+    cards->findChild<QPlainTextEdit *>("Memo1")->setPlainText(lines.join('\n'));
+    cards->findChild<QSpinBox *>("spnedtQtregistros")->setValue(40);
+    cards->findChild<QCheckBox *>("chkbxBatidaviateclado")->setChecked(true);
+    ok = save(*cards, out + "/card-editor.png") && ok;
+    cards->hide();
+    return ok ? 0 : 1;
+}
