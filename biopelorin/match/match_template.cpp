@@ -22,6 +22,29 @@ constexpr std::array<std::uint8_t, 256> kSampleTable = [] {
     return t;
 }();
 
+typedef std::uint8_t SampleBytes __attribute__((vector_size(16)));
+
+// Sixteen sample bytes into orientations (0..179, 255 for none); true when
+// any sample is present.
+bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
+{
+    SampleBytes v;
+    std::memcpy(&v, src, sizeof v);
+    const SampleBytes over = v > 180;
+    std::uint64_t overBits[2], present[2];
+    std::memcpy(overBits, &over, sizeof overBits);
+    if ((overBits[0] | overBits[1]) == 0) {
+        const SampleBytes none = v == 0;
+        const SampleBytes out = none ? SampleBytes{} + 255 : v - 1;
+        std::memcpy(dst, &out, sizeof out);
+    } else {
+        for (int s = 0; s < kSamples; ++s)
+            dst[s] = kSampleTable[src[s]];
+    }
+    std::memcpy(present, &v, sizeof present);
+    return (present[0] | present[1]) != 0;
+}
+
 } // namespace
 
 int templateCount9052(const std::uint8_t *t9052)
@@ -86,14 +109,8 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
             m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
         }
         m.neighboursSorted = sorted;
-        bool any = false;
-        for (int s = 0; s < kSamples; ++s) {
-            m.inner[s] = kSampleTable[rec[44 + s]];
-            m.outer[s] = kSampleTable[rec[60 + s]];
-            any = any || rec[44 + s] != 0 || rec[60 + s] != 0;
-        }
-        m.hasSamples = any;
-        out.hasSamples = out.hasSamples || any;
+        m.hasSamples = readSamples(rec + 44, m.inner) | readSamples(rec + 60, m.outer);
+        out.hasSamples = out.hasSamples || m.hasSamples;
     }
     // Records come in ascending key 1..360, so only the keys of 360 (read
     // as 0) are out of place; an insertion sort puts any order right.

@@ -754,59 +754,63 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         t.applyInverse(B.m[k].col, B.m[k].row, x, y);
         overlapB += ha.contains(x, y, margin);
     }
-    // Local evidence of the pairs: how many also agree in their neighbourhoods.
+    // Figures for evaluation only (the score does not use them): local
+    // evidence of the pairs, neighbourhood agreement, and unpaired minutiae
+    // inside the overlap among unpaired neighbours.
     long long lsSum = 0;
-    int lsCount = 0;
-    for (int n = 0; n < m; ++n) {
-        const int v = cachedSimilarity(global[n].a, global[n].b);
-        lsSum += v;
-        lsCount += v > 0;
-    }
-    // Neighbourhood agreement: neighbours of a paired minutia that are
-    // paired with a neighbour of its partner. Unpaired minutiae inside the
-    // overlap whose neighbourhood is unpaired as well count against.
-    int partnerOfA[kMaxTemplateMinutiae], partnerOfB[kMaxTemplateMinutiae];
-    std::fill(partnerOfA, partnerOfA + A.count, -1);
-    std::fill(partnerOfB, partnerOfB + B.count, -1);
-    for (int n = 0; n < m; ++n) {
-        partnerOfA[global[n].a] = global[n].b;
-        partnerOfB[global[n].b] = global[n].a;
-    }
-    int agreement = 0;
-    for (int n = 0; n < m; ++n) {
-        const MatchMinutia &x = A.m[global[n].a];
-        const MatchMinutia &y = B.m[global[n].b];
-        for (int u = 0; u < x.neighbourCount; ++u) {
-            const int l = partnerOfA[x.nb[u].index];
-            if (l < 0)
-                continue;
-            for (int v = 0; v < y.neighbourCount; ++v)
-                if (y.nb[v].index == l) {
-                    ++agreement;
-                    break;
-                }
+    int lsCount = 0, agreement = 0, lonelyCount = 0;
+    if (detail) {
+        // Local evidence of the pairs: how many also agree in their neighbourhoods.
+        for (int n = 0; n < m; ++n) {
+            const int v = cachedSimilarity(global[n].a, global[n].b);
+            lsSum += v;
+            lsCount += v > 0;
         }
-    }
-    auto lonely = [&](const MatchTemplate &T, const int *partner, const Hull &other, bool forward) {
-        int count = 0;
-        for (int i = 0; i < T.count; ++i) {
-            if (partner[i] >= 0)
-                continue;
-            double x, y;
-            if (forward)
-                t.apply(T.m[i].col, T.m[i].row, x, y);
-            else
-                t.applyInverse(T.m[i].col, T.m[i].row, x, y);
-            if (!other.contains(x, y, 0.0))
-                continue;
-            int unpaired = 0;
-            for (int u = 0; u < T.m[i].neighbourCount; ++u)
-                unpaired += partner[T.m[i].nb[u].index] < 0;
-            count += unpaired >= kNeighbours - P[27];
+        // Neighbourhood agreement: neighbours of a paired minutia that are
+        // paired with a neighbour of its partner. Unpaired minutiae inside the
+        // overlap whose neighbourhood is unpaired as well count against.
+        int partnerOfA[kMaxTemplateMinutiae], partnerOfB[kMaxTemplateMinutiae];
+        std::fill(partnerOfA, partnerOfA + A.count, -1);
+        std::fill(partnerOfB, partnerOfB + B.count, -1);
+        for (int n = 0; n < m; ++n) {
+            partnerOfA[global[n].a] = global[n].b;
+            partnerOfB[global[n].b] = global[n].a;
         }
-        return count;
-    };
-    const int lonelyCount = lonely(A, partnerOfA, hb, true) + lonely(B, partnerOfB, ha, false);
+        for (int n = 0; n < m; ++n) {
+            const MatchMinutia &x = A.m[global[n].a];
+            const MatchMinutia &y = B.m[global[n].b];
+            for (int u = 0; u < x.neighbourCount; ++u) {
+                const int l = partnerOfA[x.nb[u].index];
+                if (l < 0)
+                    continue;
+                for (int v = 0; v < y.neighbourCount; ++v)
+                    if (y.nb[v].index == l) {
+                        ++agreement;
+                        break;
+                    }
+            }
+        }
+        auto lonely = [&](const MatchTemplate &T, const int *partner, const Hull &other, bool forward) {
+            int count = 0;
+            for (int i = 0; i < T.count; ++i) {
+                if (partner[i] >= 0)
+                    continue;
+                double x, y;
+                if (forward)
+                    t.apply(T.m[i].col, T.m[i].row, x, y);
+                else
+                    t.applyInverse(T.m[i].col, T.m[i].row, x, y);
+                if (!other.contains(x, y, 0.0))
+                    continue;
+                int unpaired = 0;
+                for (int u = 0; u < T.m[i].neighbourCount; ++u)
+                    unpaired += partner[T.m[i].nb[u].index] < 0;
+                count += unpaired >= kNeighbours - P[27];
+            }
+            return count;
+        };
+        lonelyCount = lonely(A, partnerOfA, hb, true) + lonely(B, partnerOfB, ha, false);
+    }
     const double sharedArea = hb.overlapArea(ha, t);
     const double minOverlap = tuning().minOverlap;
     const double na = std::max<double>(overlapA, minOverlap), nbv = std::max<double>(overlapB, minOverlap);

@@ -1,4 +1,6 @@
 // Constants of the matcher's own stages (alignment, second pass, score).
+// The library only reads them; the evaluation program may change them to
+// try other values on the shared images.
 #pragma once
 
 namespace pelorin {
@@ -13,7 +15,6 @@ struct MatcherTuning {
     double scale = 8000.0;
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
-    int variant = 0;
 };
 
 MatcherTuning &tuning();

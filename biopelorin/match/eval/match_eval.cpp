@@ -4,7 +4,11 @@
 // impressions), error rates, the figures at each security level, score
 // distributions, comparison rate and enrolment time.
 //
-//   pelorin_match_eval [image-folder] [--dump file.csv] [--quick]
+//   pelorin_match_eval [image-folder] [--dump file.csv] [--quick] [--reps n]
+//                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
+// --dump writes one line per attempt with the figures of the matcher's
+// stages; --quick runs only the 9052-byte comparison; the last options try
+// other values of the matcher's own constants.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -150,8 +154,6 @@ int main(int argc, char **argv)
             quick = true;
         else if (a == "--reps" && i + 1 < argc)
             timingReps = std::atoi(argv[++i]);
-        else if (a == "--variant" && i + 1 < argc)
-            tuning().variant = std::atoi(argv[++i]);
         else if (a == "--radius" && i + 1 < argc)
             tuning().radius = std::atof(argv[++i]);
         else if (a == "--angle" && i + 1 < argc)
@@ -285,16 +287,22 @@ int main(int argc, char **argv)
         const int reps = timingReps > 0 ? timingReps : quick ? 1 : 5;
         long n = 0;
         volatile int sink = 0;
-        const double c0 = cpuSeconds();
-        for (int r = 0; r < reps; ++r)
-            for (const Attempt &at : attempts) {
+        // Several rounds over every attempt: the best round is the figure
+        // of a quiet machine, the median that of this one.
+        std::vector<double> rounds;
+        for (int r = 0; r < reps; ++r) {
+            const double c0 = cpuSeconds();
+            for (const Attempt &at : attempts)
                 sink = sink + compare9052vs9052(records[std::size_t(at.a)].data(),
                                                 records[std::size_t(at.b)].data());
-                ++n;
-            }
-        const double s = cpuSeconds() - c0;
-        std::printf("\nComparison 9052 vs 9052: %.2f us each, %.0f comparisons per second on one core (%ld timed)\n",
-                    1e6 * s / double(n), double(n) / s, n);
+            rounds.push_back((cpuSeconds() - c0) / double(attempts.size()));
+            n += long(attempts.size());
+        }
+        std::sort(rounds.begin(), rounds.end());
+        const double best = rounds.front(), median = rounds[rounds.size() / 2];
+        std::printf("\nComparison 9052 vs 9052: %.2f us each, %.0f comparisons per second on one core"
+                    " (best of %d rounds; median %.2f us)\n",
+                    1e6 * best, 1.0 / best, reps, 1e6 * median);
         n = 0;
         const double c1 = cpuSeconds();
         for (const Attempt &at : attempts) {
