@@ -898,6 +898,10 @@ void runPipeline(const std::uint8_t *image, Work &w, Found &out)
             out.extras.blockMap[(71 - r) * 88 + c] = w.blocks[(c + 4) * kBlockStride + r + 4];
 }
 
+// Image quality 0..100 from the structures found (the minutiae, n) and the
+// strength of the ridge pattern (s: half the number of 16 x 16 tiles with a
+// clear, coherent ridge flow): a large clear area carrying a moderate number
+// of minutiae scores high; many minutiae on a small or blurred area, low.
 int qualityScore(const ExtractionExtras &extras, int minutiae)
 {
     if (minutiae <= 0)
@@ -906,7 +910,7 @@ int qualityScore(const ExtractionExtras &extras, int minutiae)
     for (std::uint8_t q : extras.blockQuality)
         good += q >= 40;
     const int n = minutiae;
-    const int ratio = 100 * good / n;
+    const int ratio = 100 * (good / 2) / n;
     int c = std::max(0, n - 20);
     int d = std::max(0, ratio - 40);
     if (c > 75)
