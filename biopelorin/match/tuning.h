@@ -12,7 +12,7 @@ struct MatcherTuning {
     double margin = 8.0;       // overlap: distance outside the other's hull still counted
     int minOverlap = 10;       // overlap counts below this are raised to it
     double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
-    double scale = 8000.0;
+    double scale = 9000.0;     // score of a refined comparison = scale x pair share x area factor
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
 };
