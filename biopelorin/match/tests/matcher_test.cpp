@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "biopelorin.h"
 #include "match/compare.h"
@@ -164,6 +165,47 @@ TEST_F(Comparison, DamagedRecordsAreReadSafely)
     }
     const int r = CompareFt9052vs9052(t.data(), test::template9052(f).data());
     EXPECT_GE(r, 0);
+}
+
+// A compact template becomes the full template of the same minutiae,
+// without orientation samples; comparisons through it agree.
+TEST_F(Comparison, CompactTemplateIsConvertedToTheFullForm)
+{
+    std::mt19937 rng(9);
+    const auto f = test::randomFinger(rng, 33);
+    const auto g = test::reimpress(f, rng, -15, 12, 4, 2, 5, 5);
+    Bytes converted(kTemplateSize, 0xEE);
+    auto work = std::make_unique<MatchTemplate>();
+    loadTemplate404(test::template404(f).data(), converted.data(), *work);
+    EXPECT_EQ(converted, test::template9052(f));
+    EXPECT_FALSE(work->hasSamples);
+    EXPECT_EQ(work->count, 33);
+
+    const DegreeMap degrees = test::syntheticDegrees(0);
+    const Bytes withSamples = test::template9052(g, &degrees);
+    const std::uint32_t mixed = matchCompactFull(test::template404(f).data(), withSamples.data(), kCompareParams);
+    const std::uint32_t compact = matchCompact(test::template404(f).data(), test::template404(g).data(), kCompareParams);
+    EXPECT_EQ(mixed, compact);   // the descriptor test needs samples on both sides
+    EXPECT_GT(int(mixed >> 16), thresholdForLevel(LevelKind::Compact404, 4));
+}
+
+// A pairing score of 6000 or more is returned as it is; with the enrolment
+// block (no early accept) the same comparison is refined.
+TEST_F(Comparison, EarlyAcceptAtTheLimitOfTheBlock)
+{
+    std::mt19937 rng(10);
+    const auto f = test::randomFinger(rng, 70);
+    const auto g = test::reimpress(f, rng, 5, 3, -3, 1, 2, 0);
+    const Bytes a = test::template9052(f), b = test::template9052(g);
+    MatchDetail early, refined;
+    const std::uint32_t w = matchFull(a.data(), b.data(), kCompareParams, &early);
+    ASSERT_GE(early.pairingScore, kCompareParams[14]);
+    EXPECT_EQ(int(w >> 16), early.pairingScore);
+    EXPECT_EQ(int(w & 0xFFFF), early.pairingPairs);
+    const std::uint32_t r = matchFull(a.data(), b.data(), kEnrolParams, &refined);
+    EXPECT_GT(refined.pairingScore, early.pairingScore);   // it kept growing
+    EXPECT_EQ(int(r >> 16), refined.score);
+    EXPECT_GE(int(r & 0xFFFF), 60);
 }
 
 TEST_F(Comparison, ScoresAreNearlySymmetric)
