@@ -381,21 +381,25 @@ int profilePeriod(const Work &w, int tl, int tp)
     }
     if (!placed)
         return 0;
+    // Fixed-point sampling: coordinates in 1/512 pixel, offsets along the
+    // normal in half pixels so that the 40 samples sit symmetrically.
+    const int nl9 = int(std::lround(nl * 256)), np9 = int(std::lround(np * 256));
+    const int rl9 = int(std::lround(rl * 512)), rp9 = int(std::lround(rp * 512));
+    const int base = int(std::lround(2 * shift));
     double profile[40];
     double mean = 0;
     for (int i = 0; i < 40; ++i) {
-        const double s = shift + i - 19.5;
-        double sum = 0;
-        int n = 0;
+        const int s2 = base + 2 * i - 39; // twice the offset along the normal
+        const int l0 = cl * 512 + s2 * nl9 + 256, p0 = cp * 512 + s2 * np9 + 256;
+        int sum = 0, n = 0;
         for (int k = -6; k <= 6; ++k) {
-            const int l = int(std::lround(cl + s * nl + k * rl));
-            const int p = int(std::lround(cp + s * np + k * rp));
+            const int l = (l0 + k * rl9) >> 9, p = (p0 + k * rp9) >> 9;
             if (l < 0 || p < 0 || l >= kWorkLines || p >= kWorkStride)
                 continue;
             sum += w.image[l * kWorkStride + p];
             ++n;
         }
-        profile[i] = n ? sum / n : 0;
+        profile[i] = n ? double(sum) / n : 0;
         mean += profile[i];
     }
     mean /= 40;
@@ -549,12 +553,12 @@ void cleanUp(Work &w)
 
 // ---- 11. skeleton and end points -----------------------------------------------
 
+// Neighbour pattern of a pixel; skeleton images hold only 0 and 1.
 inline int pattern(const std::uint8_t *img, int i)
 {
-    int v = 0;
-    for (int d = 0; d < 8; ++d)
-        v |= (img[i + kNeighbourOffset[d]] ? 1 : 0) << d;
-    return v;
+    const std::uint8_t *up = img + i - kSkStride, *mid = img + i, *down = img + i + kSkStride;
+    return mid[1] | (up[1] << 1) | (up[0] << 2) | (up[-1] << 3) | (mid[-1] << 4) | (down[-1] << 5) |
+           (down[0] << 6) | (down[1] << 7);
 }
 
 void thin(std::uint8_t *img, std::uint8_t *mark)
@@ -589,21 +593,17 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         }
         if (removed.empty())
             break;
-        // The next round tries what is left of this border and the pixels
-        // that the removals uncovered (a cleared 4-neighbour puts a pixel on
-        // the border).
+        // A pixel that stayed keeps staying until its neighbourhood changes:
+        // the next round tries only the border pixels next to a removal.
         next.clear();
-        for (int i : border)
-            if (img[i]) {
-                mark[i] = 1;
-                next.push_back(i);
-            }
         for (int i : removed)
-            for (int n : {i - 1, i + 1, i - kSkStride, i + kSkStride})
-                if (img[n] && !mark[n]) {
+            for (int d = 0; d < 8; ++d) {
+                const int n = i + kNeighbourOffset[d];
+                if (!mark[n] && onBorder(n)) {
                     mark[n] = 1;
                     next.push_back(n);
                 }
+            }
         for (int i : next)
             mark[i] = 0;
         std::swap(border, next);
