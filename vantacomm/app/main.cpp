@@ -44,7 +44,11 @@ QStringList arguments(const QCoreApplication &app)
 int main(int argc, char **argv)
 {
     if (silent(argc, argv)) {
-        // Nothing is shown: no window system is needed at all.
+        // Nothing is shown: no window system is needed at all, and the plain
+        // event dispatcher wakes with fewer system calls per reply than the
+        // GLib one (collections run one request per record).
+        if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+            qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
         RunController controller(arguments(app), QCoreApplication::applicationDirPath());
         QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -49,8 +49,14 @@ void RunController::rearm()
     auto deadline = m_session->nextDeadline();
     if (!deadline) {
         m_timer.stop();
+        m_armedFor.reset();
         return;
     }
+    // Most events leave the earliest deadline where it was (the elapsed-time
+    // tick): the timer already waits for it.
+    if (m_timer.isActive() && m_armedFor == deadline)
+        return;
+    m_armedFor = deadline;
     Micros wait = *deadline - now();
     int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
     m_timer.start(ms);
@@ -58,6 +64,7 @@ void RunController::rearm()
 
 void RunController::onTimer()
 {
+    m_armedFor.reset();
     m_session->handleTimers(now());
     rearm();
 }
@@ -156,6 +163,9 @@ void RunController::closeTransport()
 
 void RunController::monitor(std::string_view line)
 {
+    // With nothing shown no monitor can ever be opened.
+    if (m_cmd.mode() == RunMode::Silent)
+        return;
     std::string_view text = line;
     if (!text.empty() && text.back() == '\r')
         text.remove_suffix(1);

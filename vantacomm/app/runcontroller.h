@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QSerialPort;
 class QTcpSocket;
@@ -61,6 +62,7 @@ private:
     suite::DiskFiles m_files;
     QElapsedTimer m_clock;
     QTimer m_timer;
+    std::optional<vantacomm::Micros> m_armedFor;   // the deadline m_timer waits for
     QSerialPort *m_serial = nullptr;
     QTcpSocket *m_socket = nullptr;
     QString m_serialDevice;

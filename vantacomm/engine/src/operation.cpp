@@ -32,8 +32,9 @@ std::unique_ptr<Operation> makeOperation(const OperationInfo &info)
     case OperationKind::Collect:
         return std::make_unique<CollectOperation>(info);
     case OperationKind::Raw:
-        return nullptr;
+        break;
     }
+    return nullptr;
 }
 
 } // namespace vantacomm

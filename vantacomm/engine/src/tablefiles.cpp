@@ -126,11 +126,15 @@ std::vector<std::string> rondaSideFile(const std::vector<std::string> &lines)
 Converted prepareCards(const std::vector<std::string> &lines, const CardOptions &options, std::string_view today)
 {
     Converted out;
-    // Source line number of each record, for the error texts.
-    std::vector<std::string> source;
-    std::vector<std::size_t> lineOf;
+    // The records as views: into the file's lines, or into the converted
+    // foreign lines kept here.
+    std::vector<std::string> converted;
+    std::vector<std::string_view> source;
+    std::vector<std::size_t> lineOf;   // for the error texts
     source.reserve(lines.size());
     lineOf.reserve(lines.size());
+    if (options.si || options.ronda)
+        converted.reserve(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string &l = lines[i];
         if (blank(l))
@@ -144,33 +148,38 @@ Converted prepareCards(const std::vector<std::string> &lines, const CardOptions 
                 out.error = lineError(i + 1, why);
                 return out;
             }
-            source.push_back(std::move(rec));
-        } else {
-            source.push_back(l);
+            converted.push_back(std::move(rec));
         }
         lineOf.push_back(i + 1);
     }
+    for (std::size_t i = 0, c = 0; i < lines.size(); ++i)
+        if (!blank(lines[i]))
+            source.push_back(options.si || options.ronda ? std::string_view(converted[c++]) : std::string_view(lines[i]));
     if (source.empty())
         return out;
 
     // A file received from a collector carries its record numbers in front.
     bool numbered = std::count(source[0].begin(), source[0].end(), ';') == 24;
 
-    struct Card {
-        std::int64_t number;
-        std::vector<std::string_view> fields;
-    };
-    std::vector<Card> cards;
-    cards.reserve(source.size());
-    for (std::size_t i = 0; i < source.size(); ++i) {
+    // Fields 1 to 23 of every card, side by side in one array.
+    const std::size_t n = source.size();
+    std::vector<std::string_view> fields(n * kCardFields);
+    std::vector<std::pair<std::int64_t, std::uint32_t>> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
         std::string_view rec = source[i];
         if (numbered) {
             std::size_t semi = rec.find(';');
             rec.remove_prefix(semi == std::string_view::npos ? rec.size() : semi + 1);
         }
-        auto f = records::fields(rec);
-        if (f.size() < kCardFields) {
-            out.error = lineError(lineOf[i], "registro de cartão incompleto (" + std::to_string(f.size())
+        std::string_view *f = &fields[i * kCardFields];
+        std::size_t count = 0;
+        while (!rec.empty() && count < kCardFields) {
+            std::size_t semi = rec.find(';');
+            f[count++] = rec.substr(0, semi);
+            rec.remove_prefix(semi == std::string_view::npos ? rec.size() : semi + 1);
+        }
+        if (count < kCardFields) {
+            out.error = lineError(lineOf[i], "registro de cartão incompleto (" + std::to_string(count)
                                                  + " campos, 23 esperados): " + quote(source[i]));
             return out;
         }
@@ -179,31 +188,31 @@ Converted prepareCards(const std::vector<std::string> &lines, const CardOptions 
             out.error = lineError(lineOf[i], "número de cartão inválido: " + quote(f[0]));
             return out;
         }
-        cards.push_back({*number, std::move(f)});
+        order[i] = {*number, static_cast<std::uint32_t>(i)};
     }
-    std::stable_sort(cards.begin(), cards.end(),
-                     [](const Card &a, const Card &b) { return a.number < b.number; });
+    // Ties broken by the position in the file: the order of a stable sort.
+    std::sort(order.begin(), order.end());
 
-    out.lines.reserve(cards.size());
+    out.lines.reserve(n);
     std::size_t position = 0;
-    for (const Card &c : cards) {
-        const auto &f = c.fields;
+    for (const auto &[number, index] : order) {
+        const std::string_view *f = &fields[static_cast<std::size_t>(index) * kCardFields];
         std::string r = std::to_string(++position);
-        r.reserve(96);
+        r.reserve(r.size() + source[index].size() + 40);
         r += ';';
-        for (std::size_t k = 1; k <= 3; ++k)
-            r.append(field(f, k)).push_back(';');
+        for (std::size_t k = 0; k < 3; ++k)
+            r.append(f[k]).push_back(';');
         r += "0;0;0;0;0;0;0;0;0;";
-        r.append(field(f, 13)).push_back(';');
+        r.append(f[12]).push_back(';');
         if (options.bh) {
-            for (std::size_t k = 14; k <= 17; ++k)
-                r.append(field(f, k)).push_back(';');
+            for (std::size_t k = 13; k < 17; ++k)
+                r.append(f[k]).push_back(';');
         } else {
             r += "1/1/5;0;1/1/5;0;";
         }
-        for (std::size_t k = 18; k <= 22; ++k)
-            r.append(field(f, k)).push_back(';');
-        r += options.bh && field(f, 23) == "0" ? "0;" : "1;";
+        for (std::size_t k = 17; k < 22; ++k)
+            r.append(f[k]).push_back(';');
+        r += options.bh && f[22] == "0" ? "0;" : "1;";
         out.lines.push_back(std::move(r));
     }
     return out;
