@@ -9,6 +9,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorin {
 
 MatcherTuning &tuning()
@@ -55,6 +59,12 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     SampleLanes d = u > v ? u - v : v - u;
     d = d > 90 ? std::uint8_t(180) - d : d;
     d &= both;
+#if defined(__SSE2__)
+    // Sum of absolute differences against zero adds each half's bytes.
+    const __m128i sad = _mm_sad_epu8(__m128i(d), _mm_setzero_si128());
+    const int sum = _mm_cvtsi128_si32(sad) + _mm_extract_epi16(sad, 4);
+    const int count = __builtin_popcount(unsigned(_mm_movemask_epi8(__m128i(both))));
+#else
     const SampleSums lo = __builtin_convertvector(
         __builtin_shufflevector(d, d, 0, 1, 2, 3, 4, 5, 6, 7), SampleSums);
     const SampleSums hi = __builtin_convertvector(
@@ -66,6 +76,7 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     std::uint64_t bits[2];
     std::memcpy(bits, &both, sizeof bits);
     const int count = (__builtin_popcountll(bits[0]) + __builtin_popcountll(bits[1])) / 8;
+#endif
     return count == 0 ? limit > 0 : sum < limit * count;
 }
 
@@ -332,6 +343,17 @@ int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount)
         NeighbourLanes sim = std::int16_t(D + t.bonus) - std::int16_t(t.cT) * dr -
                              std::int16_t(t.cG) * db - std::int16_t(Adir) * dq;
         sim = ok ? sim : std::int16_t(-32768);
+#if defined(__SSE2__)
+        // Largest lane, and the first lane holding it.
+        __m128i top = __m128i(sim);
+        top = _mm_max_epi16(top, _mm_srli_si128(top, 8));
+        top = _mm_max_epi16(top, _mm_srli_si128(top, 4));
+        top = _mm_max_epi16(top, _mm_srli_si128(top, 2));
+        const int bsim = std::int16_t(_mm_cvtsi128_si32(top));
+        const unsigned at = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(__m128i(sim), _mm_set1_epi16(std::int16_t(bsim)))));
+        bestV[u] = __builtin_ctz(at) / 2;   // some lane passed, so at is not 0
+        bestSim[u] = bsim;
+#else
         int best = -1;
         int bsim = INT_MIN;
         for (int v = 0; v < kNeighbours; ++v)
@@ -341,6 +363,7 @@ int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount)
             }
         bestV[u] = best;
         bestSim[u] = bsim;
+#endif
     }
     // One partner per neighbour of k: the higher similarity keeps it, the
     // nearer neighbour of i on a tie.
