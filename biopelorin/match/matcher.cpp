@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
 #endif
 
@@ -59,7 +59,7 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     SampleLanes d = u > v ? u - v : v - u;
     d = d > 90 ? std::uint8_t(180) - d : d;
     d &= both;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // Sum of absolute differences against zero adds each half's bytes.
     const __m128i sad = _mm_sad_epu8(__m128i(d), _mm_setzero_si128());
     const int sum = _mm_cvtsi128_si32(sad) + _mm_extract_epi16(sad, 4);
@@ -343,7 +343,7 @@ int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount)
         NeighbourLanes sim = std::int16_t(D + t.bonus) - std::int16_t(t.cT) * dr -
                              std::int16_t(t.cG) * db - std::int16_t(Adir) * dq;
         sim = ok ? sim : std::int16_t(-32768);
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
         // Largest lane, and the first lane holding it.
         __m128i top = __m128i(sim);
         top = _mm_max_epi16(top, _mm_srli_si128(top, 8));
