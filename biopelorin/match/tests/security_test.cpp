@@ -104,4 +104,33 @@ TEST_F(SecurityLevels, ScoreAtTheThresholdIsAccepted)
     EXPECT_EQ(CompareFt404vs404(a4.data(), b4.data()), 0);
 }
 
+// Level 6 set through either 404 entry raises the threshold of both
+// comparisons that take a 404-byte template, and leaves the 9052 one alone.
+TEST_F(SecurityLevels, SharedCompactLevelDecidesBothCompactComparisons)
+{
+    // A synthetic pair whose score lies between the thresholds of levels 4 and 6.
+    std::mt19937 rng(21);
+    test::Bytes a4, b4, b9052;
+    int score = 0;
+    for (int attempt = 0; attempt < 400 && !(score >= 2989 && score < 3710); ++attempt) {
+        const auto f = test::randomFinger(rng, 30);
+        const auto g = test::reimpress(f, rng, 8, 10, -10, 3, 10 + attempt % 12, 8 + attempt % 10);
+        a4 = test::template404(f);
+        b4 = test::template404(g);
+        b9052 = test::template9052(g);
+        score = int(matchCompact(a4.data(), b4.data(), kCompareParams) >> 16);
+    }
+    ASSERT_TRUE(score >= 2989 && score < 3710) << score;
+    ASSERT_EQ(int(matchCompactFull(a4.data(), b9052.data(), kCompareParams) >> 16), score);
+
+    EXPECT_EQ(CompareFt404vs404(a4.data(), b4.data()), score);
+    EXPECT_EQ(CompareFt404vs9052(a4.data(), b9052.data()), score);
+    ASSERT_EQ(PutSecurityLevel404vs404(6), 6);
+    EXPECT_EQ(CompareFt404vs404(a4.data(), b4.data()), 0);
+    EXPECT_EQ(CompareFt404vs9052(a4.data(), b9052.data()), 0);
+    EXPECT_EQ(securityThreshold(LevelKind::Full9052), 2805);
+    ASSERT_EQ(PutSecurityLevel404vs9052(4), 4);
+    EXPECT_EQ(CompareFt404vs404(a4.data(), b4.data()), score);
+}
+
 } // namespace
