@@ -91,7 +91,8 @@ inline QAction *menuItem(QMainWindow &w, const QStringList &path)
     return found;
 }
 
-// Runs `act` on the next modal window to open, once it is up.
+// Runs `act` on the next modal window to open, once it is up; the window is
+// closed afterwards if `act` left it open (a failed check returns early).
 inline void whenModal(std::function<void(QWidget *)> act)
 {
     auto *timer = new QTimer;
@@ -101,6 +102,8 @@ inline void whenModal(std::function<void(QWidget *)> act)
             timer->stop();
             timer->deleteLater();
             act(w);
+            if (w->isVisible())
+                w->close();
         }
     });
     timer->start();

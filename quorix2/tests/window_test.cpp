@@ -333,6 +333,20 @@ private slots:
         auto onDisk = quorix2::parseSettings(suite::readFile(f.path("Config4.ini")).value_or(""));
         QCOMPARE(onDisk.cardFile, std::string());
         QCOMPARE(f.window.registry().current().cardFile, std::string("/chosen/tabcar4.txt"));
+
+        // "Abrir arquivo" loads another settings file into the window.
+        f.settings(9, "Vanta Q I", quorix2::Layout::TamirLumo, "9;1;3;10.0.0.9;2051;");
+        whenModal([&](QWidget *w) {
+            f.dialogs.paths = {f.qpath("Config9.ini")};
+            w->findChild<QAction *>("tbtnAbrirarquivo")->trigger();
+            QCOMPARE(w->findChild<QLineEdit *>("edtArqtabpar")->text(), f.qpath("Tabelas/par9.txt"));
+            QCOMPARE(w->findChild<QComboBox *>("cmbxLayoutdosarquivos")->currentText(), QString("TAMIR Lumo"));
+            QCOMPARE(w->findChild<QComboBox *>("cmbxModeloIHM")->currentText(), QString("Vanta Q I"));
+            w->close();
+        });
+        menuItem(f.window, {u("Con&figurações"), u("do C&omputador...")})->trigger();
+        QCOMPARE(f.dialogs.requests.back().folder, f.folder);
+        QCOMPARE(f.dialogs.requests.back().name, QString("Config4.ini"));
     }
 
     void newCollectorTakesModelAndLayout()
