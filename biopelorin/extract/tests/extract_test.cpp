@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <tuple>
 #include <vector>
 
@@ -202,4 +204,69 @@ TEST(Extract, ImpressionsOfOneFingerAgreeFarMoreThanDifferentFingers)
     for (double s : genuineScores)
         genuineAboveAllImpostors += s > worstImpostor;
     EXPECT_GE(genuineAboveAllImpostors, g * 2 / 3);
+}
+
+namespace {
+
+// A print of straight ridges (period 9) turned by angle degrees, with one
+// phase singularity at the centre: one more ridge on the side the angle
+// points to, so exactly one minutia at (144, 176) whose ridge or valley runs
+// towards angle. invert swaps ridges and valleys, turning a ridge ending into
+// a bifurcation.
+std::vector<std::uint8_t> singularity(int angle, bool invert)
+{
+    std::vector<std::uint8_t> img(kImagePixels, 255);
+    const double phi = angle * std::numbers::pi / 180;
+    for (int r = 0; r < kImageRows; ++r)
+        for (int c = 0; c < kImageColumns; ++c) {
+            const double dr = r - 144.0, dc = c - 176.0;
+            if (dr * dr / (120.0 * 120.0) + dc * dc / (140.0 * 140.0) > 1)
+                continue;
+            const double u = dc * std::cos(phi) - dr * std::sin(phi); // along the angle, rows grow down
+            const double v = dc * std::sin(phi) + dr * std::cos(phi);
+            const double phase = 2 * std::numbers::pi * v / 9.0 + std::atan2(v, u);
+            img[std::size_t(r * kImageColumns + c)] = std::uint8_t(128 + (invert ? 100 : -100) * std::cos(phase));
+        }
+    return img;
+}
+
+} // namespace
+
+TEST(Extract, EndingsAndBifurcationsAreFoundWhereTheyAreAndPointAlongTheirLine)
+{
+    AlgoInit();
+    for (int angle = 0; angle < 360; angle += 45) {
+        bool sawEnding = false, sawBifurcation = false;
+        for (bool invert : {false, true}) {
+            const auto found = findMinutiae(singularity(angle, invert).data());
+            std::vector<FoundMinutia> centre;
+            for (const FoundMinutia &f : found)
+                if (std::hypot(f.m.row - 144, f.m.column - 176) < 25)
+                    centre.push_back(f);
+            ASSERT_EQ(centre.size(), 1u) << "angle " << angle << (invert ? " inverted" : "");
+            const Minutia &m = centre[0].m;
+            EXPECT_LE(std::hypot(m.row - 144, m.column - 176), 5) << angle;
+            EXPECT_LE(testdata::angleDiff(m.direction, angle), 10) << angle << ": direction " << m.direction;
+            (centre[0].bifurcation ? sawBifurcation : sawEnding) = true;
+
+            // The record carries the same minutia, with key 360 - direction;
+            // with fewer than 5 minutiae in all there is no record.
+            std::vector<std::uint8_t> record(kRecordSize, 0x11);
+            const int result = ExtractFt(singularity(angle, invert).data(), record.data());
+            if (found.size() < 5) {
+                EXPECT_EQ(result, 0);
+                EXPECT_TRUE(allZero(record));
+                continue;
+            }
+            ASSERT_EQ(result, 1);
+            Template t;
+            ASSERT_EQ(parseTemplate(record.data(), t), TemplateStatus::Valid);
+            bool listed = false;
+            for (int i = 0; i < t.count; ++i)
+                listed |= t.records[i].row == m.row && t.records[i].column == m.column &&
+                          t.records[i].key == 360 - m.direction;
+            EXPECT_TRUE(listed) << angle;
+        }
+        EXPECT_TRUE(sawEnding && sawBifurcation) << "angle " << angle << ": one polarity ends a ridge, the other forks it";
+    }
 }
