@@ -22,6 +22,16 @@ public:
     bool askYesNo(QWidget *, const vantacomm::Question &) override { return false; }
 };
 
+class YesPrompter final : public Prompter {
+public:
+    bool askYesNo(QWidget *, const vantacomm::Question &q) override
+    {
+        asked.push_back(q);
+        return true;
+    }
+    std::vector<vantacomm::Question> asked;
+};
+
 // A collector on a loopback port, answering from the simulator's model.
 class LoopbackCollector : public QObject {
 public:
@@ -141,6 +151,33 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(window.findChild<QPushButton *>("btbtnFechar")->isEnabled());
         QVERIFY(text(window, "lblElapsetime").startsWith("Tempo decorrido = 00:0"));
+    }
+
+    void newMemoryAllocationAsksTwiceThenFormats()
+    {
+        LoopbackCollector collector;
+        QTemporaryDir folder;
+        QFile file(folder.filePath("p.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray line = "5;1;20;";
+        for (int f = 4; f <= 53; ++f)
+            line += f == 38 || f == 39 || f == 45 ? "00:00;" : f == 41 || f == 42 ? "01/01;" : "0;";
+        line += "262144;500;100;100;100;0;0;0;0;0;0;0;\r\n";
+        file.write(line);
+        file.close();
+        RunController controller({"/eth", "127.0.0.1", collector.port(), "/etp", "1", "5", "p.txt", "/i"},
+                                 folder.path());
+        YesPrompter prompter;
+        MainWindow window(controller, prompter);
+        controller.begin();
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(text(window, "lblMessage"),
+                                  QString::fromUtf8("A memória de dados do coletor foi formatada para operação."), 5000);
+        QCOMPARE(prompter.asked.size(), std::size_t(2));
+        for (const auto &q : prompter.asked)
+            QCOMPARE(QString::fromStdString(q.caption), QString("Vanta-Q Command"));
+        QVERIFY(!prompter.asked[0].warning);
+        QVERIFY(prompter.asked[1].warning);
     }
 
     void ctrlAltDoubleClickShowsTheMonitor()
