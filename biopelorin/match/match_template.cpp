@@ -109,7 +109,9 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
             m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
         }
         m.neighboursSorted = sorted;
-        m.hasSamples = readSamples(rec + 44, m.inner) | readSamples(rec + 60, m.outer);
+        const bool innerPresent = readSamples(rec + 44, m.inner);
+        const bool outerPresent = readSamples(rec + 60, m.outer);
+        m.hasSamples = innerPresent || outerPresent;
         out.hasSamples = out.hasSamples || m.hasSamples;
     }
     // Records come in ascending key 1..360, so only the keys of 360 (read
