@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -64,10 +65,12 @@ int main(int argc, char **argv)
     const double runs = double(rounds) * double(images.size());
 
     auto start = Clock::now();
+    const std::clock_t cpuStart = std::clock();
     for (int r = 0; r < rounds; ++r)
         for (const auto &img : images)
             minutiae += extractFeatures(img.data(), record.data()).minutiae;
     const double extractMs = msSince(start) / runs;
+    const double extractCpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC / runs;
 
     start = Clock::now();
     int accepted = 0;
@@ -83,7 +86,8 @@ int main(int argc, char **argv)
     std::printf("images: %zu, rounds: %d\n", images.size(), rounds);
     std::printf("table building (AlgoInit): %.2f ms\n", initMs);
     std::printf("mean minutiae per record: %.1f\n", double(minutiae) / runs);
-    std::printf("mean time per extraction: %.3f ms (%.0f per second)\n", extractMs, 1000.0 / extractMs);
+    std::printf("mean time per extraction: %.3f ms (%.0f per second); processor time %.3f ms\n", extractMs,
+                1000.0 / extractMs, extractCpuMs);
     std::printf("mean time per capture frame (scale, mirror, extract): %.3f ms, %d of %.0f accepted\n", frameMs,
                 accepted, runs);
     std::printf("peak memory (max RSS): %ld KiB\n", long(usage.ru_maxrss));
