@@ -94,6 +94,41 @@ TEST(Extract, BlankImagesGiveZeroAndAnAllZeroRecord)
     }
 }
 
+TEST(Extract, OddImagesGiveAConsistentRecordOrNone)
+{
+    AlgoInit();
+    struct Case {
+        const char *name;
+        std::uint8_t (*pixel)(int row, int column);
+    } cases[] = {
+        {"noise", [](int r, int c) { return std::uint8_t((r * 7919 + c * 104729 + r * c * 31) % 251); }},
+        {"checkerboard", [](int r, int c) { return std::uint8_t(((r / 3 + c / 3) % 2) * 255); }},
+        {"fine stripes", [](int, int c) { return std::uint8_t(c % 3 ? 255 : 0); }},
+        {"wide stripes", [](int r, int) { return std::uint8_t((r / 20) % 2 ? 230 : 20); }},
+        {"ramp", [](int r, int c) { return std::uint8_t((r + c) * 255 / 640); }},
+        {"dark half", [](int, int c) { return std::uint8_t(c < 176 ? 0 : 255); }},
+        {"rings", [](int r, int c) {
+             const int dr = r - 144, dc = c - 176;
+             return std::uint8_t(dr * dr + dc * dc < 120 * 120 && (int(std::sqrt(double(dr * dr + dc * dc))) / 4) % 2 ? 40 : 220);
+         }},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::uint8_t> img(kImagePixels);
+        for (int r = 0; r < kImageRows; ++r)
+            for (int col = 0; col < kImageColumns; ++col)
+                img[std::size_t(r * kImageColumns + col)] = c.pixel(r, col);
+        std::vector<std::uint8_t> record(kRecordSize, 0x3C);
+        const int result = ExtractFt(img.data(), record.data());
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(result == 0 || result == 1);
+        if (result == 0)
+            EXPECT_TRUE(allZero(record));
+        else
+            expectConsistentRecord(record);
+    }
+    EXPECT_EQ(ExtractFt(nullptr, std::vector<std::uint8_t>(kRecordSize).data()), -1);
+}
+
 TEST(Extract, RealImagesGiveWellFormedRecords)
 {
     ASSERT_EQ(AlgoInit(), 1);
