@@ -93,8 +93,9 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Dialog
     row->addStretch();
     setCentralWidget(central);
     connect(m_collector, &QSpinBox::valueChanged, this, [this](int n) {
-        if (m_started)
-            m_registry.collectorChanged(n);
+        std::string error;
+        if (m_started && !m_registry.collectorChanged(n, &error))
+            m_dialogs.message(this, quorix2::Icon::Error, qs(error));
     });
 
     m_statusPanel = new QLabel(this);
@@ -298,8 +299,11 @@ void MainWindow::showEvent(QShowEvent *event)
     // The folders the dialogs and the collection files use.
     for (auto below : {quorix2::kTablesFolder, quorix2::kCollectionsFolder, quorix2::kFingerprintFolder})
         QDir(m_folder).mkpath(qs(std::string(below)));
-    m_registry.startUp();
+    std::string error;
+    m_registry.startUp(&error);
     m_settings->refresh();
+    if (!error.empty())
+        m_dialogs.message(this, quorix2::Icon::Error, qs(error));
 }
 
 void MainWindow::runOperation(int code)

@@ -110,6 +110,9 @@ TEST(Registry, AFailedWriteIsReported)
     std::string error;
     EXPECT_FALSE(r.prepare(4, &error));
     EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_FALSE(r.collectorChanged(4, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(Identity, OnlyWithTheFileAndEachNameEndsWithAStop)

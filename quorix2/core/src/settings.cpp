@@ -102,27 +102,26 @@ std::string Registry::folder(std::string_view below) const
     return suite::joinPath(m_folder, std::string(below));
 }
 
-int Registry::startUp()
+int Registry::startUp(std::string *error)
 {
     for (int n = 1; n <= kMaxCollector; ++n) {
         if (m_files.exists(settingsPath(n))) {
-            load(settingsPath(n));
+            load(settingsPath(n), error);
             return n;
         }
     }
     m_current = CollectorSettings{};
-    save(settingsPath(1));
+    save(settingsPath(1), error);
     return 1;
 }
 
-void Registry::collectorChanged(int collector)
+bool Registry::collectorChanged(int collector, std::string *error)
 {
     std::string path = settingsPath(collector);
     if (m_files.exists(path))
-        return;
+        return true;
     m_current.clearPaths();
-    save(path);
-    load(path);
+    return save(path, error) && load(path, error);
 }
 
 bool Registry::prepare(int collector, std::string *error)

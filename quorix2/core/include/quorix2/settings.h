@@ -81,11 +81,12 @@ public:
     // Start of the program: the first of Config1.ini ... Config255.ini that
     // exists is loaded; with none, the initial state is saved as Config1.ini.
     // Returns the number of the file loaded or created.
-    int startUp();
+    int startUp(std::string *error = nullptr);
     // The spin box moved to `collector`: a missing file is created with the
     // previous model and layout and empty paths, then loaded; an existing
-    // file is left for the next operation to load.
-    void collectorChanged(int collector);
+    // file is left for the next operation to load. False (and the error)
+    // when the file cannot be written.
+    bool collectorChanged(int collector, std::string *error = nullptr);
     // Before an operation (and before the settings window opens): a missing
     // file is saved from the current state, then the file is loaded.
     bool prepare(int collector, std::string *error = nullptr);
