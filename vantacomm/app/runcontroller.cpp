@@ -2,10 +2,10 @@
 
 #include "suite/comport.h"
 #include "suite/cp1252.h"
+#include "tcplink.h"
 
 #include <QDateTime>
 #include <QSerialPort>
-#include <QTcpSocket>
 
 using namespace vantacomm;
 
@@ -74,23 +74,20 @@ void RunController::onTimer()
 void RunController::openTransport(const TransportSpec &spec)
 {
     if (spec.tcp) {
-        m_socket = new QTcpSocket(this);
-        connect(m_socket, &QTcpSocket::connected, this, [this] {
-            // Each line is a whole request: no coalescing delay.
-            m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_tcp = new TcpLink(this);
+        m_tcp->onConnected = [this] {
             m_session->transportOpened(now());
             rearm();
-        });
-        connect(m_socket, &QTcpSocket::readyRead, this, [this] {
-            QByteArray bytes = m_socket->readAll();
-            m_session->received(now(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        };
+        m_tcp->onBytes = [this](std::string_view bytes) {
+            m_session->received(now(), bytes);
             rearm();
-        });
-        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        };
+        m_tcp->onFailed = [this] {
             m_session->socketError(now());
             rearm();
-        });
-        m_socket->connectToHost(QString::fromStdString(spec.address), static_cast<quint16>(spec.tcpPort));
+        };
+        m_tcp->connectTo(spec.address, spec.tcpPort);
         return;
     }
     m_serialDevice = QString::fromStdString(suite::serialDevicePath(m_folder.toStdString(), spec.comNumber));
@@ -131,19 +128,17 @@ bool RunController::transportIsOpen() const
 {
     if (m_serial)
         return m_serial->isOpen();
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+    return m_tcp && m_tcp->isOpen();
 }
 
 void RunController::send(std::string_view bytes)
 {
-    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
     // Written at once, as one write, rather than on the next loop turn.
     if (m_serial) {
-        m_serial->write(data);
+        m_serial->write(bytes.data(), static_cast<qint64>(bytes.size()));
         m_serial->flush();
-    } else if (m_socket) {
-        m_socket->write(data);
-        m_socket->flush();
+    } else if (m_tcp) {
+        m_tcp->send(bytes);
     }
 }
 
@@ -153,10 +148,8 @@ void RunController::closeTransport()
         m_serial->flush();
         m_serial->close();
     }
-    if (m_socket && m_socket->state() != QAbstractSocket::UnconnectedState) {
-        m_socket->flush();
-        m_socket->abort();
-    }
+    if (m_tcp)
+        m_tcp->close();
 }
 
 // ---------------------------------------------------------------- view

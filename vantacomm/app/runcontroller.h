@@ -15,7 +15,7 @@
 #include <optional>
 
 class QSerialPort;
-class QTcpSocket;
+class TcpLink;
 
 class RunController final : public QObject, private vantacomm::SessionHost {
     Q_OBJECT
@@ -64,7 +64,7 @@ private:
     QTimer m_timer;
     std::optional<vantacomm::Micros> m_armedFor;   // the deadline m_timer waits for
     QSerialPort *m_serial = nullptr;
-    QTcpSocket *m_socket = nullptr;
+    TcpLink *m_tcp = nullptr;
     QString m_serialDevice;
     std::unique_ptr<vantacomm::Session> m_session;
     vantacomm::CommandLine m_cmd;

@@ -14,7 +14,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,13 +213,13 @@ Collection collect(const std::string &folder, int records)
                     {{"DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     int conn = ::accept(server, nullptr, nullptr);
     noDelay(conn);
+    // Blocking reads with a deadline, the same loop as the ping-pong's end.
+    timeval limit{20, 0};
+    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     Clock::time_point first{}, closing{};
     bool started = false, closed = false;
     char buf[4096];
     while (!closed) {
-        pollfd p{conn, POLLIN, 0};
-        if (::poll(&p, 1, 20000) <= 0)
-            break;
         ssize_t n = ::read(conn, buf, sizeof buf);
         if (n <= 0)
             break;
