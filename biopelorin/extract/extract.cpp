@@ -254,31 +254,44 @@ bool foregroundAtWork(const Work &w, int line, int pos)
 
 void normalise(Work &w)
 {
-    std::vector<std::uint8_t> source(w.image, w.image + kWorkPixels);
+    const AlgorithmTables &t = algorithmTables();
+    // Minimum and maximum of every 8 x 8 cell; the 32 x 32 window around a
+    // 16 x 16 tile is the 4 x 4 cells centred on it.
+    constexpr int kCellLines = kWorkLines / 8, kCellStride = kWorkStride / 8;
+    std::array<std::uint8_t, kCellLines * kCellStride> cellLo{}, cellHi{};
+    for (int cl = 0; cl < kCellLines; ++cl)
+        for (int cp = 0; cp < kCellStride; ++cp) {
+            int lo = 255, hi = 0;
+            for (int l = cl * 8; l < cl * 8 + 8; ++l)
+                for (int p = cp * 8; p < cp * 8 + 8; ++p) {
+                    const int v = w.image[l * kWorkStride + p];
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+            cellLo[std::size_t(cl * kCellStride + cp)] = std::uint8_t(lo);
+            cellHi[std::size_t(cl * kCellStride + cp)] = std::uint8_t(hi);
+        }
     for (int tl = 0; tl < kTileLines; ++tl)
         for (int tp = 0; tp < kTileStride; ++tp) {
             int lo = 255, hi = 0;
-            const int l0 = std::max(0, tl * 16 - 8), l1 = std::min(kWorkLines, tl * 16 + 24);
-            const int p0 = std::max(0, tp * 16 - 8), p1 = std::min(kWorkStride, tp * 16 + 24);
-            for (int l = l0; l < l1; ++l)
-                for (int p = p0; p < p1; ++p) {
-                    const int v = source[std::size_t(l * kWorkStride + p)];
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
+            for (int cl = std::max(0, 2 * tl - 1); cl <= std::min(kCellLines - 1, 2 * tl + 2); ++cl)
+                for (int cp = std::max(0, 2 * tp - 1); cp <= std::min(kCellStride - 1, 2 * tp + 2); ++cp) {
+                    lo = std::min<int>(lo, cellLo[std::size_t(cl * kCellStride + cp)]);
+                    hi = std::max<int>(hi, cellHi[std::size_t(cl * kCellStride + cp)]);
                 }
             const int range = hi - lo;
             if (range <= 10 || range >= 250)
                 continue;
+            const std::uint8_t *stretch = t.contrast[range];
             for (int l = tl * 16; l < tl * 16 + 16; ++l)
-                for (int p = tp * 16; p < tp * 16 + 16; ++p) {
-                    const int v = source[std::size_t(l * kWorkStride + p)] - lo;
-                    w.image[l * kWorkStride + p] = std::uint8_t(std::clamp(255 * v / range, 0, 255));
-                }
+                for (int p = tp * 16; p < tp * 16 + 16; ++p)
+                    w.image[l * kWorkStride + p] = stretch[w.image[l * kWorkStride + p] - lo];
         }
-    for (int l = 0; l < kWorkLines; ++l)
-        for (int p = 0; p < kWorkStride; ++p)
-            if (!foregroundAtWork(w, l, p))
-                w.image[l * kWorkStride + p] = 0;
+    for (int bl = 0; bl < kBlockLines; ++bl)
+        for (int bp = 0; bp < kBlockStride; ++bp)
+            if (w.blocks[bl * kBlockStride + bp] == kBackground)
+                for (int l = bl * 4; l < bl * 4 + 4; ++l)
+                    std::memset(w.image + l * kWorkStride + bp * 4, 0, 4);
 }
 
 // ---- 6. orientation ---------------------------------------------------------
@@ -289,21 +302,46 @@ void orient(Work &w)
     constexpr int kAreaLines = kWorkLines / 12;             // 32
     constexpr int kAreaStride = (kWorkStride + 11) / 12;    // 27
     std::vector<std::int64_t> sxy(kAreaLines * kAreaStride, 0), sdd(sxy.size(), 0), see(sxy.size(), 0);
-    for (int l = 1; l < kWorkLines - 1; ++l) {
-        const std::uint8_t *m = w.image + l * kWorkStride;
-        const std::uint8_t *u = m - kWorkStride;
-        const std::uint8_t *d = m + kWorkStride;
-        const int al = l / 12;
-        for (int p = 1; p < kWorkStride - 1; ++p) {
-            // gx along lines (image columns), gy along positions (image rows).
-            const int gx = (d[p - 1] + 2 * d[p] + d[p + 1]) - (u[p - 1] + 2 * u[p] + u[p + 1]);
-            const int gy = (u[p + 1] + 2 * m[p + 1] + d[p + 1]) - (u[p - 1] + 2 * m[p - 1] + d[p - 1]);
-            const std::size_t a = std::size_t(al * kAreaStride + p / 12);
-            sxy[a] += 2 * gx * gy;
-            sdd[a] += gx * gx - gy * gy;
-            see[a] += gx * gx + gy * gy;
+    // Only areas next to a foreground block are read below.
+    std::array<bool, kAreaLines * kAreaStride> hasForeground{}, needed{};
+    for (int bl = 0; bl < kBlockLines; ++bl)
+        for (int bp = 0; bp < kBlockStride; ++bp)
+            if (w.blocks[bl * kBlockStride + bp] != kBackground)
+                hasForeground[std::size_t((bl / 3) * kAreaStride + bp / 3)] = true;
+    for (int al = 0; al < kAreaLines; ++al)
+        for (int ap = 0; ap < kAreaStride; ++ap)
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j) {
+                    const int nl = al + i, np = ap + j;
+                    if (nl >= 0 && np >= 0 && nl < kAreaLines && np < kAreaStride &&
+                        hasForeground[std::size_t(nl * kAreaStride + np)])
+                        needed[std::size_t(al * kAreaStride + ap)] = true;
+                }
+    for (int al = 0; al < kAreaLines; ++al)
+        for (int ap = 0; ap < kAreaStride; ++ap) {
+            const std::size_t a = std::size_t(al * kAreaStride + ap);
+            if (!needed[a])
+                continue;
+            std::int64_t xy = 0, dd = 0, ee = 0;
+            const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
+            const int p1 = std::min(kWorkStride - 1, ap * 12 + 12);
+            for (int l = std::max(1, al * 12); l < l1; ++l) {
+                const std::uint8_t *m = w.image + l * kWorkStride;
+                const std::uint8_t *u = m - kWorkStride;
+                const std::uint8_t *d = m + kWorkStride;
+                for (int p = std::max(1, ap * 12); p < p1; ++p) {
+                    // gx along lines (image columns), gy along positions (image rows).
+                    const int gx = (d[p - 1] + 2 * d[p] + d[p + 1]) - (u[p - 1] + 2 * u[p] + u[p + 1]);
+                    const int gy = (u[p + 1] + 2 * m[p + 1] + d[p + 1]) - (u[p - 1] + 2 * m[p - 1] + d[p - 1]);
+                    xy += 2 * gx * gy;
+                    dd += gx * gx - gy * gy;
+                    ee += gx * gx + gy * gy;
+                }
+            }
+            sxy[a] = xy;
+            sdd[a] = dd;
+            see[a] = ee;
         }
-    }
     std::memset(w.orientation, 0, sizeof w.orientation);
     std::memset(w.coherence, 0, sizeof w.coherence);
     for (int al = 0; al < kAreaLines; ++al)
@@ -510,19 +548,25 @@ void cleanUp(Work &w)
         for (int p = 0; p < kWorkStride; ++p)
             sk[p * kSkStride + l] = w.binary[l * kWorkStride + p] ? 1 : 0;
 
-    // Directional smoothing along the ridge.
+    // Directional smoothing along the ridge, block by block.
     std::memset(w.ridge, 0, kSkPixels);
-    for (int y = kMargin; y < kSkLines - kMargin - 1; ++y)
-        for (int x = kMargin; x < kSkStride - kMargin; ++x) {
-            const int b = (x / 4) * kBlockStride + y / 4;
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)       // image columns
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) { // image rows
+            const int b = bl * kBlockStride + bp;
             if (w.blocks[b] == kBackground)
                 continue;
             const Offset2 *off = t.smoothOffsets[w.orientation[b] / 5];
-            const int i = y * kSkStride + x;
-            int n = 0;
+            int offsets[7];
             for (int k = 0; k < 7; ++k)
-                n += sk[i + off[k].row * kSkStride + off[k].column];
-            w.ridge[i] = n > 3;
+                offsets[k] = off[k].row * kSkStride + off[k].column;
+            for (int y = bp * 4; y < bp * 4 + 4; ++y)
+                for (int x = bl * 4; x < bl * 4 + 4; ++x) {
+                    const int i = y * kSkStride + x;
+                    int n = 0;
+                    for (int k = 0; k < 7; ++k)
+                        n += sk[i + offsets[k]];
+                    w.ridge[i] = n > 3;
+                }
         }
     // 3 x 3 majority, from column sums of three lines.
     std::memset(sk, 0, kSkPixels);
