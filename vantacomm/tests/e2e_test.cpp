@@ -401,10 +401,18 @@ TEST_F(Tables, ParametersAndFunctions)
     Job fun{"functions", {}, {"/etf", "1", "5", "tabfun5.ini", "/ns"}};
     fun.files["tabfun5.ini"] = "[funcoes]\r\n1=Almoco\r\n";
     jobs.push_back(std::move(fun));
-    runAll(jobs);
+    // On a serial line a dropped link is a collector that falls silent.
+    Job silent{"silent", {"--punches", "20", "--drop-after", "6"}, {"/rdd", "1", "5", "coleta.txt", "/c", "/ns"}, true};
+    silent.files["coleta.txt"] = "earlier\r\n";
+    jobs.push_back(std::move(silent));
+    runAll(jobs, 7);
 
+    auto *s = find(jobs, "silent");
+    EXPECT_EQ(s->info(), "ERRO\r\n");
+    EXPECT_EQ(s->file("coleta.txt"), "earlier\r\n");
     for (auto &j : jobs)
-        EXPECT_EQ(j.info(), "OK\r\n") << j.name;
+        if (j.name != "silent")
+            EXPECT_EQ(j.info(), "OK\r\n") << j.name;
     auto *j = find(jobs, "same");
     EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + lineWithAllocation("262144;10000;100;100;100;") + "\r1;5;50;\r");
     j = find(jobs, "realloc");

@@ -363,6 +363,7 @@ TEST(Parameters, IniFileEmptyMissingOrLinkLost)
         EngineRun run(args({"/com", "1", "9600", "/rtp", "1", "5", "p.ini", "/i"}));
         run.start();
         run.reply("5;1;1;" + CR);
+        EXPECT_EQ(run.files.files.count("/opt/vanta/p.ini"), 1u);  // created when absent
         run.ms(250);
         run.host.open = false;
         run.ms(100);

@@ -209,6 +209,13 @@ void ReceiveParametersOperation::attentionReply(OperationContext &ctx)
             return;
         }
         m_doc = suite::IniDocument::parse(*bytes);
+    } else {
+        std::string error;
+        if (!ctx.files().write(path, m_doc.serialize(), &error)) {
+            ctx.showError(suite::cp1252::toUtf8(error));
+            ctx.sendClosing();
+            return;
+        }
     }
     ctx.setProgress(0, static_cast<int>(catalogue::readList().size()));
     m_cursor = 0;
