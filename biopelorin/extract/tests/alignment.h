@@ -57,14 +57,16 @@ inline int pairsUnder(const std::vector<Point> &a, const std::vector<Point> &b, 
     return pairs;
 }
 
-// Paired share: pairs squared over the product of the two counts.
-inline double score(const std::vector<Point> &a, const std::vector<Point> &b)
+struct Alignment {
+    int pairs = 0;
+    int rotation = 0; // degrees, counter-clockwise on screen
+    double rowShift = 0, columnShift = 0;
+};
+
+// The alignment of a onto b that pairs the most minutiae.
+inline Alignment bestAlignment(const std::vector<Point> &a, const std::vector<Point> &b)
 {
-    if (a.size() < 3 || b.size() < 3)
-        return 0;
-    // Every minutia pair whose directions are within 60 degrees proposes an
-    // alignment; the best one counts.
-    int best = 0;
+    Alignment best;
     for (const Point &p : a)
         for (const Point &q : b) {
             const int rot = ((q.direction - p.direction) % 360 + 360) % 360;
@@ -74,11 +76,21 @@ inline double score(const std::vector<Point> &a, const std::vector<Point> &b)
             const double c = std::cos(r), s = std::sin(r);
             const double tx = q.column - (c * p.column + s * p.row);
             const double ty = q.row - (-s * p.column + c * p.row);
-            best = std::max(best, pairsUnder(a, b, rot, ty, tx));
+            const int n = pairsUnder(a, b, rot, ty, tx);
+            if (n > best.pairs)
+                best = {n, rot, ty, tx};
         }
-    return double(best) * best / (double(a.size()) * double(b.size()));
+    return best;
 }
 
+// Paired share: pairs squared over the product of the two counts.
+inline double score(const std::vector<Point> &a, const std::vector<Point> &b)
+{
+    if (a.size() < 3 || b.size() < 3)
+        return 0;
+    const int best = bestAlignment(a, b).pairs;
+    return double(best) * best / (double(a.size()) * double(b.size()));
+}
 
 inline std::vector<Point> pointsOf(const std::vector<FoundMinutia> &found)
 {

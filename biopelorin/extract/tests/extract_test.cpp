@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <tuple>
 #include <vector>
@@ -304,4 +305,60 @@ TEST(Extract, EndingsAndBifurcationsAreFoundWhereTheyAreAndPointAlongTheirLine)
         }
         EXPECT_TRUE(sawEnding && sawBifurcation) << "angle " << angle << ": one polarity ends a ridge, the other forks it";
     }
+}
+
+TEST(Extract, OrientationSamplesOfOneMinutiaAgreeBetweenImpressions)
+{
+    AlgoInit();
+    // Mean folded difference of two 16-sample sets, over the samples present
+    // in both; -1 when none is.
+    auto meanDifference = [](const std::uint8_t *a, const std::uint8_t *b) {
+        int sum = 0, n = 0;
+        for (int i = 0; i < kSamplesPerSet; ++i) {
+            if (!a[i] || !b[i])
+                continue;
+            int d = std::abs(a[i] - b[i]);
+            sum += d <= 90 ? d : 180 - d;
+            ++n;
+        }
+        return n ? sum / n : -1;
+    };
+    int pairedClose = 0, paired = 0, strangersClose = 0, strangers = 0;
+    for (int finger = 101; finger <= 105; ++finger) {
+        std::vector<std::uint8_t> ra(kRecordSize), rb(kRecordSize);
+        ASSERT_EQ(ExtractFt(image(finger, 1).data(), ra.data()), 1);
+        ASSERT_EQ(ExtractFt(image(finger, 2).data(), rb.data()), 1);
+        auto ta = std::make_unique<Template>(), tb = std::make_unique<Template>();
+        ASSERT_EQ(parseTemplate(ra.data(), *ta), TemplateStatus::Valid);
+        ASSERT_EQ(parseTemplate(rb.data(), *tb), TemplateStatus::Valid);
+        auto points = [](const Template &t) {
+            std::vector<testdata::Point> pts;
+            for (int i = 0; i < t.count; ++i)
+                pts.push_back({double(t.records[i].row), double(t.records[i].column), (360 - t.records[i].key) % 360});
+            return pts;
+        };
+        const auto pa = points(*ta), pb = points(*tb);
+        const testdata::Alignment al = testdata::bestAlignment(pa, pb);
+        const double r = al.rotation * std::numbers::pi / 180, c = std::cos(r), s = std::sin(r);
+        for (std::size_t i = 0; i < pa.size(); ++i) {
+            const double x = c * pa[i].column + s * pa[i].row + al.columnShift;
+            const double y = -s * pa[i].column + c * pa[i].row + al.rowShift;
+            for (std::size_t k = 0; k < pb.size(); ++k) {
+                const double d = std::hypot(pb[k].row - y, pb[k].column - x);
+                const bool same = d < 8 && testdata::angleDiff(pa[i].direction + al.rotation, pb[k].direction) < 20;
+                if (!same && d < 50)
+                    continue;
+                const int inner = meanDifference(ta->records[i].inner, tb->records[k].inner);
+                const int outer = meanDifference(ta->records[i].outer, tb->records[k].outer);
+                if (inner < 0 || outer < 0)
+                    continue;
+                const bool close = std::max(inner, outer) < 15;
+                (same ? paired : strangers) += 1;
+                (same ? pairedClose : strangersClose) += close;
+            }
+        }
+    }
+    ASSERT_GT(paired, 30);
+    EXPECT_GT(pairedClose, paired * 8 / 10) << pairedClose << " of " << paired << " paired minutiae";
+    EXPECT_LT(strangersClose, strangers * 3 / 10) << strangersClose << " of " << strangers << " unrelated minutiae";
 }
