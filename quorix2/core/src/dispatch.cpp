@@ -27,15 +27,6 @@ std::string missingFile(const std::string &what)
            "Selecione um arquivo antes de prosseguir.";
 }
 
-// The collector program's table says which argument an operation takes; it
-// does not say which table sends take a foreign layout ("/si"): the card,
-// schedule and bell sends do, the message send does not.
-bool sendTakesForeignLayout(int code)
-{
-    return code == vantacomm::op::SendCards || code == vantacomm::op::SendSchedules
-           || code == vantacomm::op::SendBells;
-}
-
 // One item of a command line: quoted when it would not stay one argument.
 std::string item(const std::string &text)
 {
@@ -156,8 +147,7 @@ std::optional<std::string> buildCommandLine(const CommandInputs &in)
     if (info->kind == OperationKind::Collect)
         return program + " " + quoteArgument(in.file) + layoutFlag(in.layout) + monitor + " /c";
     std::string foreign;
-    if (info->kind == OperationKind::SendTable && sendTakesForeignLayout(in.code)
-        && in.layout == Layout::TamirLumo)
+    if (info->foreignLayout && in.layout == Layout::TamirLumo)
         foreign = " /si";
     return program + " " + quoteArgument(in.file) + foreign + monitor;
 }

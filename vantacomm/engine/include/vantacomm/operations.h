@@ -34,6 +34,7 @@ struct OperationInfo {
     OperationArgs args;
     OperationKind kind;
     std::string_view successText;  // shown when the operation ends well (UTF-8)
+    bool foreignLayout = false;    // a table send that converts the foreign layout ("/si")
 };
 
 std::span<const OperationInfo> operationTable();
