@@ -74,7 +74,7 @@ void median(Work &w)
 
 // ---- 3. contrast stretch -------------------------------------------------
 
-constexpr int kMinStretchLevels = 64;
+constexpr int kMinStretchLevels = 128;
 
 void stretch(Work &w)
 {
@@ -96,8 +96,10 @@ void stretch(Work &w)
             break;
     }
     // A light print on a bright background puts most pixels above the dark
-    // quantile, and the stretch would flatten the whole print to black. Then
-    // the low end is taken at the darkest percent of the image instead.
+    // quantile, and the stretch would flatten the print (ridges and valleys
+    // alike) to black. When the two points leave less than half the grey
+    // range between them, the low end is taken at the darkest percent of the
+    // image instead.
     if (high - low - 1 < kMinStretchLevels) {
         sum = 0;
         for (low = 0; low < 255; ++low) {
