@@ -125,8 +125,7 @@ void build(AlgorithmTables &t)
     for (int s = 0; s < 12; ++s) {
         const double theta = (s + 0.5) * kPi / 12;
         for (int k = -2; k <= 2; ++k)
-            t.lineOffsets[s][k + 2] = {roundOffset(1.5 * k * std::sin(theta)),
-                                       roundOffset(1.5 * k * std::cos(theta))};
+            t.lineOffsets[s][k + 2] = {roundOffset(k * std::sin(theta)), roundOffset(k * std::cos(theta))};
     }
     for (int s = 0; s < 52; ++s) {
         const double theta = (5 * s + 2) * kPi / kOrientationSteps;
