@@ -970,6 +970,8 @@ int qualityScore(const ExtractionExtras &extras, int minutiae)
 
 void buildAlgorithmTables() { (void)algorithmTables(); }
 
+std::size_t extractionWorkingBytes() { return sizeof(Work) + sizeof(Found); }
+
 int padMinutiaWords(std::uint32_t *words, int count)
 {
     if (count < 5 || count > 8)

@@ -3,6 +3,7 @@
 // Template layouts are in extract/template.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct FoundMinutia {
     bool bifurcation = false;
 };
 std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image);
+
+// Bytes one extraction allocates for its working images and maps (freed
+// before it returns).
+std::size_t extractionWorkingBytes();
 
 // Pads a list of 5 to 8 minutia words to 9 as the compact template requires;
 // other counts are left as they are. Returns the new count.

@@ -90,6 +90,7 @@ int main(int argc, char **argv)
                 1000.0 / extractMs, extractCpuMs);
     std::printf("mean time per capture frame (scale, mirror, extract): %.3f ms, %d of %.0f accepted\n", frameMs,
                 accepted, runs);
-    std::printf("peak memory (max RSS): %ld KiB\n", long(usage.ru_maxrss));
+    std::printf("working memory of one extraction: %zu KiB\n", extractionWorkingBytes() / 1024);
+    std::printf("peak memory (max RSS, with the 80 images and frames loaded): %ld KiB\n", long(usage.ru_maxrss));
     return 0;
 }
