@@ -607,6 +607,22 @@ inline int pattern(const std::uint8_t *img, int i)
            (down[0] << 6) | (down[1] << 7);
 }
 
+// Positions of the non-zero bytes of a skeleton image (margin lines
+// excluded), in raster order; skips eight zero bytes at a time.
+void collectSet(const std::uint8_t *img, std::vector<int> &out)
+{
+    out.clear();
+    for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, img + i, 8);
+        if (!word)
+            continue;
+        for (int k = i; k < i + 8; ++k)
+            if (img[k])
+                out.push_back(k);
+    }
+}
+
 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
@@ -614,16 +630,18 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         return img[i] && (!img[i - 1] || !img[i + 1] || !img[i - kSkStride] || !img[i + kSkStride]);
     };
     std::vector<int> border, next, removed;
+    // Border flags line by line without branches, then their positions.
+    std::memset(mark, 0, kSkPixels);
     for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
-        if (onBorder(i))
-            border.push_back(i);
+        mark[i] = img[i] & ~(img[i - 1] & img[i + 1] & img[i - kSkStride] & img[i + kSkStride]) & 1;
+    collectSet(mark, border);
+    std::memset(mark, 0, kSkPixels);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
     // end of a line, until nothing changes. Only pixels on the border at the
     // start of a round are tried in that round, so the skeleton keeps to the
     // middle of the line.
     constexpr int kSides[4] = {2, 6, 0, 4};
-    std::memset(mark, 0, kSkPixels);
     while (!border.empty()) {
         removed.clear();
         for (int side : kSides) {
@@ -654,8 +672,9 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             mark[i] = 0;
         std::swap(border, next);
     }
-    for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
-        if (img[i] && pattern(img, i) == 0)
+    collectSet(img, next);
+    for (int i : next)
+        if (pattern(img, i) == 0)
             img[i] = 0;
 }
 
