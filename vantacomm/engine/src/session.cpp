@@ -302,11 +302,7 @@ void Session::received(Micros now, std::string_view bytes)
     // fault of the link, not a reply to wait for.
     if (m_codec.buffered() > kMaxLine && !m_codec.hasLine()) {
         m_codec.clear();
-        if (m_phase == Phase::AwaitingAttention || m_phase == Phase::Dialogue) {
-            if (m_phase == Phase::Dialogue)
-                sendClosing();
-            fail(kTooLong);
-        }
+        lineTooLong();
         return;
     }
     // One line per arrival; a further complete line waits for its own turn
@@ -318,14 +314,20 @@ void Session::received(Micros now, std::string_view bytes)
         return;
     log(*line, false);
     if (line->size() > kMaxLine) {
-        if (m_phase == Phase::AwaitingAttention || m_phase == Phase::Dialogue) {
-            if (m_phase == Phase::Dialogue)
-                sendClosing();
-            fail(kTooLong);
-        }
+        lineTooLong();
         return;
     }
     dispatch(*line);
+}
+
+// A line longer than any reply: a fault of the link, which ends the run.
+void Session::lineTooLong()
+{
+    if (m_phase != Phase::AwaitingAttention && m_phase != Phase::Dialogue)
+        return;
+    if (m_phase == Phase::Dialogue)
+        sendClosing();
+    fail(kTooLong);
 }
 
 void Session::dispatch(const std::string &line)

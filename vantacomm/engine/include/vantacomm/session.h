@@ -90,6 +90,7 @@ private:
     void replyTimedOut();
     void tick();
     void dispatch(const std::string &line);
+    void lineTooLong();
     void log(std::string_view text, bool sent);
     void transmit(std::string_view line);
     void outcome(View::Icon icon, const std::string &text, bool error);
