@@ -100,4 +100,15 @@ std::string takeField(std::string_view &rest)
     return field;
 }
 
+std::vector<std::string_view> splitFields(std::string_view record)
+{
+    std::vector<std::string_view> out;
+    while (!record.empty()) {
+        std::size_t semi = record.find(';');
+        out.push_back(record.substr(0, semi));
+        record.remove_prefix(semi == std::string_view::npos ? record.size() : semi + 1);
+    }
+    return out;
+}
+
 } // namespace suite

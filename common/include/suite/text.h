@@ -27,5 +27,8 @@ std::string joinLinesCrlf(const std::vector<std::string> &lines);
 // removes the first field and its ';' from `rest` (all of `rest` when it has
 // no ';').
 std::string takeField(std::string_view &rest);
+// All the fields of a record (a last piece without its ';' still counts);
+// the views point into `record`.
+std::vector<std::string_view> splitFields(std::string_view record);
 
 } // namespace suite

@@ -7,17 +7,6 @@
 namespace collectorsim {
 namespace {
 
-std::vector<std::string_view> splitFields(std::string_view record)
-{
-    std::vector<std::string_view> out;
-    while (!record.empty()) {
-        std::size_t semi = record.find(';');
-        out.push_back(record.substr(0, semi));
-        record.remove_prefix(semi == std::string_view::npos ? record.size() : semi + 1);
-    }
-    return out;
-}
-
 // Parameters a collector reads and writes, with plausible values.
 const std::map<int, std::string> &defaultParameters()
 {
@@ -234,7 +223,7 @@ void Collector::handle(const std::string &line, std::vector<Emission> &out)
             reply(out, body);
         } else if (sub == "2") {
             m_data.parameterLine = std::string(rest);
-            auto f = splitFields(rest);
+            auto f = suite::splitFields(rest);
             std::array<std::int64_t, 5> allocation = m_data.allocation;
             for (std::size_t i = 0; i < 5 && 53 + i < f.size(); ++i)
                 if (auto v = suite::parseInt(f[53 + i]))

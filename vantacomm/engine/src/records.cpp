@@ -34,13 +34,7 @@ std::optional<int> smallNumber(std::string_view s, std::size_t maxDigits)
 
 std::vector<std::string_view> fields(std::string_view record)
 {
-    std::vector<std::string_view> out;
-    while (!record.empty()) {
-        std::size_t semi = record.find(';');
-        out.push_back(record.substr(0, semi));
-        record.remove_prefix(semi == std::string_view::npos ? record.size() : semi + 1);
-    }
-    return out;
+    return suite::splitFields(record);
 }
 
 std::string_view field(const std::vector<std::string_view> &f, std::size_t n)

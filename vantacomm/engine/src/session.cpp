@@ -497,6 +497,15 @@ std::string Session::filePath(int position) const
     return suite::joinPath(m_folder, name);
 }
 
+bool Session::saveWorkingList()
+{
+    std::string error;
+    if (m_files.write(filePath(7), suite::joinLinesCrlf(m_workingList), &error))
+        return true;
+    showError(suite::cp1252::toUtf8(error));
+    return false;
+}
+
 std::string Session::programFile(const std::string &name) const
 {
     return suite::joinPath(m_folder, name);

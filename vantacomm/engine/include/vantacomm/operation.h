@@ -99,6 +99,9 @@ public:
     virtual void advanceProgress() = 0;
     virtual void setProgress(int position, int maximum) = 0;
     virtual std::vector<std::string> &workingList() = 0;   // Memo1
+    // The working list written whole to the file of argument 7; on failure
+    // the error is shown ("ERRO") and false returned.
+    virtual bool saveWorkingList() = 0;
 
     virtual void startTimer(TimerId id, Micros interval) = 0;
     virtual void stopTimer(TimerId id) = 0;

@@ -75,6 +75,7 @@ private:
     void advanceProgress() override;
     void setProgress(int position, int maximum) override;
     std::vector<std::string> &workingList() override { return m_workingList; }
+    bool saveWorkingList() override;
     void startTimer(TimerId id, Micros interval) override;
     void stopTimer(TimerId id) override;
     void ask(const Question &question) override;

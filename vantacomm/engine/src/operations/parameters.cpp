@@ -226,9 +226,7 @@ void ReceiveParametersOperation::reply(OperationContext &ctx, long command, std:
 {
     if (!m_ini) {
         ctx.workingList() = {std::string(rest)};
-        std::string error;
-        if (!ctx.files().write(ctx.filePath(7), suite::joinLinesCrlf(ctx.workingList()), &error)) {
-            ctx.showError(suite::cp1252::toUtf8(error));
+        if (!ctx.saveWorkingList()) {
             ctx.sendClosing();
             return;
         }

@@ -15,9 +15,7 @@ void ReadTextOperation::reply(OperationContext &ctx, long, std::string_view rest
 {
     std::string text = suite::takeField(rest);
     ctx.workingList() = {text};
-    std::string error;
-    if (!ctx.files().write(ctx.filePath(7), suite::joinLinesCrlf(ctx.workingList()), &error)) {
-        ctx.showError(suite::cp1252::toUtf8(error));
+    if (!ctx.saveWorkingList()) {
         ctx.sendClosing();
         return;
     }

@@ -150,13 +150,10 @@ void ReceiveTableOperation::reply(OperationContext &ctx, long, std::string_view 
     } else if (sub == 3) {
         ctx.sendClosing();
         ctx.setInformation("Total de registros recebidos: " + std::to_string(m_received));
-        std::string error;
         // Written whole through a temporary file: a failure leaves the
         // earlier file as it was.
-        if (!ctx.files().write(ctx.filePath(7), suite::joinLinesCrlf(ctx.workingList()), &error)) {
-            ctx.showError(suite::cp1252::toUtf8(error));
+        if (!ctx.saveWorkingList())
             return;
-        }
         ctx.showSuccess(std::string(m_info.successText));
     } else {
         ctx.badReply(rest);
