@@ -45,6 +45,12 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
     return (present[0] | present[1]) != 0;
 }
 
+// A 9-bit field folded onto 0..359.
+inline std::int16_t degrees9(std::uint32_t v)
+{
+    return std::int16_t(v >= 360 ? v - 360 : v);
+}
+
 } // namespace
 
 int templateCount9052(const std::uint8_t *t9052)
@@ -77,7 +83,7 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
         MatchMinutia &m = out.m[i];
         const std::uint32_t w0 = loadWord(rec);
-        m.key = std::int16_t((w0 & 0x1FF) % 360);
+        m.key = degrees9(w0 & 0x1FF);
         m.row = std::int16_t((w0 >> 9) & 0x1FF);
         m.col = std::int16_t((w0 >> 18) & 0x1FF);
         rowMin = std::min<int>(rowMin, m.row);
@@ -95,8 +101,8 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
                 continue;
             MatchNeighbour &nb = m.nb[kept++];
             nb.distance = std::int16_t(distance);
-            nb.bearing = std::int16_t(((w >> 10) & 0x1FF) % 360);
-            nb.relKey = std::int16_t(((w >> 19) & 0x1FF) % 360);
+            nb.bearing = degrees9((w >> 10) & 0x1FF);
+            nb.relKey = degrees9((w >> 19) & 0x1FF);
             nb.index = std::uint8_t(index);
             sorted = sorted && distance >= last;
             last = distance;

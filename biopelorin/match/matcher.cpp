@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kUnknown = -1;
+constexpr int kWideWindow = 90;   // key window of the second attempt, degrees
 
 // Difference of two angles in degrees folded into 0..180.
 inline int foldDegrees(int d)
@@ -63,7 +64,9 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     // Sum of absolute differences against zero adds each half's bytes.
     const __m128i sad = _mm_sad_epu8(__m128i(d), _mm_setzero_si128());
     const int sum = _mm_cvtsi128_si32(sad) + _mm_extract_epi16(sad, 4);
-    const int count = __builtin_popcount(unsigned(_mm_movemask_epi8(__m128i(both))));
+    // The mask bytes are 0 or 255: their low bits summed count the pairs.
+    const __m128i ones = _mm_sad_epu8(_mm_and_si128(__m128i(both), _mm_set1_epi8(1)), _mm_setzero_si128());
+    const int count = _mm_cvtsi128_si32(ones) + _mm_extract_epi16(ones, 4);
 #else
     const SampleSums lo = __builtin_convertvector(
         __builtin_shufflevector(d, d, 0, 1, 2, 3, 4, 5, 6, 7), SampleSums);
@@ -88,6 +91,7 @@ struct Partner {
 struct Transform {
     double angle = 0.0;   // degrees
     double c = 1.0, s = 0.0, tx = 0.0, ty = 0.0;
+    double cx = 0.0, cy = 0.0;   // centre of the pairs it was fitted to, second template's frame
     void apply(double x, double y, double &ox, double &oy) const
     {
         ox = c * x - s * y + tx;
@@ -108,6 +112,8 @@ struct Hull {
     int count = 0;
     double x[kMaxTemplateMinutiae + 1];
     double y[kMaxTemplateMinutiae + 1];
+    double ux[kMaxTemplateMinutiae + 1];   // unit vector along edge i (0 for a null edge)
+    double uy[kMaxTemplateMinutiae + 1];
 
     void build(const MatchTemplate &t)
     {
@@ -137,6 +143,14 @@ struct Hull {
         for (int i = 0; i < count; ++i) {
             x[i] = h[std::size_t(i)].first;
             y[i] = h[std::size_t(i)].second;
+        }
+        // Unit edge vectors for the inside test.
+        for (int i = 0; i < count; ++i) {
+            const int j = i + 1 == count ? 0 : i + 1;
+            const double ex = x[j] - x[i], ey = y[j] - y[i];
+            const double len = std::sqrt(ex * ex + ey * ey);
+            ux[i] = len > 0.0 ? ex / len : 0.0;
+            uy[i] = len > 0.0 ? ey / len : 0.0;
         }
     }
 
@@ -195,14 +209,8 @@ struct Hull {
         if (count < 3)
             return false;
         for (int i = 0; i < count; ++i) {
-            const int j = i + 1 == count ? 0 : i + 1;
-            const double ex = x[j] - x[i];
-            const double ey = y[j] - y[i];
-            const double len = std::sqrt(ex * ex + ey * ey);
-            if (len <= 0.0)
-                continue;
             // Counter-clockwise: inside is to the left of each edge.
-            const double side = (ex * (py - y[i]) - ey * (px - x[i])) / len;
+            const double side = ux[i] * (py - y[i]) - uy[i] * (px - x[i]);
             if (side < -margin)
                 return false;
         }
@@ -219,6 +227,7 @@ public:
         C = (100 - P[8]) * D / 300;
         Adir = P[4] > 0 ? (100 - P[10]) * D / 300 / P[4] : 0;
         seedMin = 128 * P[13];
+        window = std::clamp(P[1], 0, 180);
         nb = B.count;
         std::fill(memo, memo + A.count * B.count, kUnknown);
         table = &toleranceTable(P, C);
@@ -256,7 +265,7 @@ private:
     bool keyWindow(int i, int k) const
     {
         const int d = foldSmall(B.m[k].key - A.m[i].key);
-        return d <= P[1];
+        return d <= window;
     }
 
     bool descriptorsAgree(int i, int k) const
@@ -287,6 +296,7 @@ private:
     Transform estimate(const MatchPair *pairs, int count) const;
     int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const;
     int reachable(const Transform &t) const;
+    int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
 
     static constexpr int kCell = 16;
@@ -301,6 +311,7 @@ private:
     const MatchParams &P;
     bool useDescriptors;
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
+    int window = 0;   // key difference of candidate pairs, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
@@ -406,7 +417,7 @@ bool Matcher::consistentWithSeed(int seedA, int seedB, int j, int l) const
     const MatchMinutia &ja = A.m[j];
     const MatchMinutia &lb = B.m[l];
     const int rot = sb.key - sa.key;
-    if (foldDegrees(lb.key - ja.key - rot) > 2 * P[1] / 3 + 10)
+    if (foldDegrees(lb.key - ja.key - rot) > 2 * std::clamp(P[1], 0, 180) / 3 + 10)
         return false;
     const double c = seedCos, s = seedSin;
     const double ax = ja.col - sa.col, ay = ja.row - sa.row;
@@ -504,7 +515,38 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
     t.s = std::sin(th);
     t.tx = bx - (t.c * ax - t.s * ay);
     t.ty = by - (t.s * ax + t.c * ay);
+    t.cx = bx;
+    t.cy = by;
     return t;
+}
+
+// Position and direction tolerance of the pairing under one alignment. Skin
+// stretches, so the position tolerance grows with the distance from the
+// centre of the pairs the alignment was fitted to; the direction of a
+// minutia may come out reversed (an ending read as a bifurcation next to
+// it), which is tolerated at a cost. Returns the cost (0..), or -1 when the
+// two are not close enough.
+int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
+{
+    const MatcherTuning &u = tuning();
+    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
+    const double d2 = ex * ex + ey * ey;
+    double radius = u.radius;
+    if (u.radiusGrowth > 0.0) {
+        const double fx = x - t.cx, fy = y - t.cy;
+        radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+    }
+    if (d2 > radius * radius)
+        return -1;
+    int da = foldSmall(B.m[k].key - key);
+    int extra = 0;
+    if (da > u.angle) {
+        if (!u.reversed || 180 - da > u.angle)
+            return -1;
+        da = 180 - da;
+        extra = 100;
+    }
+    return int(std::sqrt(d2) * 100.0 / radius) + da * 100 / u.angle + extra;
 }
 
 // Pairs every minutia of A with a free one of B that the alignment brings
@@ -516,8 +558,6 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
         int cost;
         std::uint8_t a, b;
     };
-    const double radius = tuning().radius;
-    const int maxAngle = tuning().angle;
     constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
     Candidate cand[kMaxCandidates];
     int nc = 0;
@@ -537,16 +577,9 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
                 const int cell = gy * kGridCols + gx;
                 for (int q = 0; q < gridCount[cell]; ++q) {
                     const int k = gridIndex[cell][q];
-                    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
-                    const double d2 = ex * ex + ey * ey;
-                    if (d2 > radius * radius)
-                        continue;
-                    const int da = foldSmall(B.m[k].key - key);
-                    if (da > maxAngle)
-                        continue;
-                    if (nc < kMaxCandidates)
-                        cand[nc++] = {int(std::sqrt(d2) * 100.0 / radius) + da * 100 / maxAngle,
-                                      std::uint8_t(i), std::uint8_t(k)};
+                    const int cost = pairCost(t, x, y, key, k);
+                    if (cost >= 0 && nc < kMaxCandidates)
+                        cand[nc++] = {cost, std::uint8_t(i), std::uint8_t(k)};
                 }
             }
         }
@@ -570,28 +603,23 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
 
 int Matcher::reachable(const Transform &t) const
 {
-    const double radius2 = tuning().radius * tuning().radius;
-    const int maxAngle = tuning().angle;
     const int rot = int(std::lround(t.angle));
     int count = 0;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
         t.apply(A.m[i].col, A.m[i].row, x, y);
         int key = A.m[i].key + rot;
-        key = key < 0 ? key + 360 : key >= 360 ? key - 360 : key;
+        key = ((key % 360) + 360) % 360;
         const int cx = int(std::floor(x / kCell)), cy = int(std::floor(y / kCell));
         bool found = false;
         for (int gy = std::max(cy - 1, 0); gy <= std::min(cy + 1, kGridRows - 1) && !found; ++gy)
             for (int gx = std::max(cx - 1, 0); gx <= std::min(cx + 1, kGridCols - 1) && !found; ++gx) {
                 const int cell = gy * kGridCols + gx;
-                for (int q = 0; q < gridCount[cell]; ++q) {
-                    const int k = gridIndex[cell][q];
-                    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
-                    if (ex * ex + ey * ey <= radius2 && foldSmall(B.m[k].key - key) <= maxAngle) {
+                for (int q = 0; q < gridCount[cell]; ++q)
+                    if (pairCost(t, x, y, key, gridIndex[cell][q]) >= 0) {
                         found = true;
                         break;
                     }
-                }
             }
         count += found;
     }
@@ -634,9 +662,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
         }
     };
-    const int window = std::clamp(P[1], 0, 180);
-    for (int i = 0; i < A.count; ++i) {
-        const int lo = A.m[i].key - window, hi = A.m[i].key + window;
+    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360.
+    auto scanWrapped = [&](int i, int lo, int hi) {
         if (hi - lo >= 359) {
             scan(i, 0, 359);
         } else if (lo < 0) {
@@ -647,6 +674,20 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             scan(i, 0, hi - 360);
         } else {
             scan(i, lo, hi);
+        }
+    };
+    for (int i = 0; i < A.count; ++i)
+        scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
+    // Impressions turned further than the key window find no seed there;
+    // the local structures do not depend on the rotation, so a second
+    // attempt takes the keys up to a right angle either side (a finger is
+    // not laid on the sensor turned further than that).
+    if (ns == 0 && window < kWideWindow) {
+        const int first = window;
+        window = kWideWindow;
+        for (int i = 0; i < A.count; ++i) {
+            scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
+            scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
         }
     }
     std::sort(seeds, seeds + ns, [](const Seed &l, const Seed &r) {
@@ -754,11 +795,13 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     m = globalPairs(t, global, &bestCost);
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
         const Transform refit = estimate(global, m);
-        const int mr = globalPairs(refit, trial);
+        int trialCost = 0;
+        const int mr = globalPairs(refit, trial, &trialCost);
         if (mr < m)
             break;
         t = refit;
         m = mr;
+        bestCost = trialCost;
         std::copy(trial, trial + mr, global);
     }
 
@@ -839,7 +882,9 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     const double na = std::max<double>(overlapA, minOverlap), nbv = std::max<double>(overlapB, minOverlap);
     // Share of the pairs in the two overlaps, damped when the shared area
     // is too small for a fair count.
-    const double ratio = double(m) * m / (na * nbv);
+    // Pairs count by how close they lie: a far or reversed partner counts less.
+    const double weighted = std::max(0.0, double(m) - tuning().costWeight * bestCost / 100.0);
+    const double ratio = weighted * weighted / (na * nbv);
     const double areaFactor = std::sqrt(std::min(1.0, sharedArea / tuning().fullArea));
     long long score = std::lround(tuning().scale * ratio * areaFactor);
     if (detail) {

@@ -6,7 +6,11 @@
 namespace pelorin {
 
 struct MatcherTuning {
-    double radius = 12.0;      // second pass: position tolerance, pixels
+    double radius = 12.0;      // second pass: position tolerance at the alignment's centre, pixels
+    double radiusGrowth = 0.0; // its growth per pixel of distance from that centre
+    double radiusMax = 16.0;   // its largest value (the pairing grid reaches 16 pixels)
+    double costWeight = 0.0;   // share of a pair's count lost per 100 of its pairing cost
+    bool reversed = false;     // a reversed direction may pair (at a cost)
     int angle = 20;            // second pass: direction tolerance, degrees
     int maxGrowths = 8;        // seeds grown into correspondences
     double margin = 8.0;       // overlap: distance outside the other's hull still counted

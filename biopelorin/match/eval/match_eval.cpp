@@ -156,6 +156,12 @@ int main(int argc, char **argv)
             timingReps = std::atoi(argv[++i]);
         else if (a == "--radius" && i + 1 < argc)
             tuning().radius = std::atof(argv[++i]);
+        else if (a == "--growth" && i + 1 < argc)
+            tuning().radiusGrowth = std::atof(argv[++i]);
+        else if (a == "--cost" && i + 1 < argc)
+            tuning().costWeight = std::atof(argv[++i]);
+        else if (a == "--reversed" && i + 1 < argc)
+            tuning().reversed = std::atoi(argv[++i]) != 0;
         else if (a == "--angle" && i + 1 < argc)
             tuning().angle = std::atoi(argv[++i]);
         else if (a == "--tried" && i + 1 < argc)
