@@ -452,6 +452,201 @@ private slots:
         QCOMPARE(f.dialogs.requests.back().name, QString());
     }
 
+    void bioKeeperItems()
+    {
+        Fixture f;
+        f.settings(2, "Vanta Q II", quorix2::Layout::TamirLumo, "2;4;21;10.0.0.2;2051;0;0;0;0;6;");
+        f.window.show();
+        f.select(2);
+        auto *panel = f.window.findChild<QLabel *>("pnlCodigoretorno");
+        const QString full = u("&Efetuar cópia de segurança (Completo)");
+        const QString fullUpdate = u("Efetuar cópia de segurança (atualização)");
+        const QString restore = u("&Restaurar cópia de segurança (Completa)");
+        const QString restoreUpdate = u("Restaurar cópia de segurança (atualização)");
+        auto keeper = [&](const QString &item) { return f.run({"A&plicativos", "Bio-&Keeper", item}); };
+        const QString h = "vantabiomanager.exe /eth 10.0.0.2 2051 ";
+        const QString x = " \"" + f.qpath("Digitais") + "\" ";
+        struct Case {
+            QString item, line;
+        } cases[] = {
+            {full, h + "/dal 4 2" + x + "/sup"},
+            {fullUpdate, h + "/dal 4 2" + x + "/sup /at"},
+            {restore, h + "/ual 4 2" + x + "/sup"},
+            {restoreUpdate, h + "/ual 4 2" + x + "/sup /at"},
+        };
+        for (const auto &c : cases) {
+            panel->clear();
+            QCOMPARE(keeper(c.item), c.line);
+            QCOMPARE(panel->text(), u("Código de retorno: 33"));
+        }
+        // The monitor option adds " /s" and nothing else; the layout adds nothing.
+        menuItem(f.window, {u("C&omunicação"), u("E&xibir monitor de comandos")})->trigger();
+        for (const auto &c : cases)
+            QCOMPARE(keeper(c.item), c.line + " /s");
+        menuItem(f.window, {u("C&omunicação"), u("E&xibir monitor de comandos")})->trigger();
+        QVERIFY(f.dialogs.shown.empty());
+
+        // A first-generation file carries the reader type in field 28; "/at" goes only after "/sup".
+        QString qi = "2;4;14;10.0.0.9;2051;";
+        for (int field = 6; field <= 27; ++field)
+            qi += "0;";
+        suite::writeFileAtomic(f.path("Tabelas/par2.txt"), (qi + "5;9;\r\n").toStdString());
+        QCOMPARE(keeper(fullUpdate), "vantabiomanager.exe /eth 10.0.0.9 2051 /dal 4 2" + x + "/kel");
+        suite::writeFileAtomic(f.path("Tabelas/par2.txt"), (qi + "3;9;\r\n").toStdString());
+        QCOMPARE(keeper(restoreUpdate), "vantabiomanager.exe /eth 10.0.0.9 2051 /ual 4 2" + x + "/hal");
+
+        // A reader type without a backup program starts nothing and leaves the status bar alone.
+        suite::writeFileAtomic(f.path("Tabelas/par2.txt"), "2;4;21;10.0.0.2;2051;0;0;0;0;4;\r\n");
+        for (const auto &c : cases) {
+            panel->clear();
+            QCOMPARE(keeper(c.item), QString());
+            QCOMPARE(panel->text(), QString());
+        }
+        QVERIFY(f.dialogs.shown.empty());
+
+        // The collector number of the file is checked as for any operation; "No" stops.
+        suite::writeFileAtomic(f.path("Tabelas/par2.txt"), "8;4;21;10.0.0.2;2051;0;0;0;0;3;\r\n");
+        f.dialogs.answers = {false, true};
+        QCOMPARE(keeper(full), QString());
+        QCOMPARE(keeper(full), h + "/dal 4 2" + x + "/hal");
+        QCOMPARE(f.dialogs.shown.size(), size_t(2));
+        QVERIFY(f.dialogs.shown[0].question);
+        QVERIFY(f.dialogs.shown[0].text.startsWith(u("O número do coletor contido no arquivo de parâmetros\r")));
+
+        // No parameter file: the information box, as for any operation.
+        f.select(3);
+        f.dialogs.shown.clear();
+        QCOMPARE(keeper(restore), QString());
+        QCOMPARE(f.dialogs.shown.size(), size_t(1));
+        QCOMPARE(f.dialogs.shown[0].icon, quorix2::Icon::Information);
+    }
+
+    void aboutBoxShowsTheIdentity()
+    {
+        QTemporaryDir folder;
+        const std::string ini = folder.path().toStdString() + "/quorix.ini";
+        // Keys in any letter case; Windows-1252 text.
+        suite::writeFileAtomic(ini, "[IDENTIFICACAO]\r\nMarca=Ponto Certo\r\nrazao social=Rel\xF3gios Ponto Certo Ltda\r\n"
+                                    "endereco web=www.pontocerto.com.br\r\n");
+        suite::DiskFiles files;
+        FakeDialogs dialogs;
+        RecordingLauncher launcher;
+        auto about = [&]() {
+            MainWindow window(folder.path(), files, dialogs, launcher);
+            window.show();
+            QAction *help = menuItem(window, {"A&juda"});
+            if (!help || !help->isVisible())
+                return QStringList{"<no help menu>"};
+            QStringList lines;
+            whenModal([&](QWidget *w) {
+                QCOMPARE(w->objectName(), QString("frmSobre"));
+                lines = w->findChild<QLabel *>("lblSobre")->text().split('\n');
+                w->close();
+            });
+            menuItem(window, {"A&juda", "&Sobre..."})->trigger();
+            return lines;
+        };
+        QStringList lines = about();
+        QVERIFY2(lines.contains("Ponto Certo."), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(u("Relógios Ponto Certo Ltda.")), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains("www.pontocerto.com.br"), qPrintable(lines.join('|')));
+        QVERIFY(lines.indexOf("Ponto Certo.") < lines.indexOf(u("Relógios Ponto Certo Ltda.")));
+
+        // A file with only the section: both names are the defaults, each with its stop; no web line.
+        suite::writeFileAtomic(ini, "[identificacao]\r\n");
+        lines = about();
+        const quorix2::Identity defaults;
+        QVERIFY2(lines.contains(QString::fromStdString(defaults.brand + ".")), qPrintable(lines.join('|')));
+        QVERIFY2(lines.contains(QString::fromStdString(defaults.legalName + ".")), qPrintable(lines.join('|')));
+        QVERIFY2(!lines.last().isEmpty(), qPrintable(lines.join('|')));
+
+        // Without the file there is no help menu and so no About box.
+        QFile::remove(QString::fromStdString(ini));
+        QCOMPARE(about(), QStringList{"<no help menu>"});
+    }
+
+    void toolButtonsAndServiceItems()
+    {
+        Fixture f;
+        f.settings(1, "Vanta Q II", quorix2::Layout::QuorixTandel, "1;1;21;10.0.0.1;2051;");
+        f.window.show();
+        auto *bar = f.window.findChild<QToolBar *>("ToolBar1");
+        auto button = [&](const QString &caption) -> QToolButton * {
+            for (auto *b : bar->findChildren<QToolButton *>())
+                if (b->text() == caption && b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        // Every caption in full, "..." included.
+        for (const char *caption : {"Sair", "Computador", "Coletores", "Coletar", "Tab. cart...", "Tab. jorn...",
+                                    "Tab. mens...", "Tab. sinal..."})
+            QVERIFY2(button(caption), caption);
+
+        f.launcher.lines.clear();
+        QTest::mouseClick(button("Coletar"), Qt::LeftButton);
+        QVERIFY2(f.lastLine().startsWith("vantacomm.exe /eth 10.0.0.1 2051 /rdd 1 1 \"" + f.qpath("Coletas/")),
+                 qPrintable(f.lastLine()));
+        QTest::mouseClick(button("Coletores"), Qt::LeftButton);
+        QCOMPARE(f.lastLine(), "vantaconfig2.exe 1 \"" + f.qpath("Tabelas/par1.txt") + "\"");
+        struct Editor {
+            const char *caption, *window;
+        } editors[] = {
+            {"Tab. cart...", "frmArquivocartoes"},
+            {"Tab. jorn...", "frmArquivojornadas"},
+            {"Tab. mens...", "frmArquivomensagens"},
+            {"Tab. sinal...", "frmArquivotoques"},
+            {"Computador", "frmConfiguracoes"},
+        };
+        for (const auto &e : editors) {
+            QString opened;
+            whenModal([&](QWidget *w) { opened = w->objectName(); });
+            QTest::mouseClick(button(e.caption), Qt::LeftButton);
+            QCOMPARE(opened, QString(e.window));
+        }
+
+        // Exactly the ten service items start disabled; each Ctrl+Alt double-click switches them.
+        const QStringList service = {
+            u("&Atualizar firmware..."),
+            u("Re&tornar parâmetros aos valores de fábrica..."),
+            u("Pré-formatar tabela de &cartões..."),
+            u("Pré-formatar tabela de &jornadas..."),
+            u("Pré-formatar tabela de &mensagens..."),
+            u("Pré-formatar tabela de to&ques do sinaleiro..."),
+            u("Pré-formatar tabela de &dados..."),
+            u("Formatar toda a memória... "),
+            u("E&ntrar em estado de manutenção..."),
+            u("&Sair do estado de manutenção..."),
+        };
+        auto disabled = [&] {
+            QStringList out;
+            for (QAction *top : f.window.menuBar()->actions()) {
+                QList<QMenu *> menus{top->menu()};
+                while (!menus.isEmpty()) {
+                    QMenu *m = menus.takeFirst();
+                    for (QAction *a : m->actions()) {
+                        if (a->menu())
+                            menus << a->menu();
+                        else if (!a->isSeparator() && !a->isEnabled())
+                            out << a->text();
+                    }
+                }
+            }
+            return out;
+        };
+        QCOMPARE(disabled(), service);
+        const QPoint empty(bar->width() - 5, 5);
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, empty);
+        QCOMPARE(disabled(), QStringList());
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::AltModifier, empty);
+        QCOMPARE(disabled(), QStringList());
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, empty);
+        QCOMPARE(disabled(), service);
+
+        // "Sair" ends the program.
+        QTest::mouseClick(button("Sair"), Qt::LeftButton);
+        QVERIFY(!f.window.isVisible());
+    }
+
     void missingProgramShowsACode()
     {
         QTemporaryDir folder;
