@@ -314,6 +314,12 @@ TEST(Parameters, IniFilesAndFunctions)
     EXPECT_EQ(out.value("Identifica\xE7\xE3o", "2- N\xFAmero do Computador"), "3");
     EXPECT_EQ(out.value("Identifica\xE7\xE3o", "3- Modelo do Coletor"), "4");
     EXPECT_EQ(out.value("Mem\xF3ria", "12- Capacidade de mem\xF3ria"), "262144");
+    // A value that would break out of its line of the file is not kept: it
+    // would bring keys of its own into the file.
+    EXPECT_FALSE(params::store(out, 82, "A\n[Tabelas]\n13- Total cart\xF5\x65s=1"));
+    auto reread = suite::IniDocument::parse(out.serialize());
+    EXPECT_FALSE(reread.value("Tabelas", "13- Total cart\xF5\x65s"));
+    EXPECT_FALSE(reread.value("Mensagem de apresenta\xE7\xE3o", "99- Linha1"));
 
     auto lines = params::functionLines(suite::IniDocument::parse(
         "[funcoes]\r\n1=Entra\r\n6=" + std::string(40, 'L') + "\r\n"));

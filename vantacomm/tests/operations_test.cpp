@@ -586,3 +586,25 @@ TEST(Collect, CompanyCodeFromTheCollectorSettings)
                   std::string("000050830251205000000001234") + (settings ? "0007" : "0000") + "\r\n");
     }
 }
+
+// ---------------------------------------------------------------- hostile replies
+
+TEST(Replies, CountsThatKeepComingDoNotOverrunTheBar)
+{
+    // Each count reply adds to the bar's maximum; a collector that repeats
+    // huge counts must not push it past what the bar can hold.
+    struct Case { const char *sw; std::string count; };
+    const Case cases[] = {
+        {"/rdd", "5;1;11;1;100000000;"},
+        {"/rtj", "5;1;26;1;10000000;"},
+    };
+    for (const auto &c : cases) {
+        EngineRun run(args({"/com", "1", "9600", c.sw, "1", "5", "f.txt", "/ns"}));
+        run.start();
+        run.reply("5;1;1;" + CR);
+        for (int i = 0; i < 40; ++i)
+            run.reply(c.count + CR);
+        EXPECT_GT(run.host.view.progressMax, 0) << c.sw;
+        EXPECT_LE(run.host.view.progress, run.host.view.progressMax) << c.sw;
+    }
+}

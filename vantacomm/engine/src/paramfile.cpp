@@ -99,6 +99,10 @@ bool store(suite::IniDocument &file, int number, std::string_view value)
     const Parameter *p = catalogue::find(number);
     if (!p || p->key.empty())
         return false;
+    // One line of the file per key: a line break inside the value would
+    // start keys or sections of its own.
+    if (value.find('\n') != std::string_view::npos)
+        return false;
     std::string section = suite::cp1252::fromUtf8(p->section);
     file.setValue(section, suite::cp1252::fromUtf8(p->key), value);
     if (number == 14)

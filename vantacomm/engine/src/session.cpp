@@ -4,7 +4,9 @@
 #include "suite/fileio.h"
 #include "suite/text.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace vantacomm {
 namespace {
@@ -437,7 +439,9 @@ void Session::setInformation(const std::string &text)
 
 void Session::addProgressMax(int n)
 {
-    m_view.progressMax += n;
+    // A collector that keeps announcing counts must not wrap the bar round.
+    long long sum = static_cast<long long>(m_view.progressMax) + n;
+    m_view.progressMax = static_cast<int>(std::clamp<long long>(sum, 0, std::numeric_limits<int>::max()));
 }
 
 void Session::advanceProgress()

@@ -42,7 +42,8 @@ bool isIniName(std::string_view path);
 std::vector<std::pair<int, std::string>> writeList(const suite::IniDocument &file);
 
 // Stores a read reply's value under the parameter's key; parameter 14 brings
-// the model key along. False when the number has no key.
+// the model key along. False when the number has no key, or when the value
+// holds a line break and cannot stand on one line of the file.
 bool store(suite::IniDocument &file, int number, std::string_view value);
 
 // ---- functions file
