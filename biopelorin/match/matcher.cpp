@@ -228,6 +228,8 @@ public:
         Adir = P[4] > 0 ? (100 - P[10]) * D / 300 / P[4] : 0;
         seedMin = 128 * P[13];
         window = std::clamp(P[1], 0, 180);
+        innerLimit = P[15];
+        outerLimit = P[16];
         nb = B.count;
         std::fill(memo, memo + A.count * B.count, kUnknown);
         table = &toleranceTable(P, C);
@@ -274,8 +276,8 @@ private:
             return true;
         const MatchMinutia &x = A.m[i];
         const MatchMinutia &y = B.m[k];
-        return meanOrientationBelow(x.outer, y.outer, P[16]) &&
-               meanOrientationBelow(x.inner, y.inner, P[15]);
+        return meanOrientationBelow(x.outer, y.outer, outerLimit) &&
+               meanOrientationBelow(x.inner, y.inner, innerLimit);
     }
 
     // Local similarity of (i, k); the kept neighbour correspondences go to
@@ -312,6 +314,7 @@ private:
     bool useDescriptors;
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
+    int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
@@ -685,6 +688,10 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     if (ns == 0 && window < kWideWindow) {
         const int first = window;
         window = kWideWindow;
+        // A wider search meets more chance agreements: the orientation
+        // samples must agree more closely there.
+        innerLimit = 2 * innerLimit / 3;
+        outerLimit = 2 * outerLimit / 3;
         for (int i = 0; i < A.count; ++i) {
             scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
             scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);

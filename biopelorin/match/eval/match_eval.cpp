@@ -16,13 +16,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <cmath>
 #include <numeric>
 #include <string>
 #include <vector>
 
 #include "extract/extract.h"
+#include "extract/tests/pgm.h"
 #include "match/compare.h"
 #include "match/enroll.h"
 #include "match/params.h"
@@ -46,34 +46,6 @@ double cpuSeconds()
 
 constexpr int kFingers = 10;
 constexpr int kImpressions = 8;
-
-bool readPgm(const std::string &path, std::vector<std::uint8_t> &pixels)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return false;
-    std::string magic;
-    int w = 0, h = 0, maxv = 0;
-    f >> magic;
-    auto skip = [&] {
-        while (f >> std::ws && f.peek() == '#') {
-            std::string line;
-            std::getline(f, line);
-        }
-    };
-    skip();
-    f >> w;
-    skip();
-    f >> h;
-    skip();
-    f >> maxv;
-    f.get();
-    if (magic != "P5" || w != kMatchImageCols || h != kMatchImageRows || maxv != 255)
-        return false;
-    pixels.resize(std::size_t(kMatchImagePixels));
-    f.read(reinterpret_cast<char *>(pixels.data()), kMatchImagePixels);
-    return bool(f);
-}
 
 struct Rates {
     double eer = 0, fnmrAt1 = 0, fnmrAt01 = 0, fnmrAtZero = 0;
@@ -186,7 +158,8 @@ int main(int argc, char **argv)
             const int idx = f * kImpressions + i;
             char name[64];
             std::snprintf(name, sizeof name, "/%d_%d.pgm", 101 + f, i + 1);
-            if (!readPgm(folder + name, images[std::size_t(idx)])) {
+            images[std::size_t(idx)] = testdata::readPgm(folder + name, kMatchImageCols, kMatchImageRows);
+            if (images[std::size_t(idx)].empty()) {
                 std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), name);
                 return 1;
             }

@@ -1,9 +1,10 @@
 #include "test_support.h"
 
+#include "extract/tests/pgm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace pelorin::test {
 
@@ -110,25 +111,13 @@ DegreeMap syntheticDegrees(double angle)
 
 std::string fingerprintPath(int finger, int impression)
 {
-    char name[96];
-    std::snprintf(name, sizeof name, "/fingerprints/fvc2002-db1b/352x288/%d_%d.pgm", finger, impression);
-    return std::string(SUITE_DATA_DIR) + name;
+    return testdata::fingerprintPath(finger, impression);
 }
 
 bool loadFingerprint(int finger, int impression, Bytes &image)
 {
-    std::ifstream f(fingerprintPath(finger, impression), std::ios::binary);
-    if (!f)
-        return false;
-    std::string magic;
-    int w = 0, h = 0, maxv = 0;
-    f >> magic >> w >> h >> maxv;
-    f.get();
-    if (magic != "P5" || w != kMatchImageCols || h != kMatchImageRows || maxv != 255)
-        return false;
-    image.resize(std::size_t(kMatchImagePixels));
-    f.read(reinterpret_cast<char *>(image.data()), kMatchImagePixels);
-    return bool(f);
+    image = testdata::readPgm(fingerprintPath(finger, impression), kMatchImageCols, kMatchImageRows);
+    return !image.empty();
 }
 
 } // namespace pelorin::test
