@@ -1,4 +1,5 @@
-// Reads the binary grey PGM files of the shared fingerprint data.
+// Reads the binary grey PGM files of the shared fingerprint data (the
+// extraction and matching tests, benchmarks and evaluation programs).
 #pragma once
 
 #include <cstdint>
