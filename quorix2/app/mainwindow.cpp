@@ -308,10 +308,12 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::runOperation(int code)
 {
-    QDateTime now = QDateTime::currentDateTime();
-    quorix2::DateTime t{now.date().day(), now.date().month(), now.date().year(),
-                        now.time().hour(), now.time().minute(), now.time().second()};
-    showLaunch(m_dispatcher->operation(code, collector(), m_monitor->isChecked(), t));
+    auto clock = [] {
+        QDateTime now = QDateTime::currentDateTime();
+        return quorix2::DateTime{now.date().day(), now.date().month(), now.date().year(),
+                                 now.time().hour(), now.time().minute(), now.time().second()};
+    };
+    showLaunch(m_dispatcher->operation(code, collector(), m_monitor->isChecked(), clock));
     m_settings->refresh();
 }
 

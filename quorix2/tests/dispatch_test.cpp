@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace quorix2;
 
@@ -28,8 +29,18 @@ public:
         saves.push_back(start);
         return savePath;
     }
-    std::optional<std::string> chooseDate() override { return date; }
-    std::optional<std::string> chooseCard() override { return card; }
+    std::optional<std::string> chooseDate() override
+    {
+        if (whileOpen)
+            whileOpen();
+        return date;
+    }
+    std::optional<std::string> chooseCard() override
+    {
+        if (whileOpen)
+            whileOpen();
+        return card;
+    }
 
     struct Shown {
         Icon icon;
@@ -40,6 +51,7 @@ public:
     std::deque<bool> answers;
     std::vector<DialogStart> saves;
     std::optional<std::string> savePath, date, card;
+    std::function<void()> whileOpen;   // time spent in the date or card dialog
 };
 
 class FakeLauncher final : public Launcher {
@@ -167,6 +179,23 @@ TEST_F(Dispatch, CollectionFileOfCollector12InTheDefaultFolder)
               "/prog/Coletas/091125235801" "12m.txt");
     EXPECT_EQ(collectionFileName("/d/col/", "/prog", DateTime{1, 1, 2000, 0, 0, 0}, 255),
               "/d/col/010100000000" "255m.txt");
+}
+
+TEST_F(Dispatch, CollectionNameIsStampedWhenTheDialogCloses)
+{
+    settings("Vanta Q II", 0);
+    parameters(kQII);
+    DateTime clock{31, 12, 2025, 23, 59, 58};
+    prompts.date = "31/12/25";
+    prompts.card = "77";
+    prompts.whileOpen = [&] { clock = DateTime{1, 1, 2026, 0, 1, 5}; };
+    for (int code : {112, 113}) {
+        clock = DateTime{31, 12, 2025, 23, 59, 58};
+        auto l = dispatcher.operation(code, 3, false, [&] { return clock; });
+        ASSERT_TRUE(l) << code;
+        EXPECT_NE(l->commandLine.find("\"/prog/Coletas/010126000105" "3m.txt\" /i /c"), std::string::npos)
+            << l->commandLine;
+    }
 }
 
 TEST_F(Dispatch, CollectorNumberMismatchIsAskedAndNStays)

@@ -452,6 +452,49 @@ private slots:
         QCOMPARE(f.dialogs.requests.back().name, QString());
     }
 
+    void generatorsOfEachEditor()
+    {
+        Fixture f;
+        f.window.show();
+        struct Case {
+            EditorKind kind;
+            QString label;
+            int maximum, quantity;
+            QString text;   // after generating twice on an empty window
+        } cases[] = {
+            {EditorKind::Messages, "Qt. registros:", 255, 2,
+             "1;1000000000000001-2000000000000001;\n2;1000000000000002-2000000000000002;\n"
+             "1;1000000000000001-2000000000000001;\n2;1000000000000002-2000000000000002;"},
+            {EditorKind::Bells, "Qt. registros:", 255, 1, "1;1;99:99;5;15;2;\n1;1;99:99;5;15;2;"},
+            {EditorKind::Schedules, u("Núm. tabela:"), 1000, 1000, QString()},
+            {EditorKind::Cards, "Qt. registros:", 30000, 2,
+             "0000000000000001;0;0;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;0;\n"
+             "0000000000000002;0;0;0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;0;"},
+        };
+        QTemporaryDir work;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(work.path());
+        for (const auto &c : cases) {
+            TableEditor *e = f.window.editor(c.kind);
+            auto *spin = e->findChild<QSpinBox *>("spnedtQtregistros");
+            QCOMPARE(e->findChild<QLabel *>("lblQtregistros")->text(), c.label);
+            QCOMPARE(spin->minimum(), 1);
+            QCOMPARE(spin->maximum(), c.maximum);
+            QCOMPARE(spin->value(), 1);
+            if (c.text.isEmpty())
+                continue;
+            auto *memo = e->findChild<QPlainTextEdit *>("Memo1");
+            memo->clear();
+            spin->setValue(c.quantity);
+            e->findChild<QPushButton *>("btbtnGerarregistros")->click();
+            e->findChild<QPushButton *>("btbtnGerarregistros")->click();
+            // Messages and bells are added to what is there; cards replace it.
+            QCOMPARE(memo->toPlainText(), c.text);
+        }
+        QDir::setCurrent(previous);
+        QVERIFY(!f.window.editor(EditorKind::Parameters)->findChild<QPushButton *>("btbtnGerarregistros"));
+    }
+
     void bioKeeperItems()
     {
         Fixture f;

@@ -222,8 +222,8 @@ CommandInputs Dispatcher::inputsFrom(const ParameterLine &line, int code, int co
     return in;
 }
 
-bool Dispatcher::preconditions(int code, int collector, const ParameterLine &line, const DateTime &now,
-                               CommandInputs &in)
+bool Dispatcher::preconditions(int code, int collector, const ParameterLine &line,
+                               const std::function<DateTime()> &now, CommandInputs &in)
 {
     const auto &s = m_registry.current();
     const std::string n = std::to_string(collector);
@@ -254,7 +254,7 @@ bool Dispatcher::preconditions(int code, int collector, const ParameterLine &lin
         return true;
     };
     auto collectionFile = [&] {
-        in.file = collectionFileName(s.collectionFolder, m_registry.programFolder(), now, collector);
+        in.file = collectionFileName(s.collectionFolder, m_registry.programFolder(), now(), collector);
         return true;
     };
     const std::string preformat = "A pré-formatação da área de ";
@@ -354,7 +354,8 @@ bool Dispatcher::preconditions(int code, int collector, const ParameterLine &lin
     }
 }
 
-std::optional<Launch> Dispatcher::operation(int code, int collector, bool monitor, const DateTime &now)
+std::optional<Launch> Dispatcher::operation(int code, int collector, bool monitor,
+                                            const std::function<DateTime()> &now)
 {
     bool offered = code == op::UpdateFirmware;
     if (const auto *info = vantacomm::findOperation(code))

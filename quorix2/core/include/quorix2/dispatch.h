@@ -6,6 +6,7 @@
 
 #include "quorix2/settings.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -110,8 +111,14 @@ public:
     Dispatcher(Registry &registry, suite::Files &files, Prompts &prompts, Launcher &launcher);
 
     // A collector operation by its code; nothing when it stopped before the
-    // start (a refusal, a "No", a cancelled dialog).
-    std::optional<Launch> operation(int code, int collector, bool monitor, const DateTime &now);
+    // start (a refusal, a "No", a cancelled dialog). `now` is read when the
+    // collection file is named, after the date or card dialog has closed.
+    std::optional<Launch> operation(int code, int collector, bool monitor,
+                                    const std::function<DateTime()> &now);
+    std::optional<Launch> operation(int code, int collector, bool monitor, const DateTime &now)
+    {
+        return operation(code, collector, monitor, [now] { return now; });
+    }
     // "dos Coletores...": the parameter editor of the collector's model.
     std::optional<Launch> parameterEditor(int collector);
     std::optional<Launch> companion(Companion which, int collector, bool monitor);
@@ -122,7 +129,7 @@ private:
     };
     std::optional<Prepared> commonStart(int collector);
     bool confirmCollector(const ParameterLine &line, int collector);
-    bool preconditions(int code, int collector, const ParameterLine &line, const DateTime &now,
+    bool preconditions(int code, int collector, const ParameterLine &line, const std::function<DateTime()> &now,
                        CommandInputs &in);
     CommandInputs inputsFrom(const ParameterLine &line, int code, int collector, bool monitor) const;
     Launch start(std::string commandLine);
