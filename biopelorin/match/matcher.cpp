@@ -25,7 +25,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kUnknown = -1;
-constexpr int kWideWindow = 90;   // key window of the second attempt, degrees
+constexpr int kWideWindow = 90;   // key window of the second seed search, degrees
+constexpr int kFewestPairs = 3;   // a correspondence that fixes an alignment and checks it
 
 // Difference of two angles in degrees folded into 0..180.
 inline int foldDegrees(int d)
@@ -119,9 +120,14 @@ struct Hull {
     {
         std::array<std::pair<int, int>, kMaxTemplateMinutiae> pts{};
         const int n = t.count;
+        // Sorted by column, then row: both are 9-bit fields, so one integer
+        // key orders them.
+        int keys[kMaxTemplateMinutiae];
         for (int i = 0; i < n; ++i)
-            pts[std::size_t(i)] = {t.m[i].col, t.m[i].row};
-        std::sort(pts.begin(), pts.begin() + n);
+            keys[i] = t.m[i].col * 1024 + t.m[i].row;
+        std::sort(keys, keys + n);
+        for (int i = 0; i < n; ++i)
+            pts[std::size_t(i)] = {keys[i] / 1024, keys[i] % 1024};
         std::array<std::pair<int, int>, 2 * kMaxTemplateMinutiae + 2> h{};
         int k = 0;
         auto cross = [](std::pair<int, int> o, std::pair<int, int> a, std::pair<int, int> b) {
@@ -681,30 +687,10 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     };
     for (int i = 0; i < A.count; ++i)
         scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
-    // Impressions turned further than the key window find no seed there;
-    // the local structures do not depend on the rotation, so a second
-    // attempt takes the keys up to a right angle either side (a finger is
-    // not laid on the sensor turned further than that).
-    if (ns == 0 && window < kWideWindow) {
-        const int first = window;
-        window = kWideWindow;
-        // A wider search meets more chance agreements: the orientation
-        // samples must agree more closely there.
-        innerLimit = 2 * innerLimit / 3;
-        outerLimit = 2 * outerLimit / 3;
-        for (int i = 0; i < A.count; ++i) {
-            scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
-            scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
-        }
-    }
-    std::sort(seeds, seeds + ns, [](const Seed &l, const Seed &r) {
-        return l.sim != r.sim ? l.sim > r.sim : (l.a != r.a ? l.a < r.a : l.b < r.b);
-    });
-
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
-    const int maxGrowths = std::min(tuning().maxGrowths, kMaxTemplateMinutiae);
+    const int maxGrowths = std::min(tuning().maxGrowths, kMaxTemplateMinutiae / 2);
     const long long stopAbove = 128LL * P[14];
     MatchPair best[kMaxTemplateMinutiae];
     int bestCount = 0;
@@ -715,25 +701,52 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     int nh = 0;
     static_assert(kMaxTemplateMinutiae * kMaxTemplateMinutiae <= 65536);
     std::uint8_t visited[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 8 + 1]{};
-    for (int n = 0; n < ns && nh < maxGrowths; ++n) {
-        const int key = seeds[n].a * nb + seeds[n].b;
-        if (visited[key >> 3] & (1 << (key & 7)))
-            continue;
-        int count = 0;
-        const long long sum = grow(seeds[n].a, seeds[n].b, stopAbove, cur, count);
-        for (int c = 0; c < count; ++c) {
-            const int kk = cur[c].a * nb + cur[c].b;
-            visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
+    auto growSeeds = [&](int from) {
+        std::sort(seeds + from, seeds + ns, [](const Seed &l, const Seed &r) {
+            return l.sim != r.sim ? l.sim > r.sim : (l.a != r.a ? l.a < r.a : l.b < r.b);
+        });
+        int grown = 0;
+        for (int n = from; n < ns && grown < maxGrowths; ++n) {
+            const int key = seeds[n].a * nb + seeds[n].b;
+            if (visited[key >> 3] & (1 << (key & 7)))
+                continue;
+            int count = 0;
+            const long long sum = grow(seeds[n].a, seeds[n].b, stopAbove, cur, count);
+            for (int c = 0; c < count; ++c) {
+                const int kk = cur[c].a * nb + cur[c].b;
+                visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
+            }
+            hypSum[nh] = sum;
+            hyp[nh++] = estimate(cur, count);
+            ++grown;
+            if (sum > bestSum) {
+                bestSum = sum;
+                bestCount = count;
+                std::copy(cur, cur + count, best);
+            }
+            if (sum > stopAbove)
+                break;
         }
-        hypSum[nh] = sum;
-        hyp[nh++] = estimate(cur, count);
-        if (sum > bestSum) {
-            bestSum = sum;
-            bestCount = count;
-            std::copy(cur, cur + count, best);
+    };
+    growSeeds(0);
+    // Impressions turned further than the key window find no seed there,
+    // or only chance ones that grow into nothing. The local structures do
+    // not depend on the rotation, so a second search takes the keys up to
+    // a right angle either side (a finger is not laid on the sensor turned
+    // further than that) when the first found no correspondence of at
+    // least three pairs.
+    if (bestCount < kFewestPairs && window < kWideWindow) {
+        const int first = window, from = ns;
+        window = kWideWindow;
+        // A wider search meets more chance agreements: the orientation
+        // samples must agree more closely there.
+        innerLimit = 2 * innerLimit / 3;
+        outerLimit = 2 * outerLimit / 3;
+        for (int i = 0; i < A.count; ++i) {
+            scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
+            scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
         }
-        if (sum > stopAbove)
-            break;
+        growSeeds(from);
     }
 
     auto word = [](long long score, int pairs) {
