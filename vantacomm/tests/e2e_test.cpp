@@ -85,15 +85,21 @@ TEST_F(Vantacomm, FirmwareOverTcp)
     EXPECT_LT(o.seconds, 6.0);
 }
 
-TEST_F(Vantacomm, DateAndTimeOverPseudoTerminal)
+TEST_F(Vantacomm, FirmwareAndDateAndTimeOverPseudoTerminal)
 {
     std::filesystem::create_directories(folder + "/dosdevices");
-    Collector sim(folder, {"--no-tcp", "--link", folder + "/dosdevices/com3", "--collector", "5", "--clock",
-                           "03/02/26 09:05:07"});
+    Collector sim(folder, {"--no-tcp", "--link", folder + "/dosdevices/com3", "--collector", "5", "--firmware",
+                           "VQ II 3.07", "--clock", "03/02/26 09:05:07"});
     ASSERT_FALSE(sim.ptyPath.empty());
-    auto o = run({"/com", "3", "9600", "/rdh", "1", "5", "dathor.txt", "/ns"});
+    auto o = run({"/com", "3", "9600", "/rvf", "1", "5", "verfir.txt", "/ns"});
     ASSERT_EQ(o.status, 0);
-    EXPECT_EQ(sim.wire(), "1;5;1;\r1;5;15;\r1;5;50;\r");
+    EXPECT_EQ(file("verfir.txt"), "VQ II 3.07\r\n");
+    EXPECT_EQ(file("info.txt"), "OK\r\n");
+    EXPECT_GT(o.seconds, 2.0);
+    EXPECT_LT(o.seconds, 6.0);
+    o = run({"/com", "3", "9600", "/rdh", "1", "5", "dathor.txt", "/ns"});
+    ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(sim.wire(), "1;5;1;\r1;5;2;\r1;5;50;\r1;5;1;\r1;5;15;\r1;5;50;\r");
     EXPECT_EQ(file("dathor.txt"), "03/02/26 09:05:07\r\n");
     EXPECT_EQ(file("info.txt"), "OK\r\n");
 }
