@@ -150,6 +150,32 @@ TEST_F(Comparison, OrientationSamplesAgreeUnderRotation)
     EXPECT_GE(accepted, 9);
 }
 
+// A finger laid on the sensor turned well beyond the 30-degree key window
+// (up to a right angle) is still found, with and without orientation
+// samples; different fingers are not accepted through the wider search.
+TEST_F(Comparison, FingersTurnedFurtherThanTheKeyWindowAreFound)
+{
+    std::mt19937 rng(6);
+    const double angles[] = {-85, -70, -55, -40, 40, 55, 70, 85};
+    int full = 0, compact = 0, impostor = 0, trials = 0;
+    for (const double angle : angles)
+        for (int t = 0; t < 3; ++t) {
+            const auto f = test::randomFinger(rng, 45);
+            const auto g = test::reimpress(f, rng, angle, 4, -4, 2, 4, 3);
+            const DegreeMap df = test::syntheticDegrees(0), dg = test::syntheticDegrees(angle);
+            ++trials;
+            full += CompareFt9052vs9052(test::template9052(f, &df).data(), test::template9052(g, &dg).data()) > 0;
+            compact += CompareFt404vs404(test::template404(f).data(), test::template404(g).data()) > 0;
+            const auto other = test::randomFinger(rng, 45);
+            impostor += CompareFt9052vs9052(test::template9052(g, &dg).data(),
+                                            test::template9052(other, &df).data()) > 0;
+            impostor += CompareFt404vs404(test::template404(g).data(), test::template404(other).data()) > 0;
+        }
+    EXPECT_GE(full, trials * 9 / 10);
+    EXPECT_GE(compact, trials * 9 / 10);
+    EXPECT_EQ(impostor, 0);
+}
+
 // Records a writer could never produce (neighbour indices out of range,
 // keys above 360, unsorted neighbours) are read without harm.
 TEST_F(Comparison, DamagedRecordsAreReadSafely)
