@@ -6,6 +6,7 @@
 //
 //   pelorin_match_eval [image-folder] [--dump file.csv] [--quick] [--reps n]
 //                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
+//                      [--growth px-per-px] [--reversed 0|1] [--cost share]
 // --dump writes one line per attempt with the figures of the matcher's
 // stages; --quick runs only the 9052-byte comparison; the last options try
 // other values of the matcher's own constants.
