@@ -333,7 +333,7 @@ TEST(Session, ElapsedTime)
     run.start();
     EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:00,000");
     run.ms(61025);
-    EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:04,975");  // the time-out stopped the clock
+    EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:05,0");  // the time-out stopped the clock
     EngineRun run2(args({"/com", "1", "9600", "/rvf", "1", "5", "v.txt", "/i"}));
     run2.start();
     run2.ms(1050);

@@ -70,7 +70,11 @@ void Session::startTimer(TimerId id, Micros interval)
 
 void Session::stopTimer(TimerId id)
 {
-    m_timers[static_cast<int>(id)].enabled = false;
+    Timer &t = m_timers[static_cast<int>(id)];
+    // The elapsed time stops where the run stands, not at the last 25 ms tick.
+    if (id == TimerId::Increment && t.enabled)
+        m_view.elapsed = elapsedText(m_now - m_started);
+    t.enabled = false;
 }
 
 std::optional<Micros> Session::nextDeadline() const
