@@ -25,7 +25,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kUnknown = -1;
-constexpr int kWideWindow = 90;   // key window of the second seed search, degrees
+constexpr int kWideWindow = 60;   // key window of the second seed search, degrees
 constexpr int kFewestPairs = 3;   // a correspondence that fixes an alignment and checks it
 
 // Difference of two angles in degrees folded into 0..180.
@@ -732,9 +732,9 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // Impressions turned further than the key window find no seed there,
     // or only chance ones that grow into nothing. The local structures do
     // not depend on the rotation, so a second search takes the keys up to
-    // a right angle either side (a finger is not laid on the sensor turned
-    // further than that) when the first found no correspondence of at
-    // least three pairs.
+    // 60 degrees either side (twice the window; a finger laid on the sensor
+    // is seldom turned further) when the first found no correspondence of
+    // at least three pairs.
     if (bestCount < kFewestPairs && window < kWideWindow) {
         const int first = window, from = ns;
         window = kWideWindow;
