@@ -254,46 +254,65 @@ bool foregroundAtWork(const Work &w, int line, int pos)
 
 // ---- 5. local normalisation ------------------------------------------------
 
+// Every foreground pixel v becomes 128 + 64 (v - mean) / deviation, clipped
+// to 0..255, where mean and deviation are those of the foreground pixels in
+// the 33 x 33 window around it (a deviation under 4 counts as 4). Unlike a
+// stretch between the darkest and the lightest pixel around, a few very dark
+// dots (broken ridges) or a dark, smeared area do not squeeze the remaining
+// ridges together at one end of the grey range. Background pixels are set
+// to 0.
+constexpr int kNormaliseRadius = 16;
+constexpr float kNormaliseGain = 64;
+constexpr float kNormaliseMinDeviation = 4;
+
 void normalise(Work &w)
 {
-    const AlgorithmTables &t = algorithmTables();
-    // Minimum and maximum of every 8 x 8 cell; the 32 x 32 window around a
-    // 16 x 16 tile is the 4 x 4 cells centred on it.
-    constexpr int kCellLines = kWorkLines / 8, kCellStride = kWorkStride / 8;
-    std::array<std::uint8_t, kCellLines * kCellStride> cellLo{}, cellHi{};
-    for (int cl = 0; cl < kCellLines; ++cl)
-        for (int cp = 0; cp < kCellStride; ++cp) {
-            int lo = 255, hi = 0;
-            for (int l = cl * 8; l < cl * 8 + 8; ++l)
-                for (int p = cp * 8; p < cp * 8 + 8; ++p) {
-                    const int v = w.image[l * kWorkStride + p];
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-            cellLo[std::size_t(cl * kCellStride + cp)] = std::uint8_t(lo);
-            cellHi[std::size_t(cl * kCellStride + cp)] = std::uint8_t(hi);
+    // Sums over the window's lines, per position, kept up to date as the
+    // window moves down, and summed along the line through prefix sums.
+    std::vector<std::uint8_t> fg(kWorkPixels);
+    for (int l = 0; l < kWorkLines; ++l)
+        for (int p = 0; p < kWorkStride; ++p)
+            fg[std::size_t(l * kWorkStride + p)] = w.blocks[(l / 4) * kBlockStride + p / 4] != kBackground;
+    std::array<std::int32_t, kWorkStride> colCount{}, colSum{}, colSquares{};
+    std::array<std::int32_t, kWorkStride + 1> rowCount{}, rowSum{}, rowSquares{};
+    auto addLine = [&](int l, int sign) {
+        if (l < 0 || l >= kWorkLines)
+            return;
+        for (int p = 0; p < kWorkStride; ++p) {
+            const int f = sign * fg[std::size_t(l * kWorkStride + p)];
+            const int v = w.image[l * kWorkStride + p];
+            colCount[std::size_t(p)] += f;
+            colSum[std::size_t(p)] += f * v;
+            colSquares[std::size_t(p)] += f * v * v;
         }
-    for (int tl = 0; tl < kTileLines; ++tl)
-        for (int tp = 0; tp < kTileStride; ++tp) {
-            int lo = 255, hi = 0;
-            for (int cl = std::max(0, 2 * tl - 1); cl <= std::min(kCellLines - 1, 2 * tl + 2); ++cl)
-                for (int cp = std::max(0, 2 * tp - 1); cp <= std::min(kCellStride - 1, 2 * tp + 2); ++cp) {
-                    lo = std::min<int>(lo, cellLo[std::size_t(cl * kCellStride + cp)]);
-                    hi = std::max<int>(hi, cellHi[std::size_t(cl * kCellStride + cp)]);
-                }
-            const int range = hi - lo;
-            if (range <= 10 || range >= 250)
+    };
+    std::vector<std::uint8_t> out(kWorkPixels, 0);
+    for (int l = 0; l < kNormaliseRadius; ++l)
+        addLine(l, 1);
+    for (int l = 0; l < kWorkLines; ++l) {
+        addLine(l + kNormaliseRadius, 1);
+        addLine(l - kNormaliseRadius - 1, -1);
+        // Prefix sums of squares stay below 384 * 33 * 255 * 255, within 32 bits.
+        for (int p = 0; p < kWorkStride; ++p) {
+            rowCount[std::size_t(p + 1)] = rowCount[std::size_t(p)] + colCount[std::size_t(p)];
+            rowSum[std::size_t(p + 1)] = rowSum[std::size_t(p)] + colSum[std::size_t(p)];
+            rowSquares[std::size_t(p + 1)] = rowSquares[std::size_t(p)] + colSquares[std::size_t(p)];
+        }
+        for (int p = 0; p < kWorkStride; ++p) {
+            if (!fg[std::size_t(l * kWorkStride + p)])
                 continue;
-            const std::uint8_t *stretch = t.contrast[range];
-            for (int l = tl * 16; l < tl * 16 + 16; ++l)
-                for (int p = tp * 16; p < tp * 16 + 16; ++p)
-                    w.image[l * kWorkStride + p] = stretch[w.image[l * kWorkStride + p] - lo];
+            const auto p0 = std::size_t(std::max(0, p - kNormaliseRadius));
+            const auto p1 = std::size_t(std::min(kWorkStride, p + kNormaliseRadius + 1));
+            const float n = float(rowCount[p1] - rowCount[p0]); // at least the pixel itself
+            const float mean = float(rowSum[p1] - rowSum[p0]) / n;
+            const float variance = float(rowSquares[p1] - rowSquares[p0]) / n - mean * mean;
+            const float scale = kNormaliseGain /
+                                std::sqrt(std::max(kNormaliseMinDeviation * kNormaliseMinDeviation, variance));
+            const float v = 128.5f + scale * (float(w.image[l * kWorkStride + p]) - mean);
+            out[std::size_t(l * kWorkStride + p)] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
         }
-    for (int bl = 0; bl < kBlockLines; ++bl)
-        for (int bp = 0; bp < kBlockStride; ++bp)
-            if (w.blocks[bl * kBlockStride + bp] == kBackground)
-                for (int l = bl * 4; l < bl * 4 + 4; ++l)
-                    std::memset(w.image + l * kWorkStride + bp * 4, 0, 4);
+    }
+    std::memcpy(w.image, out.data(), out.size());
 }
 
 // ---- 6. orientation ---------------------------------------------------------

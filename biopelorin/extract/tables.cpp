@@ -146,9 +146,6 @@ void build(AlgorithmTables &t)
                               roundOffset(fan[p].distance * std::cos(a))};
         }
     }
-    for (int range = 0; range < 256; ++range)
-        for (int d = 0; d < 256; ++d)
-            t.contrast[range][d] = std::uint8_t(range ? std::min(255, 255 * d / range) : 0);
     buildKernels(t);
 }
 

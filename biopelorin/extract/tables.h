@@ -56,8 +56,6 @@ struct AlgorithmTables {
 
     Offset2 probes[kProbePatterns][kProbes];
 
-    // Local contrast stretch: contrast[range][v - minimum] = 255 (v - min) / range.
-    std::uint8_t contrast[256][256];
 
     alignas(64) std::int16_t kernels[kKernelSlots][kPeriodClasses][kKernelCoefficients];
 };
