@@ -317,6 +317,8 @@ void normalise(Work &w)
 
 // ---- 6. orientation ---------------------------------------------------------
 
+constexpr int kOrientationSmoothing = 3; // blocks either side
+
 void orient(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
@@ -394,7 +396,10 @@ void orient(Work &w)
                     w.coherence[bl * kBlockStride + bp] = std::uint16_t(coh);
                 }
         }
-    // Smoothing of the doubled-angle field over 5 x 5 foreground blocks.
+    // Smoothing of the doubled-angle field over the foreground blocks of a
+    // 7 x 7 window (28 x 28 pixels): wide enough that the ridge flow carries
+    // across creases, gaps of broken ridges and smeared patches, so that the
+    // band-pass kernels follow the ridges there too.
     std::array<std::uint8_t, kBlockLines * kBlockStride> raw{};
     std::memcpy(raw.data(), w.orientation, raw.size());
     for (int bl = 0; bl < kBlockLines; ++bl)
@@ -402,8 +407,8 @@ void orient(Work &w)
             if (w.blocks[bl * kBlockStride + bp] == kBackground)
                 continue;
             int c = 0, s = 0;
-            for (int i = -2; i <= 2; ++i)
-                for (int j = -2; j <= 2; ++j) {
+            for (int i = -kOrientationSmoothing; i <= kOrientationSmoothing; ++i)
+                for (int j = -kOrientationSmoothing; j <= kOrientationSmoothing; ++j) {
                     const int nl = bl + i, np = bp + j;
                     if (nl < 0 || np < 0 || nl >= kBlockLines || np >= kBlockStride ||
                         w.blocks[nl * kBlockStride + np] == kBackground)
