@@ -2,6 +2,7 @@
 // over a pseudo-terminal linked as a COM port. With "/ns" it runs with no
 // display at all.
 #include "process.h"
+#include "fixtures.h"
 #include "suite/ini.h"
 
 #include <gtest/gtest.h>
@@ -243,17 +244,6 @@ std::string genCard(const std::string &number, bool keypad = true)
     return number + (keypad ? ";0;1;" : ";0;0;") + "0;0;0;0;0;0;0;0;0;0;1/1/5;0;1/1/5;0;0;0;1/1;0;1/1;0;";
 }
 
-std::string lineWithAllocation(const std::string &allocation)
-{
-    std::string out = "5;1;20;";
-    for (int f = 4; f <= 53; ++f)
-        out += f == 38 || f == 39 || f == 45 ? "00:00;" : f == 41 || f == 42 ? "01/01;" : "0;";
-    out += allocation;
-    for (int f = 59; f <= 65; ++f)
-        out += "0;";
-    return out;
-}
-
 } // namespace
 
 TEST_F(Tables, DialogueExamplesByteForByteOverTcpAndPty)
@@ -394,10 +384,10 @@ TEST_F(Tables, TablesBothWays)
 TEST_F(Tables, ParametersAndFunctions)
 {
     Job same{"same", {}, {"/etp", "1", "5", "p.txt", "/ns"}};
-    same.files["p.txt"] = lineWithAllocation("262144;10000;100;100;100;") + "\r\n";
+    same.files["p.txt"] = vantacomm::fixtures::parameterLine("262144;10000;100;100;100;") + "\r\n";
     jobs.push_back(std::move(same));
     Job other{"realloc", {"--format-records", "3", "--format-step-ms", "10"}, {"/etp", "1", "5", "p.txt", "/ns"}, true};
-    other.files["p.txt"] = lineWithAllocation("262144;20000;100;100;100;") + "\r\n";
+    other.files["p.txt"] = vantacomm::fixtures::parameterLine("262144;20000;100;100;100;") + "\r\n";
     jobs.push_back(std::move(other));
     Job ini{"ini", {}, {"/etp", "1", "5", "p.ini", "/ns"}};
     ini.files["p.ini"] = "[Identifica\xE7\xE3o]\r\n1- N\xFAmero do Coletor=5\r\n2- N\xFAmero do Computador=1\r\n";
@@ -420,9 +410,9 @@ TEST_F(Tables, ParametersAndFunctions)
         if (j.name != "silent")
             EXPECT_EQ(j.info(), "OK\r\n") << j.name;
     auto *j = find(jobs, "same");
-    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + lineWithAllocation("262144;10000;100;100;100;") + "\r1;5;50;\r");
+    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + vantacomm::fixtures::parameterLine("262144;10000;100;100;100;") + "\r1;5;50;\r");
     j = find(jobs, "realloc");
-    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + lineWithAllocation("262144;20000;100;100;100;")
+    EXPECT_EQ(j->wire(), "1;5;1;\r1;5;3;1;\r1;5;3;2;" + vantacomm::fixtures::parameterLine("262144;20000;100;100;100;")
                              + "\r1;5;49;\r1;5;50;\r");
     j = find(jobs, "ini");
     EXPECT_EQ(j->wire(), "1;5;1;\r1;5;0;8;13;5;\r1;5;0;8;14;1;\r1;5;50;\r");

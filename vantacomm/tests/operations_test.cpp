@@ -1,6 +1,7 @@
 // The table transfers, the parameter and functions tables and the punch
 // collections, run on the engine with a fake shell and a fake clock.
 #include "harness.h"
+#include "fixtures.h"
 #include "suite/ini.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,6 @@ std::vector<std::string> lines(const std::string &wire)
         out.push_back(wire.substr(start, cr - start));
     return out;
 }
-// A positional parameter line with the given memory allocation.
-std::string parameterLine(const std::string &allocation)
-{
-    std::string out = "5;1;20;";
-    for (int f = 4; f <= 53; ++f)
-        out += f == 38 || f == 39 || f == 45 ? "00:00;" : f == 41 || f == 42 ? "01/01;" : "0;";
-    out += allocation;
-    for (int f = 59; f <= 65; ++f)
-        out += "0;";
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- cards and tables
@@ -209,7 +198,7 @@ TEST(Tables, ReceiveWritesTheFileAtTheEnd)
 TEST(Parameters, PositionalLineSameAllocation)
 {
     EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt", "/i"}));
-    std::string line = parameterLine("262144;100;100;100;100;");
+    std::string line = fixtures::parameterLine("262144;100;100;100;100;");
     run.files.files["/opt/vanta/p.txt"] = line + "\r\n";
     run.start();
     run.reply("5;1;1;" + CR);
@@ -224,7 +213,7 @@ TEST(Parameters, PositionalLineSameAllocation)
 TEST(Parameters, PositionalLineNewAllocationAsksTwiceThenFormats)
 {
     EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt", "/i"}));
-    std::string line = parameterLine("262144;200;100;100;100;");
+    std::string line = fixtures::parameterLine("262144;200;100;100;100;");
     run.files.files["/opt/vanta/p.txt"] = line + "\r\n";
     run.start();
     run.reply("5;1;1;" + CR);
@@ -259,7 +248,7 @@ TEST(Parameters, DeclinedOrSilentReallocation)
 {
     for (bool atSecond : {false, true}) {
         EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt"}));
-        run.files.files["/opt/vanta/p.txt"] = parameterLine("262144;200;100;100;100;") + "\r\n";
+        run.files.files["/opt/vanta/p.txt"] = fixtures::parameterLine("262144;200;100;100;100;") + "\r\n";
         run.start();
         run.reply("5;1;1;" + CR);
         run.reply("5;1;3;1;262144;100;100;100;100;" + CR);
@@ -274,7 +263,7 @@ TEST(Parameters, DeclinedOrSilentReallocation)
         EXPECT_TRUE(run.host.ended);
     }
     EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt", "/ns"}));
-    std::string line = parameterLine("262144;200;100;100;100;");
+    std::string line = fixtures::parameterLine("262144;200;100;100;100;");
     run.files.files["/opt/vanta/p.txt"] = line + "\r\n";
     run.start();
     run.reply("5;1;1;" + CR);
@@ -295,7 +284,7 @@ TEST(Parameters, PositionalFileProblems)
     }
     {
         EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt", "/ns"}));
-        run.files.files["/opt/vanta/p.txt"] = parameterLine("262144;1x;100;100;100;") + "\r\n";
+        run.files.files["/opt/vanta/p.txt"] = fixtures::parameterLine("262144;1x;100;100;100;") + "\r\n";
         run.start();
         EXPECT_EQ(run.takeWire(), "");
         EXPECT_NE(run.host.view.message.find("Campo 55"), std::string::npos);
@@ -303,7 +292,7 @@ TEST(Parameters, PositionalFileProblems)
     }
     {
         EngineRun run(args({"/com", "1", "9600", "/etp", "1", "5", "p.txt", "/ns"}));
-        run.files.files["/opt/vanta/p.txt"] = parameterLine("262144;100;100;100;100;") + "\r\n";
+        run.files.files["/opt/vanta/p.txt"] = fixtures::parameterLine("262144;100;100;100;100;") + "\r\n";
         run.start();
         run.reply("5;1;1;" + CR);
         run.reply("5;1;3;1;262144;100;" + CR);
