@@ -840,11 +840,37 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         t.applyInverse(B.m[k].col, B.m[k].row, x, y);
         overlapB += ha.contains(x, y, margin);
     }
+    // Neighbourhood agreement: neighbours of a paired minutia that are
+    // paired with a neighbour of its partner. A true correspondence carries
+    // its neighbourhoods along; chance pairs scattered over two different
+    // fingers rarely do.
+    int partnerOfA[kMaxTemplateMinutiae], partnerOfB[kMaxTemplateMinutiae];
+    std::fill(partnerOfA, partnerOfA + A.count, -1);
+    std::fill(partnerOfB, partnerOfB + B.count, -1);
+    for (int n = 0; n < m; ++n) {
+        partnerOfA[global[n].a] = global[n].b;
+        partnerOfB[global[n].b] = global[n].a;
+    }
+    int agreement = 0;
+    for (int n = 0; n < m; ++n) {
+        const MatchMinutia &x = A.m[global[n].a];
+        const MatchMinutia &y = B.m[global[n].b];
+        for (int u = 0; u < x.neighbourCount; ++u) {
+            const int l = partnerOfA[x.nb[u].index];
+            if (l < 0)
+                continue;
+            for (int v = 0; v < y.neighbourCount; ++v)
+                if (y.nb[v].index == l) {
+                    ++agreement;
+                    break;
+                }
+        }
+    }
     // Figures for evaluation only (the score does not use them): local
-    // evidence of the pairs, neighbourhood agreement, and unpaired minutiae
-    // inside the overlap among unpaired neighbours.
+    // evidence of the pairs, and unpaired minutiae inside the overlap among
+    // unpaired neighbours.
     long long lsSum = 0;
-    int lsCount = 0, agreement = 0, lonelyCount = 0;
+    int lsCount = 0, lonelyCount = 0;
     if (detail) {
         // Local evidence of the pairs: how many also agree in their neighbourhoods.
         for (int n = 0; n < m; ++n) {
@@ -852,30 +878,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             lsSum += v;
             lsCount += v > 0;
         }
-        // Neighbourhood agreement: neighbours of a paired minutia that are
-        // paired with a neighbour of its partner. Unpaired minutiae inside the
-        // overlap whose neighbourhood is unpaired as well count against.
-        int partnerOfA[kMaxTemplateMinutiae], partnerOfB[kMaxTemplateMinutiae];
-        std::fill(partnerOfA, partnerOfA + A.count, -1);
-        std::fill(partnerOfB, partnerOfB + B.count, -1);
-        for (int n = 0; n < m; ++n) {
-            partnerOfA[global[n].a] = global[n].b;
-            partnerOfB[global[n].b] = global[n].a;
-        }
-        for (int n = 0; n < m; ++n) {
-            const MatchMinutia &x = A.m[global[n].a];
-            const MatchMinutia &y = B.m[global[n].b];
-            for (int u = 0; u < x.neighbourCount; ++u) {
-                const int l = partnerOfA[x.nb[u].index];
-                if (l < 0)
-                    continue;
-                for (int v = 0; v < y.neighbourCount; ++v)
-                    if (y.nb[v].index == l) {
-                        ++agreement;
-                        break;
-                    }
-            }
-        }
+        // Unpaired minutiae inside the overlap whose neighbourhood is
+        // unpaired as well.
         auto lonely = [&](const MatchTemplate &T, const int *partner, const Hull &other, bool forward) {
             int count = 0;
             for (int i = 0; i < T.count; ++i) {
@@ -905,7 +909,17 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // Pairs count by how close they lie: a far or reversed partner counts less.
     const double weighted = std::max(0.0, double(m) - tuning().costWeight * bestCost / 100.0);
     const double ratio = weighted * weighted / (na * nbv);
-    const double areaFactor = std::sqrt(std::min(1.0, sharedArea / tuning().fullArea));
+    // The shared area and the neighbourhood agreement together decide how
+    // far the pair share can be trusted: a small overlap whose pairs keep
+    // their neighbours (a turned or shifted impression of the same finger)
+    // counts as a larger one, while pairs that agree less than the reference
+    // per pair (chance pairs) are damped even over a large overlap.
+    double effectiveArea = sharedArea;
+    if (tuning().agreementRef > 0.0 && m > 0) {
+        const double perPair = agreement / (double(m) * tuning().agreementRef);
+        effectiveArea *= perPair * perPair;
+    }
+    const double areaFactor = std::sqrt(std::min(1.0, effectiveArea / tuning().fullArea));
     long long score = std::lround(tuning().scale * ratio * areaFactor);
     if (detail) {
         detail->overlapA = overlapA;

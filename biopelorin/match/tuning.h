@@ -16,6 +16,8 @@ struct MatcherTuning {
     double margin = 8.0;       // overlap: distance outside the other's hull still counted
     int minOverlap = 10;       // overlap counts below this are raised to it
     double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
+    double agreementRef = 3.0; // agreeing neighbours per pair at which the shared area counts as it is
+                               // (the area is scaled by the square of their ratio); 0: not used
     double scale = 9000.0;     // score of a refined comparison = scale x pair share x area factor
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass

@@ -6,7 +6,7 @@
 //
 //   pelorin_match_eval [image-folder] [--dump file.csv] [--quick] [--reps n]
 //                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
-//                      [--growth px-per-px] [--reversed 0|1] [--cost share]
+//                      [--growth px-per-px] [--reversed 0|1] [--cost share] [--agreement ref]
 // --dump writes one line per attempt with the figures of the matcher's
 // stages; --quick runs only the 9052-byte comparison; the last options try
 // other values of the matcher's own constants.
@@ -141,6 +141,8 @@ int main(int argc, char **argv)
             tuning().triedAlignments = std::atoi(argv[++i]);
         else if (a == "--weak" && i + 1 < argc)
             tuning().weakHypotheses = std::atoi(argv[++i]);
+        else if (a == "--agreement" && i + 1 < argc)
+            tuning().agreementRef = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
         else
