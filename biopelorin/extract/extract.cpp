@@ -54,9 +54,9 @@ struct Candidate {
 void load(const std::uint8_t *image, Work &w)
 {
     std::memset(w.image, 0, sizeof w.image);
-    for (int r = 0; r < kImageRows; ++r)
-        for (int c = 0; c < kImageColumns; ++c)
-            w.image[(c + kMargin) * kWorkStride + r + kMargin] = image[r * kImageColumns + c];
+    for (int r = 0; r < kImageHeight; ++r)
+        for (int c = 0; c < kImageWidth; ++c)
+            w.image[(c + kMargin) * kWorkStride + r + kMargin] = image[r * kImageWidth + c];
 }
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
@@ -104,7 +104,7 @@ void stretch(Work &w)
         sum = 0;
         for (low = 0; low < 255; ++low) {
             sum += histogram[std::size_t(low)];
-            if (sum > kImagePixels / 100)
+            if (sum > kImageSize / 100)
                 break;
         }
         low = std::max(0, low - 2);
@@ -125,8 +125,8 @@ void stretch(Work &w)
 
 // ---- 4. segmentation -------------------------------------------------------
 
-constexpr int kHalfLines = kImageColumns / 2; // 176
-constexpr int kHalfStride = kImageRows / 2;   // 144
+constexpr int kHalfLines = kImageWidth / 2; // 176
+constexpr int kHalfStride = kImageHeight / 2;   // 144
 
 void cleanMask(std::uint8_t *blocks)
 {

@@ -20,7 +20,7 @@ struct Extraction {
     int quality = 0;  // image quality 0..100, higher is better; 0 when too few
 };
 
-// image: kImagePixels bytes; record: kRecordSize bytes, always written (all
+// image: kImageSize bytes; record: kRecordSize bytes, always written (all
 // zero when fewer than 5 minutiae were found).
 Extraction extractFeatures(const std::uint8_t *image, std::uint8_t *record);
 

@@ -102,7 +102,7 @@ int isqrtFloor(int v)
 
 std::uint8_t sampleAt(const DegreeMap &map, int row, int column, int key)
 {
-    if (row < 1 || row > kImageRows - 1 || column < 1 || column > kImageColumns - 1)
+    if (row < 1 || row > kImageHeight - 1 || column < 1 || column > kImageWidth - 1)
         return 0;
     const int v = map.value[((row + 16) / 8) * kDegreeMapColumns + (column + 16) / 8];
     if (v == 0)

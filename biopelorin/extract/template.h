@@ -6,15 +6,14 @@
 // All integers are 32-bit little-endian in the byte buffers.
 #pragma once
 
+#include "geometry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
 namespace pelorin {
 
-inline constexpr int kImageColumns = 352;
-inline constexpr int kImageRows = 288;
-inline constexpr int kImagePixels = kImageColumns * kImageRows; // 101,376
 
 inline constexpr int kTemplateSize = 9052;                    // full template
 inline constexpr int kCompactSize = 404;                      // compact template

@@ -2,14 +2,13 @@
 // 352 x 288 image and moves the exposure state. No device access.
 #pragma once
 
+#include "geometry.h"
+
 #include <array>
 #include <cstdint>
 
 namespace pelorin {
 
-inline constexpr int kImageWidth = 352;
-inline constexpr int kImageHeight = 288;
-inline constexpr int kImageSize = kImageWidth * kImageHeight; // 101,376
 
 inline constexpr int kExposureSteps = 31;
 inline constexpr int kExposureStart = 15;

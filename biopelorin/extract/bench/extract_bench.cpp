@@ -31,11 +31,11 @@ double msSince(Clock::time_point start)
 std::vector<std::uint8_t> rawFrameOf(const std::vector<std::uint8_t> &image)
 {
     std::vector<std::uint8_t> raw(pelorin::kFrameSize, 255);
-    for (int r = 0; r < pelorin::kImageRows; ++r)
-        for (int c = 0; c < pelorin::kImageColumns; ++c)
+    for (int r = 0; r < pelorin::kImageHeight; ++r)
+        for (int c = 0; c < pelorin::kImageWidth; ++c)
             raw[std::size_t(pelorin::frameRowOf(r) * pelorin::kFrameWidth +
-                            pelorin::frameColumnOf(pelorin::kImageColumns - 1 - c))] =
-                image[std::size_t(r * pelorin::kImageColumns + c)];
+                            pelorin::frameColumnOf(pelorin::kImageWidth - 1 - c))] =
+                image[std::size_t(r * pelorin::kImageWidth + c)];
     return raw;
 }
 
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     AlgoInit();
     const double initMs = msSince(initStart);
 
-    std::vector<std::uint8_t> record(kRecordSize), image(kImagePixels);
+    std::vector<std::uint8_t> record(kRecordSize), image(kImageSize);
     long minutiae = 0;
     const double runs = double(rounds) * double(images.size());
 

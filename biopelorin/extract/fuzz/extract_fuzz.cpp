@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static const bool ready = AlgoInit() == 1;
     if (!ready || size == 0)
         return 0;
-    std::vector<std::uint8_t> image(kImagePixels);
+    std::vector<std::uint8_t> image(kImageSize);
     for (std::size_t i = 0; i < image.size(); ++i)
         image[i] = data[i % size];
     std::vector<std::uint8_t> record(kRecordSize, 0xA5);

@@ -88,7 +88,7 @@ TEST(Extract, BlankImagesGiveZeroAndAnAllZeroRecord)
 {
     ASSERT_EQ(AlgoInit(), 1);
     for (int grey : {0, 128, 255}) {
-        std::vector<std::uint8_t> blank(kImagePixels, std::uint8_t(grey));
+        std::vector<std::uint8_t> blank(kImageSize, std::uint8_t(grey));
         std::vector<std::uint8_t> record(kRecordSize, 0x5A);
         EXPECT_EQ(ExtractFt(blank.data(), record.data()), 0) << grey;
         EXPECT_TRUE(allZero(record));
@@ -114,10 +114,10 @@ TEST(Extract, OddImagesGiveAConsistentRecordOrNone)
          }},
     };
     for (const Case &c : cases) {
-        std::vector<std::uint8_t> img(kImagePixels);
-        for (int r = 0; r < kImageRows; ++r)
-            for (int col = 0; col < kImageColumns; ++col)
-                img[std::size_t(r * kImageColumns + col)] = c.pixel(r, col);
+        std::vector<std::uint8_t> img(kImageSize);
+        for (int r = 0; r < kImageHeight; ++r)
+            for (int col = 0; col < kImageWidth; ++col)
+                img[std::size_t(r * kImageWidth + col)] = c.pixel(r, col);
         std::vector<std::uint8_t> record(kRecordSize, 0x3C);
         const int result = ExtractFt(img.data(), record.data());
         SCOPED_TRACE(c.name);
@@ -182,10 +182,10 @@ TEST(Extract, FiveToEightMinutiaeArePaddedToNine)
         const auto img = image(finger, 1);
         for (int half = 24; half <= 120 && !tried; half += 4) {
             auto cut = img;
-            for (int r = 0; r < kImageRows; ++r)
-                for (int c = 0; c < kImageColumns; ++c)
+            for (int r = 0; r < kImageHeight; ++r)
+                for (int c = 0; c < kImageWidth; ++c)
                     if (std::abs(r - 144) > half || std::abs(c - 176) > half)
-                        cut[std::size_t(r * kImageColumns + c)] = 255;
+                        cut[std::size_t(r * kImageWidth + c)] = 255;
             const auto found = findMinutiae(cut.data());
             if (found.size() < 5 || found.size() > 8)
                 continue;
@@ -251,17 +251,17 @@ namespace {
 // a bifurcation.
 std::vector<std::uint8_t> singularity(int angle, bool invert)
 {
-    std::vector<std::uint8_t> img(kImagePixels, 255);
+    std::vector<std::uint8_t> img(kImageSize, 255);
     const double phi = angle * std::numbers::pi / 180;
-    for (int r = 0; r < kImageRows; ++r)
-        for (int c = 0; c < kImageColumns; ++c) {
+    for (int r = 0; r < kImageHeight; ++r)
+        for (int c = 0; c < kImageWidth; ++c) {
             const double dr = r - 144.0, dc = c - 176.0;
             if (dr * dr / (120.0 * 120.0) + dc * dc / (140.0 * 140.0) > 1)
                 continue;
             const double u = dc * std::cos(phi) - dr * std::sin(phi); // along the angle, rows grow down
             const double v = dc * std::sin(phi) + dr * std::cos(phi);
             const double phase = 2 * std::numbers::pi * v / 9.0 + std::atan2(v, u);
-            img[std::size_t(r * kImageColumns + c)] = std::uint8_t(128 + (invert ? 100 : -100) * std::cos(phase));
+            img[std::size_t(r * kImageWidth + c)] = std::uint8_t(128 + (invert ? 100 : -100) * std::cos(phase));
         }
     return img;
 }
