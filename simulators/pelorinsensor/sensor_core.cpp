@@ -1,5 +1,7 @@
 #include "sensor_core.h"
 
+#include "suite/pgm.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -40,37 +42,6 @@ std::string hex(int v)
     return b;
 }
 
-// Skips PGM white space and comments; false at the end of the data.
-bool skipSpace(const std::vector<std::uint8_t> &b, std::size_t &i)
-{
-    while (i < b.size()) {
-        if (b[i] == '#') {
-            while (i < b.size() && b[i] != '\n')
-                ++i;
-        } else if (b[i] == ' ' || b[i] == '\t' || b[i] == '\r' || b[i] == '\n') {
-            ++i;
-        } else {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool readNumber(const std::vector<std::uint8_t> &b, std::size_t &i, int &out)
-{
-    if (!skipSpace(b, i) || b[i] < '0' || b[i] > '9')
-        return false;
-    long v = 0;
-    while (i < b.size() && b[i] >= '0' && b[i] <= '9') {
-        v = v * 10 + (b[i] - '0');
-        if (v > 100000)
-            return false;
-        ++i;
-    }
-    out = static_cast<int>(v);
-    return true;
-}
-
 } // namespace
 
 FingerImage syntheticFinger()
@@ -96,42 +67,18 @@ FingerImage syntheticFinger()
 
 FingerImage parseFinger(const std::vector<std::uint8_t> &bytes, std::string *error)
 {
-    auto fail = [&](const char *why) {
-        if (error)
-            *error = why;
-        return FingerImage{};
-    };
     if (bytes.size() == static_cast<std::size_t>(kImageSize))
         return bytes;
-    if (bytes.size() < 2 || bytes[0] != 'P' || bytes[1] != '5')
-        return fail("neither a binary PGM (P5) nor 101376 raw bytes");
-    std::size_t i = 2;
-    int width = 0, height = 0, maxval = 0;
-    if (!readNumber(bytes, i, width) || !readNumber(bytes, i, height) ||
-        !readNumber(bytes, i, maxval))
-        return fail("bad PGM header");
-    if (width < 1 || height < 1 || maxval < 1 || maxval > 255)
-        return fail("PGM must be 8-bit with a positive size");
-    ++i; // the single white-space byte before the pixels
-    if (i > bytes.size() || bytes.size() - i < std::size_t(width) * std::size_t(height))
-        return fail("PGM pixel data is short");
-    const std::uint8_t *pixels = bytes.data() + i;
-
-    FingerImage img(kImageSize, 255);
-    const int dx = (width - kImageWidth) / 2, dy = (height - kImageHeight) / 2;
-    for (int r = 0; r < kImageHeight; ++r) {
-        const int sr = r + dy;
-        if (sr < 0 || sr >= height)
-            continue;
-        for (int c = 0; c < kImageWidth; ++c) {
-            const int sc = c + dx;
-            if (sc < 0 || sc >= width)
-                continue;
-            const int v = pixels[std::size_t(sr) * std::size_t(width) + std::size_t(sc)];
-            img[std::size_t(r * kImageWidth + c)] = static_cast<std::uint8_t>(v * 255 / maxval);
-        }
+    std::string why;
+    auto img = suite::parsePgm(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()), &why);
+    if (!img) {
+        if (error)
+            *error = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == '5'
+                         ? why
+                         : "neither a binary PGM (P5) nor 101376 raw bytes";
+        return {};
     }
-    return img;
+    return suite::fitCentred(*img, kImageWidth, kImageHeight, 255).pixels;
 }
 
 void makeTooDark(SensorConfig &config)

@@ -2,119 +2,21 @@
 // for trying and testing the suite without the hardware. It prints where it
 // listens ("tcp 127.0.0.1:<port>", "pty <path>") and serves until stopped.
 #include "collector.h"
+#include "simshell/pacedwriter.h"
+#include "simshell/ptyport.h"
+#include "simshell/recorder.h"
 #include "suite/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <cstdio>
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
 
 using namespace collectorsim;
-
-namespace {
-
-// Sends emissions in order, each after its delay, at the pace of the line.
-class Emitter : public QObject {
-public:
-    Emitter(std::function<void(const QByteArray &)> write, int paceBaud, QObject *parent,
-            std::function<void()> drop = {})
-        : QObject(parent), m_write(std::move(write)), m_drop(std::move(drop)), m_paceBaud(paceBaud)
-    {
-    }
-    void push(const std::vector<Emission> &emissions)
-    {
-        for (const auto &e : emissions)
-            m_queue.push_back(e);
-        if (!m_busy)
-            next();
-    }
-
-private:
-    void next()
-    {
-        if (m_queue.empty()) {
-            m_busy = false;
-            return;
-        }
-        m_busy = true;
-        Emission e = m_queue.front();
-        m_queue.erase(m_queue.begin());
-        if (e.drop) {
-            m_queue.clear();
-            m_busy = false;
-            if (m_drop)
-                m_drop();
-            return;
-        }
-        // At a serial pace every byte takes ten bit times.
-        Micros lineTime = m_paceBaud > 0 ? static_cast<Micros>(e.bytes.size()) * 10 * 1000000 / m_paceBaud : 0;
-        int wait = static_cast<int>((e.delay + lineTime) / 1000);
-        auto send = [this, e] {
-            m_write(QByteArray(e.bytes.data(), static_cast<qsizetype>(e.bytes.size())));
-            next();
-        };
-        if (wait <= 0)
-            send();
-        else
-            QTimer::singleShot(wait, Qt::PreciseTimer, this, send);
-    }
-
-    std::function<void(const QByteArray &)> m_write;
-    std::function<void()> m_drop;
-    int m_paceBaud;
-    std::vector<Emission> m_queue;
-    bool m_busy = false;
-};
-
-class Recorder {
-public:
-    explicit Recorder(const QString &path)
-    {
-        if (!path.isEmpty()) {
-            m_file.setFileName(path);
-            if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                std::fprintf(stderr, "vantasim: cannot write %s\n", qPrintable(path));
-        }
-    }
-    void write(const QByteArray &bytes)
-    {
-        if (m_file.isOpen()) {
-            m_file.write(bytes);
-            m_file.flush();
-        }
-    }
-
-private:
-    QFile m_file;
-};
-
-int openPty(QString *slavePath, int *slaveFd)
-{
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
-    *slavePath = QString::fromLocal8Bit(ptsname(master));
-    // Keeping the far end open means the master never sees a hang-up when
-    // a program closes the port.
-    *slaveFd = ::open(ptsname(master), O_RDWR | O_NOCTTY);
-    termios t{};
-    if (*slaveFd >= 0 && tcgetattr(*slaveFd, &t) == 0) {
-        cfmakeraw(&t);
-        tcsetattr(*slaveFd, TCSANOW, &t);
-    }
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return master;
-}
-
-} // namespace
+using simshell::ByteRecorder;
+using simshell::PacedWriter;
 
 int main(int argc, char **argv)
 {
@@ -185,8 +87,8 @@ int main(int argc, char **argv)
     int paceBaud = p.value(pace).toInt();
 
     Collector device(data, behaviour);
-    Recorder recorder(p.value(record));
-    Recorder replies(p.value(recordReplies));
+    ByteRecorder recorder(p.value(record));
+    ByteRecorder replies(p.value(recordReplies));
 
     QTcpServer server;
     if (!p.isSet(noTcp)) {
@@ -198,7 +100,7 @@ int main(int argc, char **argv)
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 device.resetLine();
                 socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-                auto *emitter = new Emitter([socket, &replies](const QByteArray &b) {
+                auto *emitter = new PacedWriter([socket, &replies](const QByteArray &b) {
                     replies.write(b);
                     socket->write(b);
                     socket->flush();
@@ -214,45 +116,24 @@ int main(int argc, char **argv)
         std::printf("tcp 127.0.0.1:%u\n", server.serverPort());
     }
 
-    int master = -1, slave = -1;
     if (p.isSet(pty) || p.isSet(link)) {
-        QString path;
-        master = openPty(&path, &slave);
-        if (master < 0) {
-            std::fprintf(stderr, "vantasim: cannot open a pseudo-terminal\n");
+        auto *port = new simshell::PtyPort(&app);
+        QString error;
+        if (!port->open(p.value(link), &error)) {
+            std::fprintf(stderr, "vantasim: %s\n", qPrintable(error));
             return 1;
         }
-        if (p.isSet(link)) {
-            QString l = p.value(link);
-            QFile::remove(l);
-            if (!QFile::link(path, l)) {
-                std::fprintf(stderr, "vantasim: cannot link %s\n", qPrintable(l));
-                return 1;
-            }
-        }
         // A dropped link on a serial line is a collector that falls silent.
-        auto *emitter = new Emitter([master, &replies](const QByteArray &b) {
+        auto *emitter = new PacedWriter([port, &replies](const QByteArray &b) {
             replies.write(b);
-            ssize_t n = ::write(master, b.constData(), static_cast<std::size_t>(b.size()));
-            (void)n;
+            port->write(b);
         }, paceBaud, &app);
-        auto *notifier = new QSocketNotifier(master, QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, [&, master, emitter] {
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::read(master, buf, sizeof buf)) > 0) {
-                QByteArray bytes(buf, static_cast<qsizetype>(n));
-                recorder.write(bytes);
-                emitter->push(device.receive(std::string_view(buf, static_cast<std::size_t>(n))));
-            }
+        QObject::connect(port, &simshell::PtyPort::received, [&, emitter](const QByteArray &bytes) {
+            recorder.write(bytes);
+            emitter->push(device.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
         });
-        std::printf("pty %s\n", qPrintable(path));
+        std::printf("pty %s\n", qPrintable(port->path()));
     }
     std::fflush(stdout);
-    int rc = app.exec();
-    if (slave >= 0)
-        ::close(slave);
-    if (master >= 0)
-        ::close(master);
-    return rc;
+    return app.exec();
 }
