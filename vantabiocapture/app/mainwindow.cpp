@@ -84,7 +84,8 @@ MainWindow::MainWindow(vbc::Arguments arguments, Dialogs &dialogs, suite::Files 
     m_session = std::make_unique<vbc::Session>(std::move(arguments), static_cast<vbc::Host &>(*this), files, clock, m_kelvane.get(),
                                                m_suprema.get());
 
-    connect(m_id, &QLineEdit::textChanged, this, [this](const QString &t) { m_session->setIdText(t.toStdString()); });
+    // Typing only: the text the session sets must not come back to it.
+    connect(m_id, &QLineEdit::textEdited, this, [this](const QString &t) { m_session->setIdText(t.toStdString()); });
     connect(m_id, &QLineEdit::returnPressed, m_capture, &QPushButton::click);
     connect(m_capture, &QPushButton::clicked, this, &MainWindow::capture);
     changed();
@@ -187,15 +188,15 @@ void MainWindow::changed()
     const vbc::Session &s = *m_session;
     for (auto &[target, action] : m_targets)
         action->setChecked(target == s.target());
+    const QString id = qs(s.idText());
+    if (m_id->text() != id)
+        m_id->setText(id);
     const int digits = s.idDigits();
     if (m_id->maxLength() != digits) {
         m_id->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), m_id));
         m_id->setMaxLength(digits);
     }
-    const QString id = qs(s.idText());
-    if (m_id->text() != id)
-        m_id->setText(id);
     m_id->setEnabled(s.idEnabled());
     m_status->setText(qs(s.status()));
 }
