@@ -45,6 +45,7 @@ struct QuillBSP {
     ReaderWindow *window = nullptr;
     int windowStyle = 0;
     bool open = false;
+    int openError = kDeviceNotOpen;   // why a capture cannot run now
     Bytes fir;
     int captureError = kNone;
     int error = kNone;
@@ -84,7 +85,8 @@ READER_EXPORT int QuillBSP_Open(QuillBSP *s, int)
     if (!s)
         return kBadArgument;
     s->open = OpenPelorinDevice() == 1;
-    return s->open ? kNone : kNoReader;
+    s->openError = s->open ? kNone : kNoReader;
+    return s->openError;
 }
 
 READER_EXPORT int QuillBSP_Close(QuillBSP *s, int)
@@ -94,6 +96,7 @@ READER_EXPORT int QuillBSP_Close(QuillBSP *s, int)
     if (s->open)
         ClosePelorinDevice();
     s->open = false;
+    s->openError = kDeviceNotOpen;
     return kNone;
 }
 
@@ -103,7 +106,7 @@ READER_EXPORT int QuillBSP_Capture(QuillBSP *s)
         return kBadArgument;
     s->fir.clear();
     if (!s->open)
-        return s->captureError = kDeviceNotOpen;
+        return s->captureError = s->openError;
     Bytes image, feature;
     switch (standin::captureFinger(s->window, image, standin::captureTimeout(), true)) {
     case standin::Capture::Accepted: break;

@@ -107,18 +107,21 @@ TEST_F(WithoutSensor, KelvaneServerReportsTheFailureInItsErrorCode)
 
     QuillBSP *s = create();
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(open(s, 255), 1);      // no reader
     EXPECT_EQ(capture(s), 2);        // device not open
+    EXPECT_EQ(open(s, 255), 1);      // no reader
+    EXPECT_EQ(capture(s), 1);        // and the capture says why
     EXPECT_EQ(close(s, 255), 0);
     EXPECT_EQ(fir(s, nullptr, 0), 0);
     exportFir(s, nullptr, 0, 7);
-    EXPECT_EQ(error(s), 2);          // the capture's failure
+    EXPECT_EQ(error(s), 1);          // the capture's failure
     EXPECT_EQ(fingers(s), 0);
     EXPECT_EQ(size(s, 1, 0), 0);
 
     const unsigned char junk[5] = {'Q', 'F', 'I', 'R', 0};
     exportFir(s, junk, 5, 7);
-    EXPECT_EQ(error(s), 2);
+    EXPECT_EQ(error(s), 1);
+    exportFir(s, nullptr, 0, 9);
+    EXPECT_EQ(error(s), 1);
     destroy(s);
     ::dlclose(lib);
 }
