@@ -10,8 +10,11 @@ build=${BUILD_DIR:-$root/build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -G Ninja
 fi
-cmake --build "$build" --target quorix2_screenshots vantacomm_screenshots -j2
+cmake --build "$build" --target quorix2_screenshots vantacomm_screenshots vantabiocapture_screenshots -j2
 for program in quorix2 vantacomm; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
     "$build/tools/${program}_screenshots" "$docs/$program"
 done
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$build/tools/vantabiocapture_screenshots" "$docs/vantabiocapture" \
+  "$root/../shared/data/fingerprints/fvc2002-db1b/352x288/101_1.pgm"
