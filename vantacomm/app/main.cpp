@@ -1,6 +1,7 @@
 // Vantacomm: one collector operation per run, described on the command line.
-// The outcome is in "info.txt" and the operation's files; the exit status is
-// always 0.
+// The outcome is in "info.txt" and the operation's files, on one line of
+// standard output, and in the exit status: 0 "OK", 1 "ERRO", 2 a command line
+// that cannot be run.
 #include "mainwindow.h"
 #include "runcontroller.h"
 
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -39,6 +41,15 @@ QStringList arguments(const QCoreApplication &app)
     return args;
 }
 
+// The caller's view of the run: the outcome line and the exit status.
+int report(const RunController &controller)
+{
+    std::string line = controller.session().outcomeLine() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return controller.session().exitStatus();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,7 +65,7 @@ int main(int argc, char **argv)
         QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         controller.begin();
         app.exec();
-        return 0;
+        return report(controller);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantacomm");
@@ -66,5 +77,5 @@ int main(int argc, char **argv)
     controller.begin();
     window.showMinimized();
     app.exec();
-    return 0;
+    return report(controller);
 }

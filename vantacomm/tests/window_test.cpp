@@ -95,7 +95,7 @@ private slots:
         controller.begin();
         window.show();
         QTRY_COMPARE(text(window, "lblMessage"), QString::fromUtf8("A versão do firmware do coletor é: VQ II 3.07"));
-        QCOMPARE(text(window, "lblInformation"), QString("Em progresso..."));
+        QCOMPARE(text(window, "lblInformation"), QString::fromUtf8("Operação concluída."));
         QVERIFY(window.findChild<QLabel *>("imgSuccessInfo")->isVisible());
         QVERIFY(!window.findChild<QLabel *>("imgError")->isVisible());
         QVERIFY(close->isEnabled());

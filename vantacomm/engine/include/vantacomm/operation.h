@@ -102,6 +102,9 @@ public:
     // The working list written whole to the file of argument 7; on failure
     // the error is shown ("ERRO") and false returned.
     virtual bool saveWorkingList() = 0;
+    // The file a collection wrote and how many records went into it, for the
+    // outcome the caller reads.
+    virtual void reportFile(const std::string &path, int records) = 0;
 
     virtual void startTimer(TimerId id, Micros interval) = 0;
     virtual void stopTimer(TimerId id) = 0;

@@ -15,10 +15,14 @@ public:
     void reply(OperationContext &ctx, long command, std::string_view rest) override;
 
     const std::vector<std::string> &records() const { return m_records; }
+    // The rescue file written when the collection file could not be.
+    const std::string &rescued() const { return m_rescued; }
 
 private:
     void finish(OperationContext &ctx);
     long companyCode(OperationContext &ctx) const;
+    std::string rescuePath(OperationContext &ctx) const;
+    std::string rescue(OperationContext &ctx, const std::vector<std::string> &lines);
 
     const OperationInfo &m_info;
     int m_sub;                    // 1 new, 2 by date, 3 by card, 4 all
@@ -26,6 +30,7 @@ private:
     std::string m_next;           // ";12;k;"
     std::string m_path;
     std::vector<std::string> m_records;
+    std::string m_rescued;
 };
 
 } // namespace vantacomm
