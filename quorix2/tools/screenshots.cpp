@@ -30,6 +30,7 @@ namespace {
 class NoLauncher final : public quorix2::Launcher {
 public:
     int start(const std::string &) override { return 33; }
+    int startFollowed(const std::string &, Ended) override { return 33; }
 };
 
 bool save(QWidget &w, const QString &path)
