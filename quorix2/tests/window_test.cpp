@@ -490,6 +490,11 @@ private slots:
             QVERIFY(w->findChild<QPushButton *>("btbtnGerarregistros") == nullptr);
             QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
             QCOMPARE(memo->toPlainText(), QString());
+            // A file that is gone: the reason in Portuguese, with its name.
+            f.dialogs.paths = {f.qpath("Coletas/sumiu.txt")};
+            w->findChild<QPushButton *>("btbtnAbrirarquivo")->click();
+            QCOMPARE(f.dialogs.shown.back().text, u("Não foi possível abrir o arquivo \"") + f.qpath("Coletas/sumiu.txt")
+                                                      + u("\": Arquivo ou pasta não encontrado."));
             w->close();
         });
         menuItem(f.window, {"&Arquivo", "C&oleta..."})->trigger();

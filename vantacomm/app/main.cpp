@@ -5,6 +5,8 @@
 #include "mainwindow.h"
 #include "runcontroller.h"
 
+#include "suite/qt/translations.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -61,6 +63,7 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
             qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
+        suite::installTranslations(app);
         RunController controller(arguments(app), QCoreApplication::applicationDirPath());
         QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         controller.begin();
@@ -69,6 +72,7 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantacomm");
+    suite::installTranslations(app);
     QApplication::setQuitOnLastWindowClosed(false);
     RunController controller(arguments(app), QCoreApplication::applicationDirPath());
     MessageBoxPrompter prompter;
