@@ -23,6 +23,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "suite/qt/translations.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
 #include <cstdio>
 
 namespace {
@@ -46,6 +51,7 @@ bool save(QWidget &w, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    suite::installTranslations(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorix2_screenshots <output folder>\n");
         return 2;
@@ -96,5 +102,22 @@ int main(int argc, char **argv)
     cards->findChild<QCheckBox *>("chkbxBatidaviateclado")->setChecked(true);
     ok = save(*cards, out + "/card-editor.png") && ok;
     cards->hide();
+
+    // Qt's own dialogs in Portuguese: the save dialog of "Receber parâmetros
+    // do coletor" and the question it asks before replacing a file.
+    QFileDialog save(&window, "Salvar arquivo", QString::fromStdString(folder + "/Tabelas"), "Texto (*.txt)");
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    save.selectFile("tabcar1.txt");
+    save.resize(640, 400);
+    save.show();
+    ok = ::save(save, out + "/file-dialog.png") && ok;
+    save.hide();
+    QMessageBox replace(QMessageBox::Warning, "Salvar arquivo",
+                        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                            .arg("Config1.ini"),
+                        QMessageBox::Yes | QMessageBox::No, &window);
+    replace.show();
+    ok = ::save(replace, out + "/replace-question.png") && ok;
     return ok ? 0 : 1;
 }
