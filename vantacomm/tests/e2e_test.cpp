@@ -371,6 +371,12 @@ TEST_F(Tables, CollectionsInEveryLayout)
         EXPECT_EQ(j->info(), "ERRO\r\n") << name;
         EXPECT_EQ(j->file("coleta.txt"), earlier) << name;
     }
+    // The new records handed out before the link dropped are in the rescue
+    // file: one per request after the count, all but the request that was cut.
+    j = find(jobs, "dropped");
+    std::string rescued = j->file("resgate_coleta.txt");
+    EXPECT_GE(std::count(rescued.begin(), rescued.end(), '\n'), 7) << rescued;
+    EXPECT_NE(j->line().find("registros coletados foram guardados em"), std::string::npos) << j->line();
 }
 
 TEST_F(Tables, TablesBothWays)

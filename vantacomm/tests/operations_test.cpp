@@ -517,8 +517,22 @@ TEST(Collect, NothingHalfDoneOnTimeOutBadRecordOrWriteFailure)
         run.reply("5;1;12;1;1;1;25/12/05;08:30;1;E;A;1;1;" + CR);
         run.ms(10000);
         EXPECT_EQ(run.info(), "ERRO\r\n");
-        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado.");
+        // The new record handed out before the silence is not lost either.
+        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado. O registro coletado foi guardado em "
+                                         "\"/opt/vanta/resgate_c.txt\".");
         EXPECT_EQ(run.files.files["/opt/vanta/c.txt"], earlier);
+        EXPECT_EQ(run.files.files["/opt/vanta/resgate_c.txt"], "1;25/12/05;08:30;1;E;A;1;1;\r\n");
+    }
+    {
+        // The whole memory can be read again: no rescue file for it.
+        EngineRun run(args({"/com", "1", "9600", "/rtd", "1", "5", "c.txt", "/ns"}));
+        run.start();
+        run.reply("5;1;1;" + CR);
+        run.reply("5;1;11;4;5;" + CR);
+        run.reply("5;1;12;4;1;1;25/12/05;08:30;1;E;A;1;1;" + CR);
+        run.ms(10000);
+        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado.");
+        EXPECT_EQ(run.files.files.count("/opt/vanta/resgate_c.txt"), 0u);
     }
     {
         EngineRun run(args({"/com", "1", "9600", "/rdd", "1", "5", "c.txt", "/ns", "/ap"}));

@@ -220,15 +220,16 @@ void Session::socketError(Micros now)
     // Once the outcome is known the collector may drop the link as it likes.
     if (m_phase == Phase::Closing || m_phase == Phase::Ended || m_phase == Phase::Created)
         return;
+    std::string text = kNotConnected + abandon();
     if (mode() == RunMode::Silent) {
         std::string error;
         m_files.write(resultFilePath(), "ERRO\r\n", &error);
         m_result = Result::Error;
-        m_outcomeText = kNotConnected;
+        m_outcomeText = text;
         endRun();
         return;
     }
-    showError(kNotConnected);
+    showError(text);
 }
 
 void Session::connectDeadline()
@@ -434,8 +435,9 @@ void Session::showError(const std::string &text)
 
 // An error that ends the run: the bar to its end, "Em progresso...", the
 // error, and in the automatic modes the end of the run 2 s later.
-void Session::fail(const std::string &text)
+void Session::fail(const std::string &reason)
 {
+    std::string text = reason + abandon();
     stopTimer(TimerId::Increment);
     stopTimer(TimerId::TimedOut);
     m_view.progress = m_view.progressMax;
@@ -496,8 +498,17 @@ void Session::closeClicked(Micros now)
         endRunAfter(kCloseClicked);
 }
 
+std::string Session::abandon()
+{
+    if (!m_operation || m_phase == Phase::Created || m_phase == Phase::Opening)
+        return {};
+    std::string note = m_operation->abandoned(*this);
+    return note.empty() ? note : " " + note;
+}
+
 void Session::windowClosed()
 {
+    abandon();
     for (Timer &t : m_timers)
         t.enabled = false;
     m_phase = Phase::Ended;

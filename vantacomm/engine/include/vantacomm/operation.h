@@ -131,6 +131,10 @@ public:
     virtual bool servesAfterClosing(long /*command*/) const { return false; }
     virtual void timer(OperationContext &, TimerId) {}
     virtual void answer(OperationContext &, int /*question*/, bool /*yes*/) {}
+    // The run stops before the operation finished (no reply, a lost link, the
+    // window closed): whatever must not be lost is saved now. Returns a
+    // sentence for the error text ("" when there is nothing to say).
+    virtual std::string abandoned(OperationContext &) { return {}; }
 };
 
 // The operation behind a switch's code, or nullptr for raw codes.

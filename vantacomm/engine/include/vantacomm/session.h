@@ -112,7 +112,8 @@ private:
     void log(std::string_view text, bool sent);
     void transmit(std::string_view line);
     void outcome(View::Icon icon, const std::string &text, bool error);
-    void fail(const std::string &text);
+    void fail(const std::string &reason);
+    std::string abandon();
     void publish();
     void endRun();
 

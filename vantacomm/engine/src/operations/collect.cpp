@@ -117,8 +117,24 @@ long CollectOperation::companyCode(OperationContext &ctx) const
     return 0;
 }
 
+// New records handed out count as collected in the collector whether or not
+// the run gets to write them: those in hand go to the rescue file, as they
+// came. Other selections leave the records where they can be read again.
+std::string CollectOperation::abandoned(OperationContext &ctx)
+{
+    if (m_finished || m_sub != 1)
+        return {};
+    if (m_abandonNote.empty() && !m_records.empty()) {
+        m_abandonNote = rescue(ctx, m_records);
+        if (!m_abandonNote.empty() && m_abandonNote.front() == ' ')
+            m_abandonNote.erase(0, 1);
+    }
+    return m_abandonNote;
+}
+
 void CollectOperation::finish(OperationContext &ctx)
 {
+    m_finished = true;
     ctx.sendClosing();
     int count = static_cast<int>(m_records.size());
     ctx.setInformation("Total de registros coletados: " + std::to_string(count));

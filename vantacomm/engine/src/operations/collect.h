@@ -13,6 +13,7 @@ public:
     void attentionReply(OperationContext &ctx) override;
     bool serves(long command) const override { return command == 11 || command == 12; }
     void reply(OperationContext &ctx, long command, std::string_view rest) override;
+    std::string abandoned(OperationContext &ctx) override;
 
     const std::vector<std::string> &records() const { return m_records; }
     // The rescue file written when the collection file could not be.
@@ -31,6 +32,8 @@ private:
     std::string m_path;
     std::vector<std::string> m_records;
     std::string m_rescued;
+    bool m_finished = false;      // the end of the records was reached
+    std::string m_abandonNote;    // what abandoned() said, said again
 };
 
 } // namespace vantacomm
