@@ -433,8 +433,9 @@ void Session::showError(const std::string &text)
     outcome(View::Icon::Error, text, true);
 }
 
-// An error that ends the run: the bar to its end, "Em progresso...", the
-// error, and in the automatic modes the end of the run 2 s later.
+// An error that ends the run: what the operation must not lose is saved, the
+// bar goes to its end, the error is shown, and in the automatic modes the run
+// ends 2 s later.
 void Session::fail(const std::string &reason)
 {
     std::string text = reason + abandon();
