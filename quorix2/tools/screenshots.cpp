@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "quorix2/runs.h"
 #include "suite/qt/translations.h"
 
 #include <QFileDialog>
@@ -81,6 +82,12 @@ int main(int argc, char **argv)
     MainWindow window(dir.path(), files, dialogs, launcher);
     window.show();
     window.findChild<QLabel *>("pnlCodigoretorno")->setText(QString::fromUtf8("Código de retorno: 33"));
+    window.findChild<QLabel *>("pnlResultado")
+        ->setText(QString::fromStdString(quorix2::outcomeSummary(
+            {111, 1, "", 0,
+             "OK: Todos os dados disponíveis na memória do coletor foram coletados. 20 registros em "
+             "\"/home/operador/Quorix2/Coletas/1312260009011m.txt\".\n"},
+            "/home/operador/Quorix2")));
     bool ok = save(window, out + "/main-window.png");
 
     SettingsWindow *settings = window.settingsWindow();
