@@ -681,3 +681,28 @@ TEST(Replies, CountsThatKeepComingDoNotOverrunTheBar)
         EXPECT_LE(run.host.view.progress, run.host.view.progressMax) << c.sw;
     }
 }
+
+TEST(Outcome, SuccessNeverStandsBesideAHalfBar)
+{
+    // A card send, a clock read and an empty collection end with their
+    // closing request before the bar is through; the outcome completes it.
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {{"/com", "1", "9600", "/etc", "1", "5", "c.txt", "/i"}, {"5;1;1;", "5;1;7;1;"}},
+        {{"/com", "1", "9600", "/rdh", "1", "5", "d.txt", "/i"}, {"5;1;1;", "5;1;15;12/12/26 10:30:00;"}},
+        {{"/com", "1", "9600", "/rdd", "1", "5", "e.txt", "/i"}, {"5;1;1;", "5;1;11;1;0;"}},
+    };
+    for (const Case &c : cases) {
+        EngineRun run(c.args);
+        run.files.files["/opt/vanta/c.txt"] = card("0000000000000001") + "\r\n";
+        run.start();
+        for (const std::string &r : c.replies)
+            run.reply(r + CR);
+        EXPECT_EQ(run.info(), "OK\r\n") << c.args[3];
+        EXPECT_EQ(run.host.view.progress, run.host.view.progressMax) << c.args[3];
+        EXPECT_EQ(run.host.view.information, "Operação concluída.") << c.args[3];
+    }
+}
