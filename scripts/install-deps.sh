@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   xdotool
+  qt6-translations-l10n
 )
 
 missing=()

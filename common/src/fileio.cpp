@@ -10,19 +10,24 @@
 namespace suite {
 namespace {
 
-void setError(std::string *error, const std::string &what, const std::string &path)
+bool setError(FileError &error, FileAction action, const std::string &path)
 {
-    if (error)
-        *error = what + " \"" + path + "\": " + std::strerror(errno);
+    error = {action, path, errno};
+    return false;
+}
+
+std::string tempPattern(const std::string &path)
+{
+    return path + ".tmp-XXXXXX";
 }
 
 } // namespace
 
-std::optional<std::string> readFile(const std::string &path, std::string *error)
+std::optional<std::string> readFile(const std::string &path, FileError &error)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        setError(error, "Cannot open", path);
+        setError(error, FileAction::Open, path);
         return std::nullopt;
     }
     std::string data;
@@ -32,7 +37,7 @@ std::optional<std::string> readFile(const std::string &path, std::string *error)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, "Cannot read", path);
+            setError(error, FileAction::Read, path);
             ::close(fd);
             return std::nullopt;
         }
@@ -44,14 +49,12 @@ std::optional<std::string> readFile(const std::string &path, std::string *error)
     return data;
 }
 
-bool writeFileAtomic(const std::string &path, std::string_view bytes, std::string *error)
+bool writeFileAtomic(const std::string &path, std::string_view bytes, FileError &error)
 {
-    std::string tmp = path + ".tmp-XXXXXX";
+    std::string tmp = tempPattern(path);
     int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        setError(error, "Cannot create", path);
-        return false;
-    }
+    if (fd < 0)
+        return setError(error, FileAction::Create, path);
     struct stat st {};
     mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     ::fchmod(fd, mode);
@@ -62,7 +65,7 @@ bool writeFileAtomic(const std::string &path, std::string_view bytes, std::strin
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            setError(error, "Cannot write", path);
+            setError(error, FileAction::Write, path);
             ::close(fd);
             ::unlink(tmp.c_str());
             return false;
@@ -71,16 +74,56 @@ bool writeFileAtomic(const std::string &path, std::string_view bytes, std::strin
         left -= static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        setError(error, "Cannot write", path);
+        setError(error, FileAction::Write, path);
         ::unlink(tmp.c_str());
         return false;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        setError(error, "Cannot replace", path);
+        setError(error, FileAction::Replace, path);
         ::unlink(tmp.c_str());
         return false;
     }
     return true;
+}
+
+bool probeWritable(const std::string &path, FileError &error)
+{
+    std::string tmp = tempPattern(path);
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) {
+        std::string folder = folderOf(path);
+        return setError(error, FileAction::CreateIn, folder.empty() ? std::string(".") : folder);
+    }
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return true;
+}
+
+std::optional<std::string> readFile(const std::string &path, std::string *error)
+{
+    FileError e;
+    auto data = readFile(path, e);
+    if (!data && error)
+        *error = fileErrorTextEnglish(e);
+    return data;
+}
+
+bool writeFileAtomic(const std::string &path, std::string_view bytes, std::string *error)
+{
+    FileError e;
+    bool ok = writeFileAtomic(path, bytes, e);
+    if (!ok && error)
+        *error = fileErrorTextEnglish(e);
+    return ok;
+}
+
+bool probeWritable(const std::string &path, std::string *error)
+{
+    FileError e;
+    bool ok = probeWritable(path, e);
+    if (!ok && error)
+        *error = fileErrorTextEnglish(e);
+    return ok;
 }
 
 bool fileExists(const std::string &path)

@@ -2,16 +2,46 @@
 
 #include "suite/fileio.h"
 
+#include <cerrno>
+
 namespace suite {
+
+namespace {
+
+std::string word(DiskFiles::Wording wording, const FileError &e)
+{
+    return wording == DiskFiles::Wording::Portuguese ? fileErrorText(e) : fileErrorTextEnglish(e);
+}
+
+} // namespace
 
 std::optional<std::string> DiskFiles::read(const std::string &path, std::string *error)
 {
-    return readFile(path, error);
+    FileError e;
+    auto data = readFile(path, e);
+    if (!data && error)
+        *error = word(m_wording, e);
+    return data;
 }
 
 bool DiskFiles::write(const std::string &path, std::string_view bytes, std::string *error)
 {
-    return writeFileAtomic(path, bytes, error);
+    FileError e;
+    if (writeFileAtomic(path, bytes, e))
+        return true;
+    if (error)
+        *error = word(m_wording, e);
+    return false;
+}
+
+bool DiskFiles::probeWrite(const std::string &path, std::string *error)
+{
+    FileError e;
+    if (probeWritable(path, e))
+        return true;
+    if (error)
+        *error = word(m_wording, e);
+    return false;
 }
 
 bool DiskFiles::exists(const std::string &path)
@@ -33,6 +63,11 @@ std::optional<std::string> MemoryFiles::read(const std::string &path, std::strin
 bool MemoryFiles::write(const std::string &path, std::string_view bytes, std::string *error)
 {
     ++writes;
+    if (readOnlyFolders.count(folderOf(path))) {
+        if (error)
+            *error = fileErrorTextEnglish({FileAction::Create, path, EACCES});
+        return false;
+    }
     if (failWrites.count(path)) {
         if (error)
             *error = "Cannot write \"" + path + "\": Input/output error";
@@ -40,6 +75,15 @@ bool MemoryFiles::write(const std::string &path, std::string_view bytes, std::st
     }
     files[path] = std::string(bytes);
     return true;
+}
+
+bool MemoryFiles::probeWrite(const std::string &path, std::string *error)
+{
+    if (!readOnlyFolders.count(folderOf(path)))
+        return true;
+    if (error)
+        *error = fileErrorTextEnglish({FileAction::CreateIn, folderOf(path), EACCES});
+    return false;
 }
 
 bool MemoryFiles::exists(const std::string &path)

@@ -1,8 +1,10 @@
 #include "suite/comport.h"
+#include "suite/fileerror.h"
 #include "suite/fileio.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 using namespace suite;
@@ -56,4 +58,46 @@ TEST_F(FileIo, ComPortFollowsDosdevicesLink)
     fs::create_symlink("/dev/pts/99", dir / "dosdevices" / "com3");
     EXPECT_EQ(serialDevicePath(dir.string(), 3), (dir / "dosdevices" / "com3").string());
     EXPECT_EQ(serialDevicePath(dir.string(), 4), "/dev/ttyS3");
+}
+
+TEST_F(FileIo, ProbeNamesTheFolderAndLeavesNothingBehind)
+{
+    std::string good = (dir / "Coletas" / "1312260009011m.txt").string();
+    fs::create_directories(dir / "Coletas");
+    FileError e;
+    EXPECT_TRUE(probeWritable(good, e));
+    EXPECT_TRUE(fs::is_empty(dir / "Coletas"));
+
+    // A folder that is gone, and a file standing where the folder should be.
+    for (const fs::path &where : {dir / "gone", dir / "plain"}) {
+        if (where.filename() == "plain")
+            ASSERT_TRUE(writeFileAtomic(where.string(), "x"));
+        EXPECT_FALSE(probeWritable((where / "f.txt").string(), e)) << where;
+        EXPECT_EQ(e.action, FileAction::CreateIn);
+        EXPECT_EQ(e.path, where.string());
+        std::string text;
+        EXPECT_FALSE(probeWritable((where / "f.txt").string(), &text));
+        EXPECT_NE(text.find(where.string()), std::string::npos);
+    }
+}
+
+TEST(FileErrorText, PortugueseWithTheFileName)
+{
+    struct Case {
+        FileError error;
+        const char *text;
+    } cases[] = {
+        {{FileAction::Create, "C:/Coletas/a.txt", EACCES},
+         "Não foi possível criar o arquivo \"C:/Coletas/a.txt\": Permissão negada."},
+        {{FileAction::Open, "tabcar5.txt", ENOENT},
+         "Não foi possível abrir o arquivo \"tabcar5.txt\": Arquivo ou pasta não encontrado."},
+        {{FileAction::Write, "x", ENOSPC}, "Não foi possível gravar o arquivo \"x\": Não há espaço livre no disco."},
+        {{FileAction::CreateIn, "/srv/Coletas", EROFS},
+         "Não é possível gravar arquivos na pasta \"/srv/Coletas\": Disco somente para leitura."},
+        {{FileAction::Replace, "y", 9999}, "Não foi possível substituir o arquivo \"y\": Erro do sistema 9999."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(fileErrorText(c.error), c.text);
+    // The English wording stays as the module tools have always shown it.
+    EXPECT_EQ(fileErrorTextEnglish({FileAction::Create, "a", ENOENT}), "Cannot create \"a\": No such file or directory");
 }

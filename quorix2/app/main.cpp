@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 
 #include "suite/files.h"
+#include "suite/qt/translations.h"
 
 #include <QApplication>
 
@@ -13,8 +14,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorix2");
+    suite::installTranslations(app);
     const QString folder = QCoreApplication::applicationDirPath();
-    suite::DiskFiles files;
+    suite::DiskFiles files(suite::DiskFiles::Wording::Portuguese);
     WidgetDialogs dialogs;
     ProcessLauncher launcher(folder);
     MainWindow window(folder, files, dialogs, launcher);

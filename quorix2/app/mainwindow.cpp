@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
@@ -108,6 +109,12 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Dialog
     m_timer->setInterval(5000);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, m_statusPanel, &QLabel::clear);
+    m_outcome = new QLabel(this);
+    m_outcome->setObjectName("pnlResultado");
+    m_outcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long outcome (a path) must not widen the window; the tip holds it whole.
+    m_outcome->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(m_outcome, 1);
 
     m_settings = new SettingsWindow(m_registry, m_dialogs, [this] { return collector(); }, this);
     m_dateDialog = new DateDialog(this);
@@ -313,8 +320,36 @@ void MainWindow::runOperation(int code)
         return quorix2::DateTime{now.date().day(), now.date().month(), now.date().year(),
                                  now.time().hour(), now.time().minute(), now.time().second()};
     };
-    showLaunch(m_dispatcher->operation(code, collector(), m_monitor->isChecked(), clock));
+    const int n = collector();
+    // One run at a time talks to a collector.
+    if (vantacomm::findOperation(code) && m_runs.busy(n)) {
+        m_dialogs.message(this, quorix2::Icon::Warning, qs(quorix2::busyText(n)));
+        return;
+    }
+    // The run is followed without waiting for it; its end is shown here.
+    auto file = std::make_shared<std::string>();
+    QPointer<MainWindow> self(this);
+    auto ended = [self, code, n, file](std::optional<int> status, const std::string &output) {
+        if (self)
+            self->runEnded({code, n, *file, status, output});
+    };
+    auto launch = m_dispatcher->operation(code, n, m_monitor->isChecked(), clock, ended);
+    showLaunch(launch);
+    if (launch && launch->followed && launch->result > 31) {
+        *file = launch->file;
+        m_runs.started(n);
+        m_outcome->setText(qs(quorix2::runningText(code, n)));
+        m_outcome->setToolTip(QString());
+    }
     m_settings->refresh();
+}
+
+void MainWindow::runEnded(const quorix2::FinishedRun &run)
+{
+    m_runs.ended(run.collector);
+    QString text = qs(quorix2::outcomeSummary(run, ss(m_folder)));
+    m_outcome->setText(text);
+    m_outcome->setToolTip(text);
 }
 
 void MainWindow::runCompanion(quorix2::Companion which)

@@ -1,8 +1,10 @@
 // frmPrincipal: the collector selected, every operation in the menus and on
-// the tool bar, and the launch result of the program started.
+// the tool bar, the launch result of the program started, and how the last
+// collector-program run ended.
 #pragma once
 
 #include "quorix2/dispatch.h"
+#include "quorix2/runs.h"
 #include "quorix2/settings.h"
 #include "tableeditor.h"
 
@@ -48,6 +50,7 @@ private:
     void openEditor(EditorKind kind);
     void openSettings();
     void showLaunch(const std::optional<quorix2::Launch> &launch);
+    void runEnded(const quorix2::FinishedRun &run);
     void showAbout();
     void toggleServiceItems();
 
@@ -60,9 +63,11 @@ private:
     std::unique_ptr<quorix2::Dispatcher> m_dispatcher;
     std::optional<quorix2::Identity> m_identity;
     bool m_started = false;
+    quorix2::RunBook m_runs;
 
     QSpinBox *m_collector = nullptr;
     QLabel *m_statusPanel = nullptr;
+    QLabel *m_outcome = nullptr;   // the last run's outcome, until the next one
     QTimer *m_timer = nullptr;
     QAction *m_monitor = nullptr;
     QMenu *m_help = nullptr;

@@ -256,10 +256,10 @@ void TableEditor::openFile()
     QString path = m_dialogs.openFile(this, request("Abrir arquivo"));
     if (path.isEmpty())
         return;
-    std::string error;
-    auto bytes = suite::readFile(ss(path), &error);
+    suite::FileError error;
+    auto bytes = suite::readFile(ss(path), error);
     if (!bytes) {
-        m_dialogs.message(this, quorix2::Icon::Error, qs(error));
+        m_dialogs.message(this, quorix2::Icon::Error, qs(suite::fileErrorText(error)));
         return;
     }
     m_memo->clear();
@@ -272,9 +272,9 @@ void TableEditor::saveFile()
     QString path = m_dialogs.saveFile(this, request("Salvar arquivo"));
     if (path.isEmpty())
         return;
-    std::string error;
-    if (!suite::writeFileAtomic(ss(path), toDisk(m_memo->toPlainText()), &error)) {
-        m_dialogs.message(this, quorix2::Icon::Error, qs(error));
+    suite::FileError error;
+    if (!suite::writeFileAtomic(ss(path), toDisk(m_memo->toPlainText()), error)) {
+        m_dialogs.message(this, quorix2::Icon::Error, qs(suite::fileErrorText(error)));
         return;
     }
     m_status->showMessage(path);
@@ -294,14 +294,14 @@ void TableEditor::generate()
         lines = quorix2::generateCards(q, m_random->isChecked(), m_keypad->isChecked(), m_draw);
         // The records go through "temp.txt" in the working folder.
         std::string path = QDir::current().filePath("temp.txt").toStdString();
-        std::string error;
-        if (!suite::writeFileAtomic(path, suite::joinLinesCrlf(lines), &error)) {
-            m_dialogs.message(this, quorix2::Icon::Error, qs(error));
+        suite::FileError error;
+        if (!suite::writeFileAtomic(path, suite::joinLinesCrlf(lines), error)) {
+            m_dialogs.message(this, quorix2::Icon::Error, qs(suite::fileErrorText(error)));
             return;
         }
-        auto bytes = suite::readFile(path, &error);
+        auto bytes = suite::readFile(path, error);
         if (!bytes) {
-            m_dialogs.message(this, quorix2::Icon::Error, qs(error));
+            m_dialogs.message(this, quorix2::Icon::Error, qs(suite::fileErrorText(error)));
             return;
         }
         m_memo->setPlainText(fromDisk(*bytes));

@@ -1,5 +1,6 @@
 // The checks, questions and command lines of every operation.
 #include "quorix2/dispatch.h"
+#include "vantacomm/operations.h"
 
 #include "suite/files.h"
 
@@ -61,7 +62,15 @@ public:
         lines.push_back(line);
         return 33;
     }
+    int startFollowed(const std::string &line, Ended ended) override
+    {
+        followed.push_back(line);
+        endings.push_back(std::move(ended));
+        return start(line);
+    }
     std::vector<std::string> lines;
+    std::vector<std::string> followed;
+    std::vector<Ended> endings;
 };
 
 const DateTime kNow{3, 2, 2026, 9, 5, 7};
@@ -387,4 +396,24 @@ TEST_F(Dispatch, CompanionsAndTheBackupVendor)
     EXPECT_EQ(line(Companion::BackupFull), "vantabiomanager.exe /eth 10.0.0.5 2051 /dal 1 3 \"/prog/Digitais\" /kel");
     parameters(qi + "7;4;");
     EXPECT_EQ(line(Companion::BackupFull), "<none>");
+}
+
+TEST_F(Dispatch, OnlyCollectorProgramRunsAreFollowed)
+{
+    settings("Vanta Q II", 0, kAllFiles);
+    parameters(kQII);
+    int ended = 0;
+    auto onEnd = [&](std::optional<int>, const std::string &) { ++ended; };
+    auto l = dispatcher.operation(vantacomm::op::CollectNew, 3, false, [] { return kNow; }, onEnd);
+    ASSERT_TRUE(l);
+    EXPECT_TRUE(l->followed);
+    EXPECT_EQ(l->file, "/prog/Coletas/0302260905073m.txt");
+    ASSERT_EQ(launcher.followed.size(), 1u);
+    launcher.endings[0](0, "OK: x\n");
+    EXPECT_EQ(ended, 1);
+    // The firmware loader is another program: started, not followed.
+    l = dispatcher.operation(quorix2::op::UpdateFirmware, 3, false, [] { return kNow; }, onEnd);
+    ASSERT_TRUE(l);
+    EXPECT_FALSE(l->followed);
+    EXPECT_EQ(launcher.followed.size(), 1u);
 }

@@ -57,9 +57,15 @@ private slots:
             MainWindow window(QString::fromStdString(folder), files, dialogs, launcher);
             window.show();
             window.findChild<QSpinBox *>("spnedtNumcol")->setValue(5);
-            menuItem(window, {"&Coletar dados", QString::fromUtf8("&Disponíveis...")})->trigger();
+            QAction *collect = menuItem(window, {"&Coletar dados", QString::fromUtf8("&Disponíveis...")});
+            collect->trigger();
             QVERIFY(dialogs.shown.empty());
             QCOMPARE(window.findChild<QLabel *>("pnlCodigoretorno")->text(), QString::fromUtf8("Código de retorno: 33"));
+            // The run goes on for two seconds after its outcome at least: a
+            // second one on the same collector is refused meanwhile.
+            collect->trigger();
+            QCOMPARE(dialogs.shown.size(), size_t(1));
+            QCOMPARE(dialogs.shown[0].text, QString::fromUtf8("Já existe uma operação em andamento para o coletor 5."));
 
             QDir collections(QString::fromStdString(folder + "/Coletas"));
             QTRY_COMPARE_WITH_TIMEOUT(collections.entryList(QDir::Files).size(), 1, 15000);
@@ -69,6 +75,10 @@ private slots:
                                       QString("OK\r\n"), 15000);
             QCOMPARE(QString::fromStdString(suitetest::readAll(collections.filePath(name).toStdString())),
                      QString::fromStdString(r1 + "\r\n" + r2 + "\r\n"));
+            // Followed to its end, the run's outcome shows in the window.
+            QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QLabel *>("pnlResultado")->text(),
+                                      QString::fromUtf8("Coleta do coletor 5: OK \u2014 2 registros em Coletas/") + name,
+                                      15000);
         }
         // The collector program closes itself shortly after.
         qint64 pid = launcher.lastProcessId();

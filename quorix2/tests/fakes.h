@@ -67,7 +67,23 @@ public:
         lines << QString::fromStdString(line);
         return 33;
     }
+    // A followed run ends when the test says so, through endRun().
+    int startFollowed(const std::string &line, Ended ended) override
+    {
+        endings.push_back(std::move(ended));
+        return start(line);
+    }
+    void endRun(int index, int status, const std::string &output) { endings.at(static_cast<std::size_t>(index))(status, output); }
+    // Every followed run still going ends well.
+    void endAll()
+    {
+        for (std::size_t i = ended; i < endings.size(); ++i)
+            endings[i](0, "OK: \n");
+        ended = endings.size();
+    }
+    std::size_t ended = 0;
     QStringList lines;
+    std::vector<Ended> endings;
 };
 
 // The action at the end of a path of menu captions ("&Coletar dados",

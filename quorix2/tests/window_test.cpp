@@ -66,6 +66,7 @@ struct Fixture {
         if (!a->isEnabled())
             return "<disabled>";
         a->trigger();
+        launcher.endAll();
         return lastLine();
     }
 
@@ -130,6 +131,49 @@ private slots:
         menuItem(f.window, {u("C&omunicação"), u("E&xibir monitor de comandos")})->trigger();
         QVERIFY(menuItem(f.window, {u("C&omunicação"), u("E&xibir monitor de comandos")})->isChecked());
         QVERIFY(f.run({u("Enviar co&mandos ao coletor"), u("Obter &versão do firmware...")}).endsWith("\" /s"));
+    }
+
+    void runIsFollowedAndASecondOneOnTheSameCollectorRefused()
+    {
+        Fixture f;
+        f.settings(3, "Vanta Q II", quorix2::Layout::QuorixTandel, kEthQII);
+        f.settings(4, "Vanta Q II", quorix2::Layout::QuorixTandel, "4;1;21;192.168.0.51;2051;");
+        f.window.show();
+        f.select(3);
+        auto *outcome = f.window.findChild<QLabel *>("pnlResultado");
+        QVERIFY(outcome);
+        QAction *collect = menuItem(f.window, {u("&Coletar dados"), u("&Disponíveis...")});
+        collect->trigger();
+        QCOMPARE(f.launcher.endings.size(), size_t(1));
+        QString file = f.launcher.lines.last().section('"', 1, 1);
+        QCOMPARE(outcome->text(), u("Coleta do coletor 3: em andamento..."));
+
+        // While it runs: nothing else on collector 3, be it the same or another
+        // operation; collector 4 is free.
+        for (const QStringList &path : {QStringList{u("&Coletar dados"), u("&Disponíveis...")},
+                                        QStringList{u("&Receber parâmetros do coletor"), u("D&ata e hora...")}}) {
+            menuItem(f.window, path)->trigger();
+            QCOMPARE(f.launcher.lines.size(), 1);
+            QCOMPARE(f.dialogs.shown.back().text, u("Já existe uma operação em andamento para o coletor 3."));
+            QCOMPARE(f.dialogs.shown.back().icon, quorix2::Icon::Warning);
+        }
+        f.select(4);
+        menuItem(f.window, {u("&Receber parâmetros do coletor"), u("D&ata e hora...")})->trigger();
+        QCOMPARE(f.launcher.lines.size(), 2);
+        QCOMPARE(f.launcher.endings.size(), size_t(2));
+
+        // The collection ends: its outcome stays in the window until the next run.
+        f.launcher.endRun(0, 0, "OK: Todos os dados dispon\xC3\xADveis na mem\xC3\xB3ria do coletor foram coletados. 20 "
+                                "registros em \"" + file.toStdString() + "\".\n");
+        QCOMPARE(outcome->text(), u("Coleta do coletor 3: OK \u2014 20 registros em Coletas/") + file.section('/', -1));
+        f.launcher.endRun(1, 1, "ERRO: O coletor n\xC3\xA3o respondeu ao chamado.\n");
+        QCOMPARE(outcome->text(), u("Leitura de data e hora do coletor 4: ERRO \u2014 O coletor não respondeu ao chamado."));
+
+        // Collector 3 is free again.
+        f.select(3);
+        collect->trigger();
+        QCOMPARE(f.launcher.lines.size(), 3);
+        QCOMPARE(outcome->text(), u("Coleta do coletor 3: em andamento..."));
     }
 
     void mismatchQuestionKeepsTheSelectedCollector()
@@ -213,6 +257,7 @@ private slots:
             if (c.line.contains("\"/r/"))
                 f.dialogs.paths = {"/r/" + c.line.section("\"/r/", 1).section('"', 0, 0)};
             a->trigger();
+            f.launcher.endAll();
             QString line = f.lastLine();
             if (c.line.endsWith('*'))
                 QVERIFY2(line.startsWith(c.line.chopped(1)), qPrintable(line));
@@ -445,6 +490,11 @@ private slots:
             QVERIFY(w->findChild<QPushButton *>("btbtnGerarregistros") == nullptr);
             QTest::mouseDClick(memo->viewport(), Qt::LeftButton);
             QCOMPARE(memo->toPlainText(), QString());
+            // A file that is gone: the reason in Portuguese, with its name.
+            f.dialogs.paths = {f.qpath("Coletas/sumiu.txt")};
+            w->findChild<QPushButton *>("btbtnAbrirarquivo")->click();
+            QCOMPARE(f.dialogs.shown.back().text, u("Não foi possível abrir o arquivo \"") + f.qpath("Coletas/sumiu.txt")
+                                                      + u("\": Arquivo ou pasta não encontrado."));
             w->close();
         });
         menuItem(f.window, {"&Arquivo", "C&oleta..."})->trigger();

@@ -23,6 +23,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "quorix2/runs.h"
+#include "suite/qt/translations.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
 #include <cstdio>
 
 namespace {
@@ -30,6 +36,7 @@ namespace {
 class NoLauncher final : public quorix2::Launcher {
 public:
     int start(const std::string &) override { return 33; }
+    int startFollowed(const std::string &, Ended) override { return 33; }
 };
 
 bool save(QWidget &w, const QString &path)
@@ -45,6 +52,7 @@ bool save(QWidget &w, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    suite::installTranslations(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: quorix2_screenshots <output folder>\n");
         return 2;
@@ -74,6 +82,12 @@ int main(int argc, char **argv)
     MainWindow window(dir.path(), files, dialogs, launcher);
     window.show();
     window.findChild<QLabel *>("pnlCodigoretorno")->setText(QString::fromUtf8("Código de retorno: 33"));
+    window.findChild<QLabel *>("pnlResultado")
+        ->setText(QString::fromStdString(quorix2::outcomeSummary(
+            {111, 1, "", 0,
+             "OK: Todos os dados disponíveis na memória do coletor foram coletados. 20 registros em "
+             "\"/home/operador/Quorix2/Coletas/1312260009011m.txt\".\n"},
+            "/home/operador/Quorix2")));
     bool ok = save(window, out + "/main-window.png");
 
     SettingsWindow *settings = window.settingsWindow();
@@ -95,5 +109,22 @@ int main(int argc, char **argv)
     cards->findChild<QCheckBox *>("chkbxBatidaviateclado")->setChecked(true);
     ok = save(*cards, out + "/card-editor.png") && ok;
     cards->hide();
+
+    // Qt's own dialogs in Portuguese: the save dialog of "Receber parâmetros
+    // do coletor" and the question it asks before replacing a file.
+    QFileDialog save(&window, "Salvar arquivo", QString::fromStdString(folder + "/Tabelas"), "Texto (*.txt)");
+    save.setAcceptMode(QFileDialog::AcceptSave);
+    save.setOption(QFileDialog::DontUseNativeDialog);
+    save.selectFile("tabcar1.txt");
+    save.resize(640, 400);
+    save.show();
+    ok = ::save(save, out + "/file-dialog.png") && ok;
+    save.hide();
+    QMessageBox replace(QMessageBox::Warning, "Salvar arquivo",
+                        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                            .arg("Config1.ini"),
+                        QMessageBox::Yes | QMessageBox::No, &window);
+    replace.show();
+    ok = ::save(replace, out + "/replace-question.png") && ok;
     return ok ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 // Vantacomm: one collector operation per run, described on the command line.
-// The outcome is in "info.txt" and the operation's files; the exit status is
-// always 0.
+// The outcome is in "info.txt" and the operation's files, on one line of
+// standard output, and in the exit status: 0 "OK", 1 "ERRO", 2 a command line
+// that cannot be run.
 #include "mainwindow.h"
 #include "runcontroller.h"
+
+#include "suite/qt/translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
+#include <cstdio>
 #include <cstring>
 #include <strings.h>
 
@@ -39,6 +43,15 @@ QStringList arguments(const QCoreApplication &app)
     return args;
 }
 
+// The caller's view of the run: the outcome line and the exit status.
+int report(const RunController &controller)
+{
+    std::string line = controller.session().outcomeLine() + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    return controller.session().exitStatus();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,14 +63,16 @@ int main(int argc, char **argv)
         if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
             qputenv("QT_NO_GLIB", "1");
         QCoreApplication app(argc, argv);
+        suite::installTranslations(app);
         RunController controller(arguments(app), QCoreApplication::applicationDirPath());
         QObject::connect(&controller, &RunController::finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         controller.begin();
         app.exec();
-        return 0;
+        return report(controller);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantacomm");
+    suite::installTranslations(app);
     QApplication::setQuitOnLastWindowClosed(false);
     RunController controller(arguments(app), QCoreApplication::applicationDirPath());
     MessageBoxPrompter prompter;
@@ -66,5 +81,5 @@ int main(int argc, char **argv)
     controller.begin();
     window.showMinimized();
     app.exec();
-    return 0;
+    return report(controller);
 }

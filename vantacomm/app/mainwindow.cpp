@@ -30,6 +30,9 @@ QLabel *icon(QWidget *parent, const char *name, QStyle::StandardPixmap pixmap)
     return label;
 }
 
+constexpr int kWidth = 312, kHeight = 166;
+constexpr int kMessageWidth = 257, kMessageHeight = 40;
+
 // A CR in a text from the collector or the texts' own line breaks.
 QString displayText(const std::string &utf8)
 {
@@ -37,6 +40,29 @@ QString displayText(const std::string &utf8)
     text.replace("\r\n", "\n");
     text.replace('\r', '\n');
     return text;
+}
+
+// Word wrap breaks only at blanks: a path or any long run without one gets
+// break opportunities (zero-width spaces) after its separators and every 24
+// characters, so that it wraps instead of being cut.
+QString wrappable(const QString &text)
+{
+    const QChar zwsp(0x200B);
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    int run = 0;
+    for (QChar c : text) {
+        out += c;
+        if (c.isSpace()) {
+            run = 0;
+            continue;
+        }
+        if (c == '/' || c == '\\' || ++run >= 24) {
+            out += zwsp;
+            run = 0;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -48,7 +74,7 @@ MainWindow::MainWindow(RunController &controller, Prompter &prompter, QWidget *p
 {
     setObjectName("frmPrincipal");
     setWindowTitle("Vantacomm 2.5.0.4");
-    setFixedSize(312, 166);
+    setFixedSize(kWidth, kHeight);
 
     m_imgError = icon(this, "imgError", QStyle::SP_MessageBoxCritical);
     m_imgInfo = icon(this, "imgInfo", QStyle::SP_MessageBoxInformation);
@@ -56,7 +82,7 @@ MainWindow::MainWindow(RunController &controller, Prompter &prompter, QWidget *p
 
     m_lblMessage = new QLabel(this);
     m_lblMessage->setObjectName("lblMessage");
-    m_lblMessage->setGeometry(50, 6, 257, 40);
+    m_lblMessage->setGeometry(50, 6, kMessageWidth, kMessageHeight);
     m_lblMessage->setAlignment(Qt::AlignCenter);
     m_lblMessage->setWordWrap(true);
 
@@ -118,7 +144,11 @@ void MainWindow::render(const View &view)
     m_imgError->setVisible(view.icon == View::Icon::Error);
     m_imgInfo->setVisible(view.icon == View::Icon::Info);
     m_imgSuccessInfo->setVisible(view.icon == View::Icon::Success);
-    m_lblMessage->setText(displayText(view.message));
+    QString message = wrappable(displayText(view.message));
+    if (message != m_lblMessage->text()) {
+        m_lblMessage->setText(message);
+        fitMessage();
+    }
     m_lblInformation->setText(displayText(view.information));
     m_lblElapsetime->setText(QString::fromStdString(view.elapsed));
     m_progress->setRange(0, std::max(1, view.progressMax));
@@ -134,6 +164,26 @@ void MainWindow::render(const View &view)
             lines << QString::fromStdString(suite::cp1252::toUtf8(l));
         m_memo->setPlainText(lines.join('\n'));
     }
+}
+
+// The window grows downwards by what the outcome text needs beyond its two
+// lines (up to most of the screen), and keeps its centre.
+void MainWindow::fitMessage()
+{
+    int need = m_lblMessage->heightForWidth(kMessageWidth);
+    int extra = std::max(0, need - kMessageHeight);
+    if (QScreen *screen = this->screen())
+        extra = std::min(extra, std::max(0, screen->availableGeometry().height() * 3 / 4 - kHeight));
+    if (extra == m_extra)
+        return;
+    int shift = extra - m_extra;
+    m_extra = extra;
+    m_lblMessage->setGeometry(50, 6, kMessageWidth, kMessageHeight + extra);
+    for (QWidget *w : {static_cast<QWidget *>(m_lblInformation), static_cast<QWidget *>(m_progress),
+                       static_cast<QWidget *>(m_lblElapsetime), static_cast<QWidget *>(m_btnFechar)})
+        w->move(w->x(), w->y() + shift);
+    setFixedSize(kWidth, kHeight + extra);
+    move(x(), y() - shift / 2);
 }
 
 void MainWindow::askQuestion(const vantacomm::Question &question)

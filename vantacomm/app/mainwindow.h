@@ -37,6 +37,7 @@ protected:
 private:
     void render(const vantacomm::View &view);
     void askQuestion(const vantacomm::Question &question);
+    void fitMessage();
 
     RunController &m_controller;
     Prompter &m_prompter;
@@ -51,4 +52,5 @@ private:
     QPushButton *m_btnFechar = nullptr;
     QPlainTextEdit *m_memo = nullptr;
     vantacomm::View::Icon m_icon = vantacomm::View::Icon::None;
+    int m_extra = 0;   // height added for a long outcome text
 };

@@ -9,6 +9,25 @@
 
 using namespace vantacomm;
 
+namespace {
+
+// Why a serial port did not open, in the program's language.
+QString openErrorText(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QString::fromUtf8("Porta não encontrada");
+    case QSerialPort::PermissionError:
+        return QString::fromUtf8("A porta está em uso por outro programa ou o acesso foi negado");
+    case QSerialPort::UnsupportedOperationError:
+        return QString::fromUtf8("Configuração não suportada pela porta");
+    default:
+        return QString::fromUtf8("Erro ao abrir a porta");
+    }
+}
+
+} // namespace
+
 RunController::RunController(const QStringList &arguments, const QString &programFolder, QObject *parent)
     : QObject(parent)
     , m_folder(programFolder)
@@ -99,7 +118,9 @@ void RunController::openTransport(const TransportSpec &spec)
     m_serial->setStopBits(QSerialPort::OneStop);
     m_serial->setFlowControl(QSerialPort::NoFlowControl);
     if (!m_serial->open(QIODevice::ReadWrite)) {
-        QString error = m_serialDevice + ": " + m_serial->errorString();
+        QString error = QString::fromUtf8("Não foi possível abrir a porta serial COM%1 (\"%2\"): %3.")
+                            .arg(spec.comNumber)
+                            .arg(m_serialDevice, openErrorText(m_serial->error()));
         delete m_serial;
         m_serial = nullptr;
         // Reported from the event loop, as an event of the port would be.

@@ -59,7 +59,7 @@ private:
     void closeTransport();
 
     QString m_folder;
-    suite::DiskFiles m_files;
+    suite::DiskFiles m_files{suite::DiskFiles::Wording::Portuguese};
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::optional<vantacomm::Micros> m_armedFor;   // the deadline m_timer waits for

@@ -72,3 +72,24 @@ TEST(CollectorSim, TablesParametersAndDrop)
     EXPECT_EQ(answers(d, "1;5;12;4;"), "<drop>");
     EXPECT_EQ(answers(d, "1;5;12;4;"), "");
 }
+
+TEST(CollectorSim, SendingATableReplacesIt)
+{
+    CollectorData d;
+    d.collectorNumber = "5";
+    d.setDefaults();
+    d.generateTables(3);
+    Collector c(d, {});
+    // Each dialogue's send starts the table afresh; the other tables stay.
+    for (int round = 0; round < 2; ++round) {
+        answers(c, "1;5;1;");
+        EXPECT_EQ(answers(c, "1;5;7;1;a;"), "5;1;7;1;" + CR);
+        EXPECT_EQ(answers(c, "1;5;7;2;b;"), "5;1;7;1;" + CR);
+        EXPECT_EQ(answers(c, "1;5;50;"), "");
+        answers(c, "1;5;1;");
+        EXPECT_EQ(answers(c, "1;5;25;1;"), "5;1;25;1;2;" + CR) << round;
+        EXPECT_EQ(answers(c, "1;5;25;2;"), "5;1;25;2;1;a;" + CR);
+        EXPECT_EQ(answers(c, "1;5;27;1;"), "5;1;27;1;3;" + CR);
+    }
+    EXPECT_EQ(c.data().cards.records, (std::vector<std::string>{"1;a;", "2;b;"}));
+}

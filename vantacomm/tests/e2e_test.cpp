@@ -12,6 +12,9 @@
 #include <memory>
 #include <thread>
 
+#include <poll.h>
+#include <unistd.h>
+
 using namespace suitetest;
 using namespace std::chrono_literals;
 
@@ -51,6 +54,42 @@ struct Outcome {
     std::string output;
 };
 
+// Everything the child writes until it closes its output (it ends), or the
+// deadline.
+std::string drain(Child &child, std::chrono::milliseconds limit)
+{
+    std::string out;
+    auto deadline = Clock::now() + limit;
+    while (child.out >= 0 && Clock::now() < deadline) {
+        pollfd p{child.out, POLLIN, 0};
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (::poll(&p, 1, std::max(left, 1)) <= 0)
+            continue;
+        char buf[4096];
+        ssize_t n = ::read(child.out, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    return out;
+}
+
+// The outcome line among whatever else the child printed.
+std::string outcomeLine(const std::string &output)
+{
+    std::size_t start = 0;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        std::string line = output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.rfind("OK: ", 0) == 0 || line.rfind("ERRO: ", 0) == 0)
+            return line;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
 class Vantacomm : public ::testing::Test {
 protected:
     void SetUp() override { folder = makeProgramFolder(SUITE_BIN_DIR, {"vantacomm"}); }
@@ -61,7 +100,8 @@ protected:
         args.insert(args.begin(), folder + "/vantacomm");
         Child c = spawn(args, kNoDisplay, "/");
         Outcome o;
-        o.status = waitExit(c, limit);
+        o.output = drain(c, limit);
+        o.status = waitExit(c, 1s);
         o.seconds = std::chrono::duration<double>(Clock::now() - c.started).count();
         return o;
     }
@@ -78,6 +118,7 @@ TEST_F(Vantacomm, FirmwareOverTcp)
     ASSERT_FALSE(sim.port.empty());
     auto o = run({"/eth", "127.000.000.001", sim.port, "/rvf", "1", "5", "verfir.txt", "/ns"});
     ASSERT_EQ(o.status, 0);
+    EXPECT_EQ(outcomeLine(o.output), "OK: A versão do firmware do coletor é: VQ II 3.07");
     EXPECT_EQ(sim.wire(), "1;5;1;\r1;5;2;\r1;5;50;\r");
     EXPECT_EQ(file("verfir.txt"), "VQ II 3.07\r\n");
     EXPECT_EQ(file("info.txt"), "OK\r\n");
@@ -133,7 +174,8 @@ TEST_F(Vantacomm, SilentOrForeignCollectorGivesErroAfterFiveSeconds)
     for (const char *how : {"--silent", "--foreign"}) {
         Collector sim(folder, {"--tcp", "0", "--collector", "5", how});
         auto o = run({"/eth", "127.0.0.1", sim.port, "/rvf", "1", "5", "verfir.txt", "/ns"});
-        ASSERT_EQ(o.status, 0) << how;
+        ASSERT_EQ(o.status, 1) << how;
+        EXPECT_EQ(outcomeLine(o.output), "ERRO: O coletor não respondeu ao chamado.") << o.output;
         EXPECT_EQ(file("info.txt"), "ERRO\r\n") << how;
         EXPECT_FALSE(std::filesystem::exists(folder + "/verfir.txt"));
         EXPECT_GT(o.seconds, 7.0) << how;  // 5 s for the reply, 2 s to the end
@@ -144,7 +186,8 @@ TEST_F(Vantacomm, SilentOrForeignCollectorGivesErroAfterFiveSeconds)
 TEST_F(Vantacomm, NothingListeningEndsAtOnceWithErro)
 {
     auto o = run({"/eth", "127.0.0.1", "1", "/rvf", "1", "5", "verfir.txt", "/ns"});
-    ASSERT_EQ(o.status, 0);
+    ASSERT_EQ(o.status, 1);
+    EXPECT_EQ(outcomeLine(o.output), "ERRO: Conexão não estabelicida com o Coletor");
     EXPECT_EQ(file("info.txt"), "ERRO\r\n");
     EXPECT_LT(o.seconds, 1.5);
 }
@@ -166,7 +209,9 @@ struct Job {
     std::unique_ptr<Collector> collector;
     Child child;
     std::optional<int> status;
+    std::string output;
 
+    std::string line() const { return outcomeLine(output); }
     std::string file(const std::string &name) const { return readAll(folder + "/" + name); }
     bool exists(const std::string &name) const { return std::filesystem::exists(folder + "/" + name); }
     std::string info() const { return file("info.txt"); }
@@ -208,8 +253,10 @@ void runAll(std::vector<Job> &jobs, std::size_t atOnce = 6)
             argv.insert(argv.end(), j.args.begin(), j.args.end());
             j.child = spawn(argv, kNoDisplay, "/");
         }
-        for (std::size_t i = first; i < last; ++i)
-            jobs[i].status = waitExit(jobs[i].child, 40s);
+        for (std::size_t i = first; i < last; ++i) {
+            jobs[i].output = drain(jobs[i].child, 40s);
+            jobs[i].status = waitExit(jobs[i].child, 2s);
+        }
     }
 }
 
@@ -320,10 +367,16 @@ TEST_F(Tables, CollectionsInEveryLayout)
     // stays exactly as it was.
     for (const char *name : {"dropped", "bad"}) {
         j = find(jobs, name);
-        EXPECT_EQ(j->status, 0);
+        EXPECT_EQ(j->status, 1);
         EXPECT_EQ(j->info(), "ERRO\r\n") << name;
         EXPECT_EQ(j->file("coleta.txt"), earlier) << name;
     }
+    // The new records handed out before the link dropped are in the rescue
+    // file: one per request after the count, all but the request that was cut.
+    j = find(jobs, "dropped");
+    std::string rescued = j->file("resgate_coleta.txt");
+    EXPECT_GE(std::count(rescued.begin(), rescued.end(), '\n'), 7) << rescued;
+    EXPECT_NE(j->line().find("registros coletados foram guardados em"), std::string::npos) << j->line();
 }
 
 TEST_F(Tables, TablesBothWays)
@@ -425,4 +478,86 @@ TEST_F(Tables, ParametersAndFunctions)
     EXPECT_EQ(rini.keys("Leitor 3").size(), 17u);
     j = find(jobs, "functions");
     EXPECT_NE(j->wire().find("1;5;17;1;Almoco" + std::string(26, ' ') + ";"), std::string::npos);
+}
+
+// ---------------------------------------------------------------- no punch lost
+
+TEST_F(Vantacomm, NothingIsAskedOfTheCollectorForAFolderThatCannotBeWritten)
+{
+    // Tests may run with every permission, so the folder is made unwritable
+    // the way no permission overcomes: it is gone, or a file stands in its
+    // place.
+    Collector sim(folder, {"--tcp", "0", "--collector", "5", "--punches", "20", "--tables", "3"});
+    auto o = run({"/eth", "127.0.0.1", sim.port, "/rdd", "1", "5", folder + "/Coletas/x.txt", "/c", "/ns"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(file("info.txt"), "ERRO\r\n");
+    EXPECT_EQ(outcomeLine(o.output), "ERRO: Não é possível gravar arquivos na pasta \"" + folder
+                                         + "/Coletas\": Arquivo ou pasta não encontrado. A coleta não foi feita; os "
+                                           "registros continuam no coletor.");
+    std::FILE *f = std::fopen((folder + "/Tabelas").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    o = run({"/eth", "127.0.0.1", sim.port, "/rtc", "1", "5", folder + "/Tabelas/tabcar5.txt", "/ns"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(outcomeLine(o.output).find("\"" + folder + "/Tabelas\": Uma parte do caminho não é uma pasta."),
+              std::string::npos)
+        << o.output;
+    EXPECT_EQ(sim.wire(), "");   // not even an attention request
+    // Then into a folder that is there: all twenty are still new.
+    o = run({"/eth", "127.0.0.1", sim.port, "/rdd", "1", "5", "coleta.txt", "/ns"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(suitetest::readAll(folder + "/coleta.txt").size() > 0, true);
+    EXPECT_NE(outcomeLine(o.output).find(" 20 registros em "), std::string::npos) << o.output;
+}
+
+TEST_F(Tables, RecordsStayNewUntilTheyAreWrittenAndARescueKeepsALateFailure)
+{
+    // One simulator for three runs in a row: into a folder that does not
+    // exist, into a name a folder has taken, then into a good file.
+    std::string dir = makeProgramFolder(SUITE_BIN_DIR, {"vantacomm"});
+    Collector sim(dir, {"--tcp", "0", "--collector", "5", "--punch", R1, "--punch", R2});
+    std::filesystem::create_directories(dir + "/taken.txt");
+    auto runOne = [&](const std::string &target) {
+        Child c = spawn({dir + "/vantacomm", "/eth", "127.0.0.1", sim.port, "/rdd", "1", "5", target, "/ns"}, kNoDisplay,
+                        "/");
+        Outcome o;
+        o.output = drain(c, 30s);
+        o.status = waitExit(c, 2s);
+        return o;
+    };
+    Outcome o = runOne(dir + "/Coletas/1312260009011m.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(readAll(dir + "/info.txt"), "ERRO\r\n");
+
+    o = runOne(dir + "/taken.txt");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(readAll(dir + "/resgate_taken.txt"), R1 + "\r\n" + R2 + "\r\n");
+    EXPECT_NE(outcomeLine(o.output).find("Os 2 registros coletados foram guardados em \"" + dir + "/resgate_taken.txt\"."),
+              std::string::npos)
+        << o.output;
+
+    // The first run took nothing from the collector; the second took both
+    // records, which the rescue file holds; nothing is new any more.
+    o = runOne(dir + "/coleta.txt");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(outcomeLine(o.output),
+              "OK: Todos os dados disponíveis na memória do coletor já foram coletados pelo menos uma vez.");
+    EXPECT_EQ(sim.wire().substr(0, 27), "1;5;1;\r1;5;11;1;\r1;5;12;1;\r");   // the first run sent nothing
+    removeTree(dir);
+}
+
+TEST_F(Vantacomm, ExitStatusAndOutcomeLineInSilentMode)
+{
+    Collector sim(folder, {"--tcp", "0", "--collector", "5", "--punches", "3"});
+    auto o = run({"/eth", "127.0.0.1", sim.port, "/rdd", "1", "5", "c.txt", "/ns"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(outcomeLine(o.output), "OK: Todos os dados disponíveis na memória do coletor foram coletados. 3 registros em \""
+                                         + folder + "/c.txt\".");
+    o = run({"/eth", "127.0.0.1", sim.port, "/rdd", "1", "6", "c.txt", "/ns"});   // nobody answers to 6
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(outcomeLine(o.output), "ERRO: O coletor não respondeu ao chamado.");
+    o = run({"/eth", "127.0.0.1", sim.port, "/rdx", "1", "5", "c.txt", "/ns"});
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(outcomeLine(o.output), "ERRO: Operação desconhecida: \"/rdx\"");
+    EXPECT_EQ(file("info.txt"), "ERRO\r\n");
 }

@@ -517,8 +517,22 @@ TEST(Collect, NothingHalfDoneOnTimeOutBadRecordOrWriteFailure)
         run.reply("5;1;12;1;1;1;25/12/05;08:30;1;E;A;1;1;" + CR);
         run.ms(10000);
         EXPECT_EQ(run.info(), "ERRO\r\n");
-        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado.");
+        // The new record handed out before the silence is not lost either.
+        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado. O registro coletado foi guardado em "
+                                         "\"/opt/vanta/resgate_c.txt\".");
         EXPECT_EQ(run.files.files["/opt/vanta/c.txt"], earlier);
+        EXPECT_EQ(run.files.files["/opt/vanta/resgate_c.txt"], "1;25/12/05;08:30;1;E;A;1;1;\r\n");
+    }
+    {
+        // The whole memory can be read again: no rescue file for it.
+        EngineRun run(args({"/com", "1", "9600", "/rtd", "1", "5", "c.txt", "/ns"}));
+        run.start();
+        run.reply("5;1;1;" + CR);
+        run.reply("5;1;11;4;5;" + CR);
+        run.reply("5;1;12;4;1;1;25/12/05;08:30;1;E;A;1;1;" + CR);
+        run.ms(10000);
+        EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado.");
+        EXPECT_EQ(run.files.files.count("/opt/vanta/resgate_c.txt"), 0u);
     }
     {
         EngineRun run(args({"/com", "1", "9600", "/rdd", "1", "5", "c.txt", "/ns", "/ap"}));
@@ -560,6 +574,76 @@ TEST(Collect, NothingHalfDoneOnTimeOutBadRecordOrWriteFailure)
     }
 }
 
+TEST(Collect, UnwritableDestinationAsksTheCollectorForNothing)
+{
+    // Collections and received tables alike: the attention request is never
+    // sent, so no record is handed out (and counted as collected) in vain.
+    for (const char *sw : {"/rdd", "/rtd", "/rtc", "/rtt", "/rtp"}) {
+        EngineRun run(args({"/com", "1", "9600", sw, "1", "5", "/srv/Coletas/c.txt", "/i"}));
+        run.files.readOnlyFolders.insert("/srv/Coletas");
+        run.start();
+        EXPECT_EQ(run.takeWire(), "") << sw;
+        EXPECT_EQ(run.info(), "ERRO\r\n") << sw;
+        EXPECT_EQ(run.host.view.icon, View::Icon::Error);
+        EXPECT_NE(run.host.view.message.find("\"/srv/Coletas\""), std::string::npos) << run.host.view.message;
+        EXPECT_EQ(run.session->exitStatus(), 1);
+        run.ms(2000);
+        EXPECT_TRUE(run.host.ended);
+    }
+    EngineRun run(args({"/com", "1", "9600", "/ric", "1", "5", "1234", "/srv/Coletas/c.txt", "/ns"}));
+    run.files.readOnlyFolders.insert("/srv/Coletas");
+    run.start();
+    EXPECT_EQ(run.takeWire(), "");
+    EXPECT_NE(run.host.view.message.find("os registros continuam no coletor"), std::string::npos);
+}
+
+TEST(Collect, RecordsThatCannotGoIntoTheirFileGoToARescueFile)
+{
+    const std::string r1 = "1;25/12/05;08:30;1;E;A;1;1;", r2 = "2;25/12/05;08:31;1;E;A;1;1;";
+    auto collect = [&](EngineRun &run, const std::string &second) {
+        run.start();
+        run.reply("5;1;1;" + CR);
+        run.reply("5;1;11;1;2;" + CR);
+        run.reply("5;1;12;1;1;" + r1 + CR);
+        run.reply("5;1;12;1;1;" + second + CR);
+        run.reply("5;1;12;1;2;" + CR);
+    };
+    {
+        // The folder passed the check, the write itself fails (disk full,
+        // folder gone): the records, in their layout, go to the program's
+        // folder; an earlier rescue of the same name follows them.
+        EngineRun run(args({"/com", "1", "9600", "/rdd", "1", "5", "/srv/Coletas/c.txt", "/c", "/ns", "/ap"}));
+        run.files.failWrites["/srv/Coletas/c.txt"] = true;
+        run.files.files["/opt/vanta/resgate_c.txt"] = "before\r\n";
+        collect(run, r2);
+        EXPECT_EQ(run.info(), "ERRO\r\n");
+        EXPECT_EQ(run.files.files["/opt/vanta/resgate_c.txt"],
+                  "1 25/12/05 08:30 01 E A 01 0000000000000001 \r\n2 25/12/05 08:31 01 E A 01 0000000000000001 \r\nbefore\r\n");
+        EXPECT_NE(run.host.view.message.find("Os 2 registros coletados foram guardados em \"/opt/vanta/resgate_c.txt\""),
+                  std::string::npos)
+            << run.host.view.message;
+        EXPECT_EQ(run.session->exitStatus(), 1);
+    }
+    {
+        // A record that does not convert: all of them kept as they came.
+        EngineRun run(args({"/com", "1", "9600", "/rdd", "1", "5", "c.txt", "/ns", "/si"}));
+        collect(run, "2;xx/12/05;08:31;1;E;A;1;1;");
+        EXPECT_EQ(run.info(), "ERRO\r\n");
+        EXPECT_EQ(run.files.files.count("/opt/vanta/c.txt"), 0u);
+        EXPECT_EQ(run.files.files["/opt/vanta/resgate_c.txt"], r1 + "\r\n2;xx/12/05;08:31;1;E;A;1;1;\r\n");
+    }
+    {
+        // Written where it belongs: the outcome names the file and the count.
+        EngineRun run(args({"/com", "1", "9600", "/rdd", "1", "5", "/srv/Coletas/c.txt", "/ns"}));
+        collect(run, r2);
+        EXPECT_EQ(run.files.files.count("/opt/vanta/resgate_c.txt"), 0u);
+        EXPECT_EQ(run.session->outcomeLine(), "OK: Todos os dados disponíveis na memória do coletor foram coletados. "
+                                              "2 registros em \"/srv/Coletas/c.txt\".");
+        EXPECT_EQ(run.session->exitStatus(), 0);
+        EXPECT_EQ(run.host.view.information, "Total de registros coletados: 2");
+    }
+}
+
 TEST(Collect, CompanyCodeFromTheCollectorSettings)
 {
     for (const char *settings : {"[configuracoes]\r\nEmpresa=7\r\n", static_cast<const char *>(nullptr)}) {
@@ -595,5 +679,30 @@ TEST(Replies, CountsThatKeepComingDoNotOverrunTheBar)
             run.reply(c.count + CR);
         EXPECT_GT(run.host.view.progressMax, 0) << c.sw;
         EXPECT_LE(run.host.view.progress, run.host.view.progressMax) << c.sw;
+    }
+}
+
+TEST(Outcome, SuccessNeverStandsBesideAHalfBar)
+{
+    // A card send, a clock read and an empty collection end with their
+    // closing request before the bar is through; the outcome completes it.
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> replies;
+    };
+    const Case cases[] = {
+        {{"/com", "1", "9600", "/etc", "1", "5", "c.txt", "/i"}, {"5;1;1;", "5;1;7;1;"}},
+        {{"/com", "1", "9600", "/rdh", "1", "5", "d.txt", "/i"}, {"5;1;1;", "5;1;15;12/12/26 10:30:00;"}},
+        {{"/com", "1", "9600", "/rdd", "1", "5", "e.txt", "/i"}, {"5;1;1;", "5;1;11;1;0;"}},
+    };
+    for (const Case &c : cases) {
+        EngineRun run(c.args);
+        run.files.files["/opt/vanta/c.txt"] = card("0000000000000001") + "\r\n";
+        run.start();
+        for (const std::string &r : c.replies)
+            run.reply(r + CR);
+        EXPECT_EQ(run.info(), "OK\r\n") << c.args[3];
+        EXPECT_EQ(run.host.view.progress, run.host.view.progressMax) << c.args[3];
+        EXPECT_EQ(run.host.view.information, "Operação concluída.") << c.args[3];
     }
 }

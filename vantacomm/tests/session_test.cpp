@@ -36,7 +36,12 @@ TEST(Session, FirmwareReadDialogue)
     EXPECT_EQ(run.info(), "OK\r\n");
     EXPECT_EQ(run.host.view.icon, View::Icon::Success);
     EXPECT_EQ(run.host.view.message, "A versão do firmware do coletor é: VQ II 3.07");
-    EXPECT_EQ(run.host.view.information, "Em progresso...");
+    // The outcome fills the bar and ends the "in progress" phase.
+    EXPECT_EQ(run.host.view.information, "Operação concluída.");
+    EXPECT_EQ(run.host.view.progress, run.host.view.progressMax);
+    EXPECT_EQ(run.session->result(), Result::Ok);
+    EXPECT_EQ(run.session->exitStatus(), 0);
+    EXPECT_EQ(run.session->outcomeLine(), "OK: A versão do firmware do coletor é: VQ II 3.07");
     EXPECT_FALSE(run.host.view.closeVisible);
 
     EXPECT_EQ(run.host.monitorLines,
@@ -68,7 +73,9 @@ TEST(Session, SilentCollectorTimesOutAfterFiveSeconds)
     EXPECT_EQ(run.info(), "ERRO\r\n");
     EXPECT_EQ(run.host.view.message, "O coletor não respondeu ao chamado.");
     EXPECT_EQ(run.host.view.progress, run.host.view.progressMax);
-    EXPECT_EQ(run.host.view.information, "Em progresso...");
+    EXPECT_EQ(run.host.view.information, "Operação interrompida.");
+    EXPECT_EQ(run.session->exitStatus(), 1);
+    EXPECT_EQ(run.session->outcomeLine(), "ERRO: O coletor não respondeu ao chamado.");
     run.ms(2000);
     EXPECT_TRUE(run.host.ended);
 }
@@ -127,7 +134,7 @@ TEST(Session, SplitReplyIsDispatchedOnceAndTwoLinesBothCount)
     run.reply("12;1;2;v1;" + CR + "12;1;2;v2;" + CR);
     EXPECT_EQ(run.takeWire(), "1;12;50;" + CR);
     EXPECT_EQ(run.files.files["/opt/vanta/v.txt"], "v1\r\n");
-    EXPECT_EQ(run.host.monitorLines.back(), "[4]<12;1;2;v2;");
+    EXPECT_EQ(run.host.monitorLines.back(), "[5]<12;1;2;v2;");
 }
 
 TEST(Session, RawMaintenanceCodes)
@@ -333,9 +340,46 @@ TEST(Session, ElapsedTime)
     run.start();
     EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:00,000");
     run.ms(61025);
-    EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:05,0");  // the time-out stopped the clock
+    EXPECT_EQ(run.host.view.elapsed, "Tempo decorrido = 00:05,000");  // the time-out stopped the clock
     EngineRun run2(args({"/com", "1", "9600", "/rvf", "1", "5", "v.txt", "/i"}));
     run2.start();
     run2.ms(1050);
-    EXPECT_EQ(run2.host.view.elapsed, "Tempo decorrido = 00:01,50");
+    EXPECT_EQ(run2.host.view.elapsed, "Tempo decorrido = 00:01,050");
+}
+
+TEST(Session, CommandLinesThatCannotRunExitWithTwo)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"/com", "1", "9600", "/xyz", "1", "5", "/ns"}, "Operação desconhecida: \"/xyz\""},
+        {{"/com", "1", "9600", "/rvf", "1", "5", "/ns"}, "Falta o arquivo da operação /rvf."},
+        {{"/com", "1", "9600", "/rid", "1", "5", "26/12/05", "/ns"}, "Faltam o valor e o arquivo da operação /rid."},
+        {{"/com", "1", "9600", "/edh", "1", "/ns"}, "Faltam o número do computador e o número do coletor."},
+        {{"/eth", "1.2.3", "2051", "/edh", "1", "5", "/ns"}, "Endereço IP inválido: \"1.2.3\""},
+        {{"/com", "x", "9600", "/edh", "1", "5", "/ns"}, "Porta serial inválida: \"x\""},
+    };
+    for (const Case &c : cases) {
+        EngineRun run(c.args);
+        run.ms(100);
+        EXPECT_TRUE(run.host.opened.empty());
+        EXPECT_EQ(run.host.view.message, c.message);
+        EXPECT_EQ(run.info(), "ERRO\r\n");
+        EXPECT_EQ(run.session->exitStatus(), 2) << c.message;
+        EXPECT_EQ(run.session->outcomeLine(), std::string("ERRO: ") + c.message);
+    }
+    // An outcome text over two lines is one line for the caller.
+    EngineRun run(args({"/com", "1", "9600", "/rdh", "1", "5", "d.txt", "/ns"}));
+    run.start();
+    run.reply("5;1;1;" + CR);
+    run.reply("5;1;15;12/12/26 10:30:00;" + CR);
+    EXPECT_EQ(run.session->outcomeLine(), "OK: A data e hora local do coletor são: 12/12/26 10:30:00");
+    // A run that ends before any outcome is no success.
+    EngineRun closed(args({"/com", "1", "9600", "/rdh", "1", "5", "d.txt"}));
+    closed.start();
+    closed.session->windowClosed();
+    EXPECT_EQ(closed.session->result(), Result::None);
+    EXPECT_EQ(closed.session->exitStatus(), 1);
 }

@@ -65,7 +65,8 @@ private:
 QString text(QWidget &w, const char *name)
 {
     auto *label = w.findChild<QLabel *>(name);
-    return label ? label->text() : QString("<missing %1>").arg(name);
+    // Without the break opportunities a long text gets.
+    return label ? label->text().remove(QChar(0x200B)) : QString("<missing %1>").arg(name);
 }
 
 } // namespace
@@ -95,7 +96,7 @@ private slots:
         controller.begin();
         window.show();
         QTRY_COMPARE(text(window, "lblMessage"), QString::fromUtf8("A versão do firmware do coletor é: VQ II 3.07"));
-        QCOMPARE(text(window, "lblInformation"), QString("Em progresso..."));
+        QCOMPARE(text(window, "lblInformation"), QString::fromUtf8("Operação concluída."));
         QVERIFY(window.findChild<QLabel *>("imgSuccessInfo")->isVisible());
         QVERIFY(!window.findChild<QLabel *>("imgError")->isVisible());
         QVERIFY(close->isEnabled());
@@ -151,6 +152,33 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         QVERIFY(window.findChild<QPushButton *>("btbtnFechar")->isEnabled());
         QVERIFY(text(window, "lblElapsetime").startsWith("Tempo decorrido = 00:0"));
+    }
+
+    void longErrorWrapsAndTheWindowGrows()
+    {
+        // A read into a folder that is not there: the error names a long path.
+        LoopbackCollector collector;
+        QTemporaryDir folder;
+        QString target = folder.filePath("uma/pasta/com/um/nome/bem/comprido/que/nao/existe/Coletas/1312260009011m.txt");
+        RunController controller({"/eth", "127.0.0.1", collector.port(), "/rdd", "1", "5", target, "/s"}, folder.path());
+        NoPrompter prompter;
+        MainWindow window(controller, prompter);
+        controller.begin();
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QLabel *>("imgError")->isVisible(), 5000);
+        QString message = text(window, "lblMessage");
+        QVERIFY2(message.contains(target.section('/', 0, -2)), qPrintable(message));
+        auto *label = window.findChild<QLabel *>("lblMessage");
+        // Every line of the text fits the label, and the label the window.
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QVERIFY(window.height() > 166);
+        QCOMPARE(window.width(), 312);
+        auto *close = window.findChild<QPushButton *>("btbtnFechar");
+        QVERIFY(close->geometry().bottom() < window.height());
+        QVERIFY(window.findChild<QLabel *>("lblInformation")->y() > label->geometry().bottom());
+        QCOMPARE(text(window, "lblInformation"), QString::fromUtf8("Operação interrompida."));
+        auto *bar = window.findChild<QProgressBar *>("ProgressBar1");
+        QCOMPARE(bar->value(), bar->maximum());
     }
 
     void newMemoryAllocationAsksTwiceThenFormats()

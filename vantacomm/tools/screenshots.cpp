@@ -7,6 +7,8 @@
 #include "monitorwindow.h"
 #include "runcontroller.h"
 
+#include "suite/qt/translations.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -37,6 +39,7 @@ bool save(QWidget &w, const QString &path)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    suite::installTranslations(app);
     QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
 
     collectorsim::CollectorData data;
@@ -63,12 +66,24 @@ int main(int argc, char **argv)
     controller.begin();
     window.show();
 
+    // A collection into a folder that is not there: a long error naming it.
+    RunController failing({"/eth", "127.0.0.1", QString::number(server.serverPort()), "/rdd", "1", "5",
+                           "/home/operador/Quorix2/Coletas do coletor 5/1312260009011m.txt"},
+                          folder.path());
+    MainWindow errorWindow(failing, prompter);
+
     int failures = 0;
     QTimer::singleShot(1500, [&] {
         failures += !save(window, out + "/run-window.png");
         window.monitor()->resize(600, 200);
         failures += !save(*window.monitor(), out + "/monitor.png");
-        app.quit();
+        window.monitor()->hide();
+        failing.begin();
+        errorWindow.show();
+        QTimer::singleShot(1000, [&] {
+            failures += !save(errorWindow, out + "/run-window-error.png");
+            app.quit();
+        });
     });
     app.exec();
     return failures;

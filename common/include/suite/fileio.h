@@ -3,6 +3,8 @@
 // lost file.
 #pragma once
 
+#include "suite/fileerror.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,16 @@ namespace suite {
 std::optional<std::string> readFile(const std::string &path, std::string *error = nullptr);
 bool writeFileAtomic(const std::string &path, std::string_view bytes, std::string *error = nullptr);
 bool fileExists(const std::string &path);
+
+// The same, telling what failed apart from its wording (see fileerror.h).
+std::optional<std::string> readFile(const std::string &path, FileError &error);
+bool writeFileAtomic(const std::string &path, std::string_view bytes, FileError &error);
+
+// Whether a whole-file write of `path` can start: the temporary file the
+// write would use is created in the path's folder and removed again. Checked
+// before anything is done that cannot be undone when the write then fails.
+bool probeWritable(const std::string &path, FileError &error);
+bool probeWritable(const std::string &path, std::string *error = nullptr);
 
 // Folder part of a path ("" when there is none) and the path joined to a
 // folder. Both accept '/' and '\' as separators.

@@ -172,10 +172,11 @@ Dispatcher::Dispatcher(Registry &registry, suite::Files &files, Prompts &prompts
 {
 }
 
-Launch Dispatcher::start(std::string commandLine)
+Launch Dispatcher::start(std::string commandLine, Launcher::Ended ended)
 {
     Launch l;
-    l.result = m_launcher.start(commandLine);
+    l.followed = static_cast<bool>(ended);
+    l.result = ended ? m_launcher.startFollowed(commandLine, std::move(ended)) : m_launcher.start(commandLine);
     l.commandLine = std::move(commandLine);
     return l;
 }
@@ -355,7 +356,7 @@ bool Dispatcher::preconditions(int code, int collector, const ParameterLine &lin
 }
 
 std::optional<Launch> Dispatcher::operation(int code, int collector, bool monitor,
-                                            const std::function<DateTime()> &now)
+                                            const std::function<DateTime()> &now, Launcher::Ended ended)
 {
     bool offered = code == op::UpdateFirmware;
     if (const auto *info = vantacomm::findOperation(code))
@@ -373,7 +374,11 @@ std::optional<Launch> Dispatcher::operation(int code, int collector, bool monito
     auto line = buildCommandLine(in);
     if (!line)
         return std::nullopt;
-    return start(*line);
+    // Only the collector program's runs are followed; the firmware loader is
+    // a program of its own.
+    Launch l = start(*line, vantacomm::findOperation(code) ? std::move(ended) : Launcher::Ended{});
+    l.file = in.file;
+    return l;
 }
 
 std::optional<Launch> Dispatcher::parameterEditor(int collector)

@@ -209,6 +209,8 @@ void Collector::handle(const std::string &line, std::vector<Emission> &out)
         parameter(rest, out);
         break;
     case 1:
+        // A new dialogue: the next table sent replaces the one stored.
+        m_replaceOnSend.fill(true);
         reply(out, "1;");
         break;
     case 2:
@@ -343,6 +345,11 @@ void Collector::storeRecord(int command, std::string_view record, std::vector<Em
 {
     Table *t = table(command);
     std::string cmd = std::to_string(command);
+    bool &replace = m_replaceOnSend[static_cast<std::size_t>(command - 7)];
+    if (replace) {
+        t->records.clear();
+        replace = false;
+    }
     if (t->records.size() >= t->capacity) {
         reply(out, cmd + ";2;");
         return;

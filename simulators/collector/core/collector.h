@@ -109,6 +109,9 @@ private:
     int m_lines = 0;
     bool m_dropped = false;
     std::array<std::size_t, 4> m_tableCursor{};
+    // Per table (cards, schedules, messages, bells): the first record sent in
+    // a dialogue replaces the whole table, as a collector does.
+    std::array<bool, 4> m_replaceOnSend{};
     std::vector<std::size_t> m_selection;
     std::size_t m_selected = 0;
     int m_selectionSub = 0;

@@ -75,4 +75,44 @@ std::optional<std::string> normaliseAddress(const std::string &text)
     return out;
 }
 
+namespace {
+
+// A flag where a file or value belongs means that argument was left out.
+bool missing(const std::string &argument)
+{
+    if (argument.empty())
+        return true;
+    for (const char *flag : {"/s", "/i", "/ns", "/key", "/si", "/ap", "/bp", "/os", "/c", "/bh", "/ronda"})
+        if (suite::iequals(argument, flag))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<std::string> CommandLine::fault() const
+{
+    if (!m_operation)
+        return "Operação desconhecida: \"" + arg(4) + "\"";
+    if (missing(pcNumber()) || missing(collectorNumber()))
+        return std::string("Faltam o número do computador e o número do coletor.");
+    switch (m_operation->args) {
+    case OperationArgs::None:
+        break;
+    case OperationArgs::File:
+        if (missing(arg(7)))
+            return "Falta o arquivo da operação " + std::string(m_operation->switchText) + ".";
+        break;
+    case OperationArgs::Value:
+        if (missing(arg(7)))
+            return "Falta o valor da operação " + std::string(m_operation->switchText) + ".";
+        break;
+    case OperationArgs::ValueAndFile:
+        if (missing(arg(7)) || missing(arg(8)))
+            return "Faltam o valor e o arquivo da operação " + std::string(m_operation->switchText) + ".";
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace vantacomm

@@ -22,13 +22,17 @@ const char *const kNoReply = "O coletor não respondeu ao chamado.";
 const char *const kNotConnected = "Conexão não estabelicida com o Coletor";
 const char *const kInProgress = "Em progresso...";
 const char *const kTooLong = "O coletor enviou uma linha longa demais.";
+const char *const kWaiting = "Em progresso, por favor aguarde...";
+const char *const kDone = "Operação concluída.";
+const char *const kStopped = "Operação interrompida.";
+const char *const kNoOutcome = "A operação terminou sem resultado.";
 constexpr std::size_t kMaxLine = 8192;
 
 std::string elapsedText(Micros elapsed)
 {
     long long ms = elapsed / kMillisecond;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "Tempo decorrido = %02lld:%02lld,%lld", ms / 60000, (ms / 1000) % 60, ms % 1000);
+    std::snprintf(buf, sizeof buf, "Tempo decorrido = %02lld:%02lld,%03lld", ms / 60000, (ms / 1000) % 60, ms % 1000);
     return buf;
 }
 
@@ -141,9 +145,10 @@ void Session::openTransport()
 {
     m_phase = Phase::Opening;
     const OperationInfo *info = m_cmd.operation();
-    if (!info) {
+    if (auto fault = m_cmd.fault()) {
         stopTimer(TimerId::Connect);
-        fail("Operação desconhecida: \"" + m_cmd.arg(4) + "\"");
+        m_badCommandLine = true;
+        fail(*fault);
         return;
     }
     TransportSpec spec;
@@ -153,6 +158,7 @@ void Session::openTransport()
         auto port = suite::parseInt(m_cmd.arg(3));
         if (!address || !port || *port < 1 || *port > 65535) {
             stopTimer(TimerId::Connect);
+            m_badCommandLine = true;
             fail(!address ? "Endereço IP inválido: \"" + m_cmd.arg(2) + "\""
                           : "Porta TCP inválida: \"" + m_cmd.arg(3) + "\"");
             return;
@@ -162,6 +168,7 @@ void Session::openTransport()
     } else {
         auto com = suite::parseInt(m_cmd.arg(2));
         if (!com || *com < 1 || *com > 255) {
+            m_badCommandLine = true;
             fail("Porta serial inválida: \"" + m_cmd.arg(2) + "\"");
             return;
         }
@@ -213,13 +220,16 @@ void Session::socketError(Micros now)
     // Once the outcome is known the collector may drop the link as it likes.
     if (m_phase == Phase::Closing || m_phase == Phase::Ended || m_phase == Phase::Created)
         return;
+    std::string text = kNotConnected + abandon();
     if (mode() == RunMode::Silent) {
         std::string error;
         m_files.write(resultFilePath(), "ERRO\r\n", &error);
+        m_result = Result::Error;
+        m_outcomeText = text;
         endRun();
         return;
     }
-    showError(kNotConnected);
+    showError(text);
 }
 
 void Session::connectDeadline()
@@ -253,7 +263,7 @@ void Session::startDialogue()
     log(line, true);
     m_view.icon = View::Icon::None;
     m_view.message.clear();
-    m_view.information = "Em progresso, por favor aguarde...";
+    m_view.information = kWaiting;
     m_view.elapsed = "Tempo decorrido = 00:00,000";
     m_view.progress = 0;
     m_view.progressMax = 3;
@@ -290,7 +300,9 @@ void Session::sendClosing()
     transmit(line);
     advanceProgress();
     m_phase = Phase::Closing;
-    m_view.information = kInProgress;
+    // Once the outcome stands, the window does not go back to "in progress".
+    if (!m_outcomeShown)
+        m_view.information = kInProgress;
     stopTimer(TimerId::Increment);
     stopTimer(TimerId::TimedOut);
     if (mode() != RunMode::Interactive)
@@ -389,6 +401,13 @@ void Session::outcome(View::Icon icon, const std::string &text, bool error)
 {
     m_view.icon = icon;
     m_view.message = text;
+    // The bar and the phase agree with the outcome; a count stays.
+    m_view.progress = m_view.progressMax;
+    if (m_view.information == kInProgress || m_view.information == kWaiting)
+        m_view.information = error ? kStopped : kDone;
+    m_outcomeShown = true;
+    m_result = error ? Result::Error : Result::Ok;
+    m_outcomeText = text;
     m_host.beep(error);
     if (mode() == RunMode::Interactive)
         m_view.closeEnabled = true;
@@ -414,14 +433,15 @@ void Session::showError(const std::string &text)
     outcome(View::Icon::Error, text, true);
 }
 
-// An error that ends the run: the bar to its end, "Em progresso...", the
-// error, and in the automatic modes the end of the run 2 s later.
-void Session::fail(const std::string &text)
+// An error that ends the run: what the operation must not lose is saved, the
+// bar goes to its end, the error is shown, and in the automatic modes the run
+// ends 2 s later.
+void Session::fail(const std::string &reason)
 {
+    std::string text = reason + abandon();
     stopTimer(TimerId::Increment);
     stopTimer(TimerId::TimedOut);
     m_view.progress = m_view.progressMax;
-    m_view.information = kInProgress;
     if (m_phase != Phase::Ended)
         m_phase = Phase::Closing;
     if (mode() != RunMode::Interactive)
@@ -479,8 +499,17 @@ void Session::closeClicked(Micros now)
         endRunAfter(kCloseClicked);
 }
 
+std::string Session::abandon()
+{
+    if (!m_operation || m_phase == Phase::Created || m_phase == Phase::Opening)
+        return {};
+    std::string note = m_operation->abandoned(*this);
+    return note.empty() ? note : " " + note;
+}
+
 void Session::windowClosed()
 {
+    abandon();
     for (Timer &t : m_timers)
         t.enabled = false;
     m_phase = Phase::Ended;
@@ -510,8 +539,51 @@ bool Session::saveWorkingList()
     std::string error;
     if (m_files.write(filePath(7), suite::joinLinesCrlf(m_workingList), &error))
         return true;
-    showError(suite::cp1252::toUtf8(error));
+    showError(error);
     return false;
+}
+
+void Session::reportFile(const std::string &path, int records)
+{
+    m_reportedFile = path;
+    m_reportedRecords = records;
+}
+
+int Session::exitStatus() const
+{
+    if (m_badCommandLine)
+        return 2;
+    return m_result == Result::Ok ? 0 : 1;
+}
+
+std::string Session::outcomeLine() const
+{
+    std::string line;
+    switch (m_result) {
+    case Result::Ok:
+        line = "OK: " + m_outcomeText;
+        break;
+    case Result::Error:
+        line = "ERRO: " + m_outcomeText;
+        break;
+    case Result::None:
+        line = std::string("ERRO: ") + kNoOutcome;
+        break;
+    }
+    if (m_result == Result::Ok && m_reportedRecords >= 0)
+        line += " " + std::to_string(m_reportedRecords) + (m_reportedRecords == 1 ? " registro em \"" : " registros em \"")
+                + m_reportedFile + "\".";
+    // One line: the breaks inside a text ("são: " CR text) become one blank.
+    std::string out;
+    for (char c : line) {
+        if (c == '\r' || c == '\n') {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            continue;
+        }
+        out += c;
+    }
+    return out;
 }
 
 std::string Session::programFile(const std::string &name) const

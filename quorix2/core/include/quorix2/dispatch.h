@@ -37,8 +37,16 @@ public:
 // program that can run).
 class Launcher {
 public:
+    // How a followed program ended: its exit status (nothing when it cannot
+    // be known) and what it wrote on its standard output.
+    using Ended = std::function<void(std::optional<int> status, const std::string &output)>;
+
     virtual ~Launcher() = default;
     virtual int start(const std::string &commandLine) = 0;
+    // The same, and `ended` is called from the event loop once the program
+    // has ended (not when it did not start). The program is never waited
+    // for, and ending the caller does not end it.
+    virtual int startFollowed(const std::string &commandLine, Ended ended) = 0;
 };
 
 struct DateTime {
@@ -104,6 +112,8 @@ enum class Companion {
 struct Launch {
     std::string commandLine;
     int result = 0;
+    std::string file;        // the operation's file (F), unquoted; "" when none
+    bool followed = false;   // started with Launcher::startFollowed
 };
 
 class Dispatcher {
@@ -113,8 +123,10 @@ public:
     // A collector operation by its code; nothing when it stopped before the
     // start (a refusal, a "No", a cancelled dialog). `now` is read when the
     // collection file is named, after the date or card dialog has closed.
+    // With `ended`, a collector-program run is followed and `ended` told of
+    // its end.
     std::optional<Launch> operation(int code, int collector, bool monitor,
-                                    const std::function<DateTime()> &now);
+                                    const std::function<DateTime()> &now, Launcher::Ended ended = {});
     std::optional<Launch> operation(int code, int collector, bool monitor, const DateTime &now)
     {
         return operation(code, collector, monitor, [now] { return now; });
@@ -132,7 +144,7 @@ private:
     bool preconditions(int code, int collector, const ParameterLine &line, const std::function<DateTime()> &now,
                        CommandInputs &in);
     CommandInputs inputsFrom(const ParameterLine &line, int code, int collector, bool monitor) const;
-    Launch start(std::string commandLine);
+    Launch start(std::string commandLine, Launcher::Ended ended = {});
 
     Registry &m_registry;
     suite::Files &m_files;

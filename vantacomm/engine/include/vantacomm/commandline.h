@@ -40,6 +40,10 @@ public:
 
     const std::vector<std::string> &args() const { return m_args; }
 
+    // Why the command line cannot be run (no such operation, an address, a
+    // file or a value missing), or nothing when it can.
+    std::optional<std::string> fault() const;
+
 private:
     std::vector<std::string> m_args;
     const OperationInfo *m_operation = nullptr;

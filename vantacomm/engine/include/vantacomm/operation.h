@@ -102,6 +102,9 @@ public:
     // The working list written whole to the file of argument 7; on failure
     // the error is shown ("ERRO") and false returned.
     virtual bool saveWorkingList() = 0;
+    // The file a collection wrote and how many records went into it, for the
+    // outcome the caller reads.
+    virtual void reportFile(const std::string &path, int records) = 0;
 
     virtual void startTimer(TimerId id, Micros interval) = 0;
     virtual void stopTimer(TimerId id) = 0;
@@ -128,6 +131,10 @@ public:
     virtual bool servesAfterClosing(long /*command*/) const { return false; }
     virtual void timer(OperationContext &, TimerId) {}
     virtual void answer(OperationContext &, int /*question*/, bool /*yes*/) {}
+    // The run stops before the operation finished (no reply, a lost link, the
+    // window closed): whatever must not be lost is saved now. Returns a
+    // sentence for the error text ("" when there is nothing to say).
+    virtual std::string abandoned(OperationContext &) { return {}; }
 };
 
 // The operation behind a switch's code, or nullptr for raw codes.

@@ -18,6 +18,9 @@
 
 namespace vantacomm {
 
+// How the run ended, as its caller learns it.
+enum class Result { None, Ok, Error };
+
 class Session final : private OperationContext {
 public:
     Session(CommandLine commandLine, std::string programFolder, SessionHost &host,
@@ -46,6 +49,19 @@ public:
     Micros timerInterval(TimerId id) const { return m_timers[static_cast<int>(id)].interval; }
 
     std::string resultFilePath() const;
+
+    // The last outcome shown: its result word and text (UTF-8). A run that
+    // ends before any outcome (the window closed, a question declined) has
+    // none.
+    Result result() const { return m_result; }
+    const std::string &outcomeText() const { return m_outcomeText; }
+    // 0 for "OK", 1 for "ERRO" or no outcome, 2 when the command line could
+    // not be understood.
+    int exitStatus() const;
+    // The outcome as one line for the caller: "OK: " or "ERRO: " and the
+    // text, its line breaks as blanks; a collection adds how many records
+    // went into which file.
+    std::string outcomeLine() const;
 
 private:
     enum class Phase { Created, Opening, AwaitingAttention, Dialogue, Closing, Ended };
@@ -76,6 +92,7 @@ private:
     void setProgress(int position, int maximum) override;
     std::vector<std::string> &workingList() override { return m_workingList; }
     bool saveWorkingList() override;
+    void reportFile(const std::string &path, int records) override;
     void startTimer(TimerId id, Micros interval) override;
     void stopTimer(TimerId id) override;
     void ask(const Question &question) override;
@@ -95,7 +112,8 @@ private:
     void log(std::string_view text, bool sent);
     void transmit(std::string_view line);
     void outcome(View::Icon icon, const std::string &text, bool error);
-    void fail(const std::string &text);
+    void fail(const std::string &reason);
+    std::string abandon();
     void publish();
     void endRun();
 
@@ -113,6 +131,12 @@ private:
     Micros m_started = 0;
     bool m_connected = false;
     bool m_ended = false;
+    bool m_outcomeShown = false;
+    bool m_badCommandLine = false;
+    Result m_result = Result::None;
+    std::string m_outcomeText;
+    std::string m_reportedFile;
+    int m_reportedRecords = -1;
 };
 
 } // namespace vantacomm

@@ -48,6 +48,11 @@ std::optional<std::string> CollectOperation::prepare(OperationContext &ctx)
     }
     if (m_first.find('\r') != std::string::npos)
         return std::string("O argumento contém um caractere CR.");
+    // The collector counts every record it hands out as collected: before
+    // asking for any, the file must be known to be writable.
+    std::string error;
+    if (!ctx.files().probeWrite(m_path, &error))
+        return error + " A coleta não foi feita; os registros continuam no coletor.";
     return std::nullopt;
 }
 
@@ -112,8 +117,24 @@ long CollectOperation::companyCode(OperationContext &ctx) const
     return 0;
 }
 
+// New records handed out count as collected in the collector whether or not
+// the run gets to write them: those in hand go to the rescue file, as they
+// came. Other selections leave the records where they can be read again.
+std::string CollectOperation::abandoned(OperationContext &ctx)
+{
+    if (m_finished || m_sub != 1)
+        return {};
+    if (m_abandonNote.empty() && !m_records.empty()) {
+        m_abandonNote = rescue(ctx, m_records);
+        if (!m_abandonNote.empty() && m_abandonNote.front() == ' ')
+            m_abandonNote.erase(0, 1);
+    }
+    return m_abandonNote;
+}
+
 void CollectOperation::finish(OperationContext &ctx)
 {
+    m_finished = true;
     ctx.sendClosing();
     int count = static_cast<int>(m_records.size());
     ctx.setInformation("Total de registros coletados: " + std::to_string(count));
@@ -127,7 +148,8 @@ void CollectOperation::finish(OperationContext &ctx)
     ctx.setProgress(0, count);
     auto converted = collection::convertAll(m_records, layout, context);
     if (!converted.ok()) {
-        ctx.showError(converted.error);
+        // The records are collected all the same: kept as they came.
+        ctx.showError(converted.error + rescue(ctx, m_records));
         return;
     }
     ctx.setProgress(count, count);
@@ -139,15 +161,45 @@ void CollectOperation::finish(OperationContext &ctx)
     if (ctx.commandLine().hasSwitch("/c") && ctx.files().exists(m_path)) {
         earlier = ctx.files().read(m_path, &error);
         if (!earlier) {
-            ctx.showError(suite::cp1252::toUtf8(error));
+            ctx.showError(error + rescue(ctx, converted.lines));
             return;
         }
     }
     if (!ctx.files().write(m_path, collection::fileContents(converted.lines, earlier ? &*earlier : nullptr), &error)) {
-        ctx.showError(suite::cp1252::toUtf8(error));
+        ctx.showError(error + rescue(ctx, converted.lines));
         return;
     }
+    ctx.reportFile(m_path, count);
     ctx.showSuccess(std::string(m_info.successText));
+}
+
+std::string CollectOperation::rescuePath(OperationContext &ctx) const
+{
+    auto slash = m_path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    return ctx.programFile("resgate_" + name);
+}
+
+// Records the collector already counts as collected but that could not go
+// into their file: written to a rescue file in the program's folder (new
+// ones first, an earlier rescue of the same name after them). Returns the
+// sentence the error text ends with.
+std::string CollectOperation::rescue(OperationContext &ctx, const std::vector<std::string> &lines)
+{
+    if (lines.empty())
+        return {};
+    std::string path = rescuePath(ctx);
+    std::string error;
+    std::optional<std::string> earlier;
+    if (ctx.files().exists(path))
+        earlier = ctx.files().read(path, &error);
+    if ((!earlier && ctx.files().exists(path))
+        || !ctx.files().write(path, collection::fileContents(lines, earlier ? &*earlier : nullptr), &error))
+        return " Também não foi possível guardar os registros coletados: " + error;
+    m_rescued = path;
+    std::string n = std::to_string(lines.size());
+    return lines.size() == 1 ? " O registro coletado foi guardado em \"" + path + "\"."
+                             : " Os " + n + " registros coletados foram guardados em \"" + path + "\".";
 }
 
 } // namespace vantacomm

@@ -15,7 +15,7 @@ std::optional<std::string> SendFunctionsOperation::prepare(OperationContext &ctx
     // collector's own: that is refused rather than taken as empty.
     auto bytes = ctx.files().read(path, &error);
     if (!bytes)
-        return suite::cp1252::toUtf8(error);
+        return error;
     auto lines = params::functionLines(suite::IniDocument::parse(*bytes));
     for (const auto &l : lines)
         if (l.find('\r') != std::string::npos)

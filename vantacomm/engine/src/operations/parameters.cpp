@@ -57,7 +57,7 @@ std::optional<std::string> SendParametersOperation::prepare(OperationContext &ct
     std::string error;
     auto bytes = ctx.files().read(path, &error);
     if (!bytes)
-        return suite::cp1252::toUtf8(error);
+        return error;
     ctx.workingList() = suite::splitLines(*bytes);
     std::string first = ctx.workingList().empty() ? std::string() : ctx.workingList().front();
     if (first.find('\r') != std::string::npos || first.size() > 4096)
@@ -83,7 +83,7 @@ void SendParametersOperation::attentionReply(OperationContext &ctx)
     std::string error;
     auto bytes = ctx.files().read(ctx.filePath(7), &error);
     if (!bytes) {
-        ctx.showError(suite::cp1252::toUtf8(error));
+        ctx.showError(error);
         ctx.sendClosing();
         return;
     }
@@ -189,6 +189,9 @@ void SendParametersOperation::timer(OperationContext &ctx, TimerId id)
 std::optional<std::string> ReceiveParametersOperation::prepare(OperationContext &ctx)
 {
     m_ini = params::isIniName(ctx.filePath(7));
+    std::string error;
+    if (!ctx.files().probeWrite(ctx.filePath(7), &error))
+        return error;
     return std::nullopt;
 }
 
@@ -204,7 +207,7 @@ void ReceiveParametersOperation::attentionReply(OperationContext &ctx)
         std::string error;
         auto bytes = ctx.files().read(path, &error);
         if (!bytes) {
-            ctx.showError(suite::cp1252::toUtf8(error));
+            ctx.showError(error);
             ctx.sendClosing();
             return;
         }
@@ -212,7 +215,7 @@ void ReceiveParametersOperation::attentionReply(OperationContext &ctx)
     } else {
         std::string error;
         if (!ctx.files().write(path, m_doc.serialize(), &error)) {
-            ctx.showError(suite::cp1252::toUtf8(error));
+            ctx.showError(error);
             ctx.sendClosing();
             return;
         }
@@ -253,7 +256,7 @@ void ReceiveParametersOperation::reply(OperationContext &ctx, long command, std:
         bool closed = m_cursor > catalogue::readList().size();
         if (!closed)
             ctx.sendClosing();
-        ctx.failRun(suite::cp1252::toUtf8(error));
+        ctx.failRun(error);
     }
 }
 

@@ -38,7 +38,7 @@ std::optional<std::string> SendTableOperation::load(OperationContext &ctx)
     std::string error;
     auto bytes = ctx.files().read(ctx.filePath(7), &error);
     if (!bytes)
-        return suite::cp1252::toUtf8(error);
+        return error;
     std::vector<std::string> lines = suite::splitLines(*bytes);
     tables::Converted converted;
     switch (m_info.code) {
@@ -50,7 +50,7 @@ std::optional<std::string> SendTableOperation::load(OperationContext &ctx)
         if (options.ronda && options.bh) {
             std::string side = suite::joinLinesCrlf(tables::rondaSideFile(lines));
             if (!ctx.files().write(ctx.programFile("tabcar3.txt"), side, &error))
-                return suite::cp1252::toUtf8(error);
+                return error;
         }
         ctx.setInformation(kSorting);
         converted = tables::prepareCards(lines, options, today(ctx));
@@ -120,6 +120,15 @@ void SendTableOperation::reply(OperationContext &ctx, long, std::string_view res
 }
 
 // ---------------------------------------------------------------- receive
+
+std::optional<std::string> ReceiveTableOperation::prepare(OperationContext &ctx)
+{
+    // Nothing is asked of the collector for a file that cannot be written.
+    std::string error;
+    if (!ctx.files().probeWrite(ctx.filePath(7), &error))
+        return error;
+    return std::nullopt;
+}
 
 void ReceiveTableOperation::attentionReply(OperationContext &ctx)
 {

@@ -25,6 +25,7 @@ private:
 class ReceiveTableOperation final : public Operation {
 public:
     explicit ReceiveTableOperation(const OperationInfo &info) : m_info(info), m_command(info.code / 10) {}
+    std::optional<std::string> prepare(OperationContext &ctx) override;
     void attentionReply(OperationContext &ctx) override;
     bool serves(long command) const override { return command == m_command; }
     void reply(OperationContext &ctx, long command, std::string_view rest) override;
