@@ -4,7 +4,7 @@
 #include "functionlist.h"
 #include "logview.h"
 #include "radiogroup.h"
-#include "textfilters.h"
+#include "sharedpages.h"
 
 #include "paramedit/q2form.h"
 
@@ -94,14 +94,8 @@ QWidget *linkPage()
     sg->addLayout(sb, 2, 0, 1, 2);
     layout->addWidget(serial);
 
-    auto *ethernet = form::group(n(kEthernetPanel), "Interface Ethernet TCP/IP");
-    auto *eg = new QGridLayout(ethernet);
-    form::row(eg, 0, u("Endereço IP do Coletor:"), form::ipEdit(n(kCollectorIp), "192.168.0.230"));
-    form::row(eg, 1, u("Endereço IP do Computador:"), form::ipEdit(n(kPcIp), "192.168.0.119"));
-    form::row(eg, 2, u("Endereço IP do Gateway:"), form::ipEdit(n(kGateway), "0.0.0.0"));
-    form::row(eg, 3, u("Máscara de sub-rede:"), form::ipEdit(n(kMask), "255.255.255.0"));
-    form::row(eg, 0, "Porta TCP do coletor:", form::spin(n(kCollectorPort), 1000, 65535, 2051), 2);
-    form::row(eg, 1, "Porta TCP do computador:", form::spin(n(kPcPort), 1000, 65535, 2050), 2);
+    auto *ethernet = pages::ethernetPanel({"192.168.0.230", "192.168.0.119", 1000});
+    auto *eg = pages::gridOf(ethernet);
     auto *eb = new QHBoxLayout;
     eb->addWidget(sendButton("btnConectar", "Conectar"));
     eb->addWidget(sendButton("btnDesconectar", "Desconectar"));
@@ -254,30 +248,7 @@ QWidget *memoryPage()
 {
     auto *p = page("tbsMemoria");
     auto *layout = new QVBoxLayout(p);
-    auto *autonomy = form::group(n(kAutonomyGroup), " Autonomia do coletor ");
-    auto *ag = new QGridLayout(autonomy);
-    auto *perCard = form::spin(n(kRecordsPerCard), 1, 6, 4);
-    auto *percent = form::spin(n(kPercentCards), 1, 100, 100);
-    for (auto *s : {perCard, percent})
-        s->findChild<QLineEdit *>()->setReadOnly(true);   // changed by the arrows only
-    form::row(ag, 0, u("Estimativa diária de registros/cartão:"), perCard);
-    form::row(ag, 1, u("Estimativa diária de registros (% de cartões/dia):"), percent);
-    auto *records = form::edit(n(kCapacityRecords));
-    auto *days = form::edit(n(kCapacityDays));
-    records->setReadOnly(true);
-    days->setReadOnly(true);
-    form::row(ag, 2, "Capacidade de armazenamento (em registros):", records);
-    form::row(ag, 3, "Capacidade de armazenamento (em dias):", days);
-    layout->addWidget(autonomy);
-
-    auto *allocation = form::group(n(kAllocationGroup), u(" Alocação de recursos "));
-    auto *lg = new QGridLayout(allocation);
-    form::row(lg, 0, u("Capacidade de memória (KBytes):"), form::combo(n(kMemory), {"128", "256", "512"}));
-    form::row(lg, 1, u("Total de cartões:"), form::numberEdit(n(kTotalCards), "100", 5));
-    form::row(lg, 2, "Total de tabelas de jornadas:", form::numberEdit(n(kTotalSchedules), "100", 3));
-    form::row(lg, 3, "Total de toques do sinaleiro:", form::numberEdit(n(kTotalBells), "100", 3));
-    form::row(lg, 4, u("Total de mensagens programáveis:"), form::numberEdit(n(kTotalMessages), "100", 3));
-    layout->addWidget(allocation);
+    layout->addWidget(pages::memoryGroups());
     auto *overwrite = new RadioGroup(n(kOverwrite), u(" Sobrescrever Memória de dados "),
                                      {"Desabilitado", "Habilitado"}, 2);
     overwrite->setIndex(0);
@@ -325,13 +296,6 @@ QWidget *schedulePage()
     return p;
 }
 
-QLineEdit *messageLine(std::string_view name)
-{
-    auto *e = form::edit(n(name));
-    e->setValidator(new MessageTextValidator(16, true, e));
-    return e;
-}
-
 QWidget *otherPage()
 {
     auto *p = page("tbsDemais");
@@ -339,8 +303,8 @@ QWidget *otherPage()
     auto *presentation = form::group("grpApresentacao", QString());
     auto *pg = new QGridLayout(presentation);
     pg->addWidget(form::check(n(kPresentation), u("Habilita mensagem de apresentação")), 0, 0, 1, 2);
-    form::row(pg, 1, "Mensagem:", messageLine(kLine1));
-    pg->addWidget(messageLine(kLine2), 2, 1);
+    form::row(pg, 1, "Mensagem:", pages::messageLine(n(kLine1)));
+    pg->addWidget(pages::messageLine(n(kLine2)), 2, 1);
     grid->addWidget(presentation, 0, 0, 1, 2);
 
     auto *left = new QWidget;
