@@ -143,6 +143,27 @@ private slots:
         QVERIFY(QFileInfo::exists(QFileInfo(file).path() + "/tabpar17.ini"));
     }
 
+    void savesAnOpenedFileUnchanged_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("ethernet") << "4;2;21;10.0.0.2;3000;10.0.0.1;255.0.0.0;10.0.0.9;3001;7;";
+        QTest::newRow("serial") << "250;99;20;12;19200;0;0;0;0;15;";
+        QTest::newRow("leading zeros") << "4;2;21;010.000.000.002;3000;10.0.0.1;255.0.0.0;10.0.0.9;3001;6;";
+    }
+    void savesAnOpenedFileUnchanged()
+    {
+        QFETCH(QString, line);
+        QString file = path(QString("same/%1.txt").arg(QTest::currentDataTag()));
+        QDir().mkpath(path("same"));
+        write(file, line.toStdString() + "\n");
+        FakeEditorDialogs dialogs;
+        MainWindow w(m_dir.path(), m_files, dialogs);
+        QVERIFY(w.startUp({"4", file, "/i"}));
+        child<QPushButton>(w, "btnSalvar")->click();
+        QVERIFY(dialogs.shown.empty());
+        QCOMPARE(QString::fromStdString(readAll(file)), QString(line).replace("010.000.000.002", "10.0.0.2") + "\r\n");
+    }
+
     void rulesFollowTheOperator()
     {
         FakeEditorDialogs dialogs;
