@@ -1,10 +1,12 @@
 #include "textfilters.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
-MessageTextValidator::MessageTextValidator(int length, bool refuseSemicolon, QObject *parent)
-    : QValidator(parent), m_length(length), m_refuseSemicolon(refuseSemicolon)
+MessageTextValidator::MessageTextValidator(int length, bool refuseSemicolon, QLineEdit *edit)
+    : QValidator(edit), m_length(length), m_refuseSemicolon(refuseSemicolon), m_previous(edit->text().size())
 {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_previous = text.size(); });
 }
 
 QValidator::State MessageTextValidator::validate(QString &input, int &) const
@@ -13,5 +15,6 @@ QValidator::State MessageTextValidator::validate(QString &input, int &) const
         QApplication::beep();
         return Invalid;
     }
-    return input.size() > m_length ? Invalid : Acceptable;
+    qsizetype limit = std::max<qsizetype>(m_length, m_previous);
+    return input.size() > limit ? Invalid : Acceptable;
 }

@@ -216,6 +216,17 @@ private slots:
         tabs->setCurrentIndex(5);
         type(w, "edtLinha1", "Bom;dia");
         QCOMPARE(child<QLineEdit>(w, "edtLinha1")->text(), QString("Bomdia"));
+        type(w, "edtLinha2", "12345678901234567890");
+        QCOMPARE(child<QLineEdit>(w, "edtLinha2")->text(), QString("1234567890123456"));
+        // A longer text set from a file stays whole; it can be shortened,
+        // not lengthened.
+        auto *line = child<QLineEdit>(w, "edtLinha2");
+        line->setText("ABCDEFGHIJKLMNOPQRST");
+        line->end(false);
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QCOMPARE(line->text(), QString("ABCDEFGHIJKLMNOPQRS"));
+        QTest::keyClicks(line, "XY");
+        QCOMPARE(line->text(), QString("ABCDEFGHIJKLMNOPQRS"));
     }
 
     void opensAFileAndItsFunctions()
@@ -242,6 +253,16 @@ private slots:
         QCOMPARE(grid->item(1, 1)->text(), QString::fromUtf8("Almoço"));
         QCOMPARE(grid->item(1, 0)->text(), QString("2"));
 
+        // A message typed stops at 32 characters.
+        w.show();
+        child<QTabWidget>(w, "pgcParametros")->setCurrentIndex(6);
+        grid->editItem(grid->item(2, 1));
+        auto *editor = grid->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QString(40, QChar(0x7a)));   // "z"
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(grid->item(2, 1)->text(), QString(32, QChar(0x7a)));
+
         // "Salvar arquivo" writes the line, its INI copy and the functions.
         grid->item(0, 1)->setText("Bom dia");
         dialogs.paths.push_back(folder + "/novo.txt");
@@ -251,6 +272,10 @@ private slots:
         std::string functions = readAll(folder + "/tabfun8.ini");
         QVERIFY(functions.find("\r\n1=Bom dia" + std::string(25, ' ') + "\r\n") != std::string::npos);
         QVERIFY(functions.find("\r\n2=Almo\xe7o" + std::string(26, ' ') + "\r\n") != std::string::npos);
+        QVERIFY(functions.find("\r\n3=" + std::string(32, 'z') + "\r\n") != std::string::npos);
+        QCOMPARE(dialogs.requests.back().title, QString("Salvar arquivo"));
+        QCOMPARE(dialogs.requests.back().defaultSuffix, QString("txt"));
+        QVERIFY(dialogs.requests.back().filter.endsWith(QString::fromUtf8("|Arquivos de Funções (*.ini)|*.ini")));
     }
 
     void emptyFileClosesAndABadLineIsNamed()
