@@ -119,6 +119,7 @@ void channel3(Controls &c, Effects &e)
         for (auto name : {kDigits3Bio, kDigits3, kMode3, kDirection3, kTime3})
             e.enable(name, false);
         e.both(kIdentification3, false);
+        e.show(kMode3, true);
         e.show(kDigits3Bio, true);
         e.show(kDigits3, false);
         return;
