@@ -62,6 +62,7 @@ QLineEdit *ipEdit(const QString &name, const QString &text)
     auto *e = edit(name);
     e->setInputMask("000.000.000.000; ");
     e->setText(text);
+    e->setMaximumWidth(e->fontMetrics().horizontalAdvance("000.000.000.000") + 24);
     return e;
 }
 

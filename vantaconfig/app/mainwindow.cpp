@@ -330,7 +330,7 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Editor
     tabs->addTab(fp, u("Funções"));
     tabs->setCurrentIndex(0);
     finish(tabs, functions, tabs->findChild<QSpinBox *>(n(kCollector)));
-    resize(920, 620);
+    resize(1000, 620);
 }
 
 void MainWindow::afterRules()

@@ -409,5 +409,5 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Editor
     tabs->addTab(eventsPage(), "Eventos on-line");
     tabs->setCurrentIndex(0);
     finish(tabs, functions, tabs->findChild<QSpinBox *>(n(kCollector)));
-    resize(920, 660);
+    resize(1000, 660);
 }
