@@ -142,7 +142,9 @@ void IniDocument::setValue(std::string_view section, std::string_view key, std::
     Line entry;
     entry.kind = Line::Entry;
     entry.name = std::string(trim(key));
-    entry.raw = entry.name + "=" + std::string(value);
+    // Written as given: some files' keys end in a blank that readers, which
+    // trim, still find.
+    entry.raw = std::string(key) + "=" + std::string(value);
     // After the section's last non-blank line, so that a blank line that
     // separates it from the next section stays where it is.
     long at = sectionEnd(s);

@@ -64,6 +64,16 @@ TEST(Ini, WritesKeepOrderAndSpelling)
         "k=v\r\n"));
 }
 
+TEST(Ini, ANewKeyIsWrittenAsGivenAndFoundTrimmed)
+{
+    IniDocument doc;
+    doc.setValue("parametros", "3- Modelo do coletor ", "21");
+    EXPECT_EQ(doc.serialize(), "[parametros]\r\n3- Modelo do coletor =21\r\n");
+    EXPECT_EQ(doc.value("parametros", "3- modelo do coletor"), "21");
+    doc.setValue("parametros", "3- Modelo do coletor", "20");
+    EXPECT_EQ(doc.keys("parametros").size(), 1u);
+}
+
 TEST(Ini, FirstOfDuplicateSectionsAndKeysWins)
 {
     auto doc = IniDocument::parse("[s]\r\nk=1\r\nk=2\r\n[S]\r\nk=3\r\nj=4\r\n");

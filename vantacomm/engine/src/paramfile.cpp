@@ -110,15 +110,36 @@ bool store(suite::IniDocument &file, int number, std::string_view value)
     return true;
 }
 
+std::array<std::string, 10> functionMessages(const suite::IniDocument &file)
+{
+    std::array<std::string, 10> messages;
+    for (int k = 1; k <= 10; ++k)
+        messages[k - 1] = file.readString("funcoes", std::to_string(k));
+    return messages;
+}
+
+std::string padMessage(std::string_view message)
+{
+    std::string text(message);
+    if (text.size() < 32)
+        text.resize(32, ' ');
+    return text;
+}
+
+suite::IniDocument functionsFile(const std::array<std::string, 10> &messages)
+{
+    suite::IniDocument doc;
+    for (int k = 1; k <= 10; ++k)
+        doc.setValue("funcoes", std::to_string(k), padMessage(messages[k - 1]));
+    return doc;
+}
+
 std::array<std::string, 2> functionLines(const suite::IniDocument &file)
 {
     std::array<std::string, 2> lines;
-    for (int k = 1; k <= 10; ++k) {
-        std::string text = file.readString("funcoes", std::to_string(k));
-        if (text.size() < 32)
-            text.resize(32, ' ');
-        lines[k <= 5 ? 0 : 1] += text + ";";
-    }
+    auto messages = functionMessages(file);
+    for (int k = 1; k <= 10; ++k)
+        lines[k <= 5 ? 0 : 1] += padMessage(messages[k - 1]) + ";";
     return lines;
 }
 

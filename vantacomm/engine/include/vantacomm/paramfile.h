@@ -48,6 +48,14 @@ bool store(suite::IniDocument &file, int number, std::string_view value);
 
 // ---- functions file
 
+// The ten programmable messages of section "funcoes", keys "1" to "10" (a
+// missing key reads as an empty message).
+std::array<std::string, 10> functionMessages(const suite::IniDocument &file);
+// A message left-justified in 32 characters; a longer one stays whole.
+std::string padMessage(std::string_view message);
+// A whole functions file: section "funcoes" with the ten messages, padded.
+suite::IniDocument functionsFile(const std::array<std::string, 10> &messages);
+
 // The two lines of five messages, each left-justified in 32 characters
 // (longer ones whole) and followed by ';'.
 std::array<std::string, 2> functionLines(const suite::IniDocument &file);

@@ -1,0 +1,32 @@
+// The editors' dialogs answered from queues, for the window tests.
+#pragma once
+
+#include "editordialogs.h"
+
+#include <deque>
+#include <vector>
+
+class FakeEditorDialogs final : public EditorDialogs {
+public:
+    struct Shown {
+        paramedit::Icon icon;
+        QString text;
+    };
+    void message(QWidget *, paramedit::Icon icon, const QString &text) override { shown.push_back({icon, text}); }
+    QString openFile(QWidget *, const FileRequest &r) override { return take(r); }
+    QString saveFile(QWidget *, const FileRequest &r) override { return take(r); }
+
+    QString take(const FileRequest &r)
+    {
+        requests.push_back(r);
+        if (paths.empty())
+            return {};
+        QString p = paths.front();
+        paths.pop_front();
+        return p;
+    }
+
+    std::vector<Shown> shown;
+    std::deque<QString> paths;
+    std::vector<FileRequest> requests;
+};

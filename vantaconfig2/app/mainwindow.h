@@ -1,0 +1,12 @@
+// The window of Vantaconfig2: the tabs of a Vanta Q II collector's
+// parameters. The file side and the rules live in the shared editor core;
+// every tab carries its send button for the on-line exchange.
+#pragma once
+
+#include "editorwindow.h"
+
+class MainWindow final : public EditorWindow {
+    Q_OBJECT
+public:
+    MainWindow(const QString &programFolder, suite::Files &files, EditorDialogs &dialogs, QWidget *parent = nullptr);
+};

@@ -1,0 +1,71 @@
+// Pictures of the Vantaconfig2 window for the documentation:
+// vantaconfig2_screenshots <output folder>. Run it under a real (or
+// virtual) display so that the fonts and style are the ones people see.
+#include "editordialogs.h"
+#include "mainwindow.h"
+#include "radiogroup.h"
+
+#include "suite/fileio.h"
+#include "suite/files.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+class NoDialogs final : public EditorDialogs {
+public:
+    void message(QWidget *, paramedit::Icon, const QString &) override {}
+    QString openFile(QWidget *, const FileRequest &) override { return {}; }
+    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
+};
+
+bool save(QWidget &w, const QString &path)
+{
+    QApplication::processEvents();
+    bool ok = w.grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: vantaconfig2_screenshots <output folder>\n");
+        return 2;
+    }
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("VQIItabpar5.txt");
+    suite::writeFileAtomic(file.toStdString(), "5;1;21;192.168.0.230;2051;0.0.0.0;255.255.255.0;192.168.0.119;2050;5;\r\n");
+    suite::writeFileAtomic(dir.filePath("tabfun5.ini").toStdString(),
+                           "[funcoes]\r\n1=Bom dia!\r\n2=Boa tarde!\r\n3=Almoco\r\n");
+    suite::DiskFiles files;
+    NoDialogs dialogs;
+    MainWindow w(dir.path(), files, dialogs);
+    w.show();
+    w.startUp({"5", file, "/i"});
+    auto *tabs = w.findChild<QTabWidget *>("pgcParametros");
+    bool ok = save(w, out + "/identity.png");
+    tabs->setCurrentIndex(1);
+    ok &= save(w, out + "/link.png");
+    tabs->setCurrentIndex(2);
+    w.findChild<RadioGroup *>("rgTipoLeitor1")->button(1)->click();
+    w.findChild<RadioGroup *>("rgSentido1")->button(2)->click();
+    ok &= save(w, out + "/channels.png");
+    tabs->setCurrentIndex(3);
+    ok &= save(w, out + "/memory.png");
+    tabs->setCurrentIndex(6);
+    ok &= save(w, out + "/functions.png");
+    return ok ? 0 : 1;
+}
