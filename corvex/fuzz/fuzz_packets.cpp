@@ -21,7 +21,7 @@ struct Collect : corvex::ParserListener {
         general.push_back(p);
     }
     void miniPacket(const corvex::MiniPacket &m) override { mini.push_back(m); }
-    void checksumError(corvex::ChecksumError, const corvex::Packet &) override { ++errors; }
+    void checksumError(corvex::ChecksumError, const corvex::Packet &, bool) override { ++errors; }
 };
 
 } // namespace

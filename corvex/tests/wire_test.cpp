@@ -229,7 +229,7 @@ struct Recorder : ParserListener {
     std::vector<Event> events;
     void generalPacket(const Packet &p) override { events.push_back(GeneralEv{p}); }
     void miniPacket(const MiniPacket &m) override { events.push_back(MiniEv{m}); }
-    void checksumError(ChecksumError k, const Packet &h) override { events.push_back(ErrorEv{k, h.command}); }
+    void checksumError(ChecksumError k, const Packet &h, bool) override { events.push_back(ErrorEv{k, h.command}); }
     void oversized(const Packet &h) override { events.push_back(OversizedEv{h.command}); }
 };
 

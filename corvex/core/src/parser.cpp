@@ -18,7 +18,7 @@ void PacketParser::headerDone(ParserListener &listener)
         if (m_headerSum == m_sum)
             listener.generalPacket(m_packet);
         else
-            listener.checksumError(ChecksumError::Header, m_packet);
+            listener.checksumError(ChecksumError::Header, m_packet, false);
     } else if (m_size > kMaxData) {
         m_state = State::Hunt;
         listener.oversized(m_packet);
@@ -97,9 +97,9 @@ void PacketParser::feed(std::string_view bytes, ParserListener &listener)
                 m_value = 0;
                 m_state = State::Hunt;
                 if (m_headerSum != m_sum)
-                    listener.checksumError(ChecksumError::Header, m_packet);
+                    listener.checksumError(ChecksumError::Header, m_packet, false);
                 else if (sum != dataChecksum(m_packet.data))
-                    listener.checksumError(ChecksumError::Data, m_packet);
+                    listener.checksumError(ChecksumError::Data, m_packet, false);
                 else
                     listener.generalPacket(m_packet);
             }
@@ -117,7 +117,7 @@ void PacketParser::feed(std::string_view bytes, ParserListener &listener)
                 header.command = m_mini[2];
                 header.param1 = m_mini[3];
                 header.param2 = m_mini[4];
-                listener.checksumError(ChecksumError::Header, header);
+                listener.checksumError(ChecksumError::Header, header, true);
             }
             break;
         }

@@ -286,7 +286,7 @@ void Session::miniPacket(const MiniPacket &packet)
         }
 }
 
-void Session::checksumError(ChecksumError kind, const Packet &)
+void Session::checksumError(ChecksumError kind, const Packet &, bool)
 {
     if (m_host.dialogOpen())
         return;

@@ -19,8 +19,9 @@ public:
     virtual ~ParserListener() = default;
     virtual void generalPacket(const Packet &packet) = 0;
     virtual void miniPacket(const MiniPacket &packet) = 0;
-    // `header` holds the fields as received (its data too for a data error).
-    virtual void checksumError(ChecksumError kind, const Packet &header) = 0;
+    // `header` holds the fields as received (its data too for a data error);
+    // a Minimized frame's bytes 2 to 4 are its COMMAND, PARAM1 and PARAM2.
+    virtual void checksumError(ChecksumError kind, const Packet &header, bool minimized) = 0;
     // A header that announces more data than a packet can hold: dropped,
     // and the parser hunts for the next start code.
     virtual void oversized(const Packet & /*header*/) {}

@@ -112,7 +112,7 @@ private:
     // ParserListener
     void generalPacket(const Packet &packet) override;
     void miniPacket(const MiniPacket &packet) override;
-    void checksumError(ChecksumError kind, const Packet &header) override;
+    void checksumError(ChecksumError kind, const Packet &header, bool minimized) override;
 
     Family *familyFor(std::uint32_t command) const;
     void forgetConnection();
