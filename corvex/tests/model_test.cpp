@@ -115,3 +115,27 @@ TEST(SettingsFile, DefaultsReadAndWrite)
     EXPECT_EQ(parseSettings(written), (Settings{0x3030, 4, 115200, Protocol::Minimized}));
     EXPECT_EQ(writeSettings("", {}), "[Option]\r\nType=3\r\nCOM Port=1\r\nBaudrate=9600\r\nProtocol=0\r\n");
 }
+
+#include "corvex/trace.h"
+
+TEST(Trace, RowsAndTheThousandRowCap)
+{
+    Packet p;
+    p.command = 5;
+    p.param1 = 1;
+    p.param2 = 0x3040;
+    p.data = "abc";
+    EXPECT_EQ(traceRow(false, p), (TraceRow{"RCV", "0x5", "0x1", "0x3040", "0x3", "0x0"}));
+    EXPECT_EQ(traceRow(true, Packet{}), (TraceRow{"SND", "0x0", "0x0", "0x0", "0x0", "0x0"}));
+
+    TraceList list;
+    for (std::uint32_t i = 1; i <= 1000; ++i) {
+        p.command = i;
+        EXPECT_FALSE(list.add(traceRow(true, p)));
+    }
+    p.command = 1001;
+    EXPECT_TRUE(list.add(traceRow(true, p)));
+    EXPECT_EQ(list.rows().size(), 1000u);
+    EXPECT_EQ(list.rows().front()[1], "0x2");
+    EXPECT_EQ(list.rows().back()[1], "0x3e9");
+}
