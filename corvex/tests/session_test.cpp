@@ -361,3 +361,26 @@ TEST(Power, TogglesRts)
     f.session.powerClicked(0);
     EXPECT_EQ(f.lastMessage(), "Power on fail!!!");
 }
+
+// Every complete packet that has arrived is parsed at once: nothing waits
+// behind a header-only packet for the next bytes, and a long burst is not
+// cut at a queue's size.
+TEST(Receive, NothingIsStrandedOrDropped)
+{
+    Fixture f({4, 1, 9600, Protocol::General});
+    f.session.connectClicked(0);
+    // Connect reply and an unsolicited firmware reply (header only) in one read.
+    f.feed(encode(reply(1, 1, 3)) + encode(reply(3, 0x0154)));
+    EXPECT_EQ(f.session.view().link, LinkState::Connected);
+    EXPECT_EQ(f.session.view().info.firmware, "Firmware Version: 1.54");
+
+    // A 40 000-byte burst: 1500 replies of 25 bytes and more, all traced.
+    f.traced.clear();
+    std::string burst;
+    for (int i = 0; i < 1600; ++i)
+        burst += encode(reply(98, 1, static_cast<std::uint32_t>(i)));
+    ASSERT_GT(burst.size(), 8192u * 4);
+    f.feed(burst);
+    ASSERT_EQ(f.traced.size(), 1600u);
+    EXPECT_EQ(f.traced.back().second.param2, 1599u);
+}
