@@ -374,7 +374,7 @@ TEST(Receive, NothingIsStrandedOrDropped)
     EXPECT_EQ(f.session.view().link, LinkState::Connected);
     EXPECT_EQ(f.session.view().info.firmware, "Firmware Version: 1.54");
 
-    // A 40 000-byte burst: 1500 replies of 25 bytes and more, all traced.
+    // A 40 000-byte burst of 1600 replies, all parsed and traced.
     f.traced.clear();
     std::string burst;
     for (int i = 0; i < 1600; ++i)
