@@ -61,6 +61,11 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
 MainWindow::~MainWindow()
 {
     disconnect(&m_controller, nullptr, this, nullptr);
+    // The trace window goes first, while the menu item it unchecks exists.
+    if (m_trace) {
+        m_trace->disconnect(this);
+        delete m_trace;
+    }
 }
 
 void MainWindow::buildMenus()

@@ -214,6 +214,9 @@ private slots:
         w.traceWindow()->close();
         QTRY_VERIFY(!w.traceWindow());
         QVERIFY(!action(w, "actPacketTrace")->isChecked());
+        // A new trace starts empty; the main window closes with it open.
+        action(w, "actPacketTrace")->trigger();
+        QCOMPARE(w.traceWindow()->rowCount(), 0);
     }
 
     void survivesFaultsOnTheLine_data()
