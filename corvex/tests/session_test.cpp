@@ -184,6 +184,23 @@ TEST(Connect, ModuleAt38400AnswersTheFifthAttempt)
     EXPECT_EQ(f.host.opens.size(), 5u);   // the search has stopped
 }
 
+TEST(Connect, APortChangeEndsTheSearch)
+{
+    Fixture f;
+    f.session.connectClicked(0);
+    f.runUntil(800 * ms);   // second attempt under way
+    ASSERT_EQ(f.host.opens.size(), 2u);
+    f.session.setComPort(f.now, 1);
+    EXPECT_EQ(f.session.nextDeadline(), std::nullopt);
+    EXPECT_EQ(f.session.connectStep(), 0);
+    f.runUntil(20000 * ms);
+    EXPECT_EQ(f.host.opens.size(), 2u);
+    EXPECT_EQ(f.host.closes, 2);
+    // The next CONNECT starts over on the new port.
+    f.session.connectClicked(f.now);
+    EXPECT_EQ(f.host.opens.back().com, 2);
+}
+
 TEST(Connect, PortThatDoesNotOpen)
 {
     Fixture f({3, 3, 9600, Protocol::General});

@@ -219,6 +219,23 @@ private slots:
         QCOMPARE(w.traceWindow()->rowCount(), 0);
     }
 
+    void traceKeepsTheLastThousandRows()
+    {
+        QWidget owner;
+        PacketTraceWindow trace(&owner);
+        corvex::Packet p;
+        for (std::uint32_t i = 1; i <= 1001; ++i) {
+            p.command = i;
+            trace.add(i % 2, p);
+        }
+        auto *list = trace.findChild<QTreeWidget *>("lstTrace");
+        QCOMPARE(trace.rowCount(), 1000);
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("0x2"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("RCV"));   // row 2 was received
+        QCOMPARE(list->topLevelItem(999)->text(1), QString("0x3e9"));
+        QCOMPARE(list->topLevelItem(999)->foreground(0).color(), QColor(0, 10, 50));
+    }
+
     void survivesFaultsOnTheLine_data()
     {
         QTest::addColumn<QStringList>("faults");

@@ -41,9 +41,6 @@ bool ConnectionFamily::searching(const Context &ctx) const
 void ConnectionFamily::click(Context &ctx)
 {
     if (ctx.linkState() != LinkState::Disconnected) {
-        m_step = 0;
-        ctx.stopTimer(TimerId::ConnectReply);
-        ctx.stopTimer(TimerId::ConnectPause);
         ctx.setLinkState(LinkState::Disconnected);   // closes the port
         return;
     }
@@ -81,6 +78,14 @@ void ConnectionFamily::timer(Context &ctx, TimerId id)
             ctx.message(MessageKind::Failure, "Connection is failed.");
         }
     }
+}
+
+void ConnectionFamily::linkClosed(Context &ctx)
+{
+    // A port change or a new PC speed ends a search under way.
+    m_step = 0;
+    ctx.stopTimer(TimerId::ConnectReply);
+    ctx.stopTimer(TimerId::ConnectPause);
 }
 
 void ConnectionFamily::connected(Context &ctx, const std::string &userCount)

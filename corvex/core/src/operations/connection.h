@@ -19,6 +19,7 @@ public:
     void reply(Context &ctx, const Packet &packet) override;
     void miniReply(Context &ctx, const MiniPacket &packet) override;
     void timer(Context &ctx, TimerId id) override;
+    void linkClosed(Context &ctx) override;
 
     void click(Context &ctx);
     // "SET BAUD RATE" on a Vexa10-line model: the module changes its speed.
