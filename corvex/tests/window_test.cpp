@@ -107,25 +107,36 @@ private slots:
         QVERIFY(!w.findChild<QMenu *>("mnuView")->isEnabled());
     }
 
+    void searchesTheSpeedOfTheModule_data()
+    {
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("38400: fifth attempt") << 38400 << 5;
+        QTest::newRow("14400: third attempt") << 14400 << 3;
+        QTest::newRow("115200: last attempt") << 115200 << 7;
+    }
+
     void searchesTheSpeedOfTheModule()
     {
+        QFETCH(int, baud);
+        QFETCH(int, attempts);
         Folder folder;   // no settings file: type 3, COM1, 9600, General
         Simulator sim;
-        QVERIFY(folder.startModule(sim, {"--baud", "38400", "--record", folder.file("received.bin")}));
+        QVERIFY(folder.startModule(sim, {"--baud", std::to_string(baud), "--record", folder.file("received.bin")}));
         MainWindow w(folder.path());
         w.show();
         QCOMPARE(label(w, "lblBaudRate"), QString("Baud Rate: 9600bps"));
         connectButton(w)->click();
         QTRY_COMPARE_WITH_TIMEOUT(w.messageWindow()->text(), QString("Connection succeeded."), kConnectWait);
-        QCOMPARE(label(w, "lblBaudRate"), QString("Baud Rate: 38400bps"));
-        QCOMPARE(folder.settings().baud, 38400);
-        // Five attempts reached the line: 9600, 9600, 14400, 19200, 38400.
+        QCOMPARE(label(w, "lblBaudRate"), QString("Baud Rate: %1bps").arg(baud));
+        QCOMPARE(folder.settings().baud, baud);
+        // The attempts that reached the line: 9600, 9600, 14400, 19200, 38400, ...
         const std::string received = suite::readFile(folder.file("received.bin")).value_or("");
         const std::string connect = corvex::encode(corvex::build::connect());
-        int attempts = 0;
+        int found = 0;
         for (auto at = received.find(connect); at != std::string::npos; at = received.find(connect, at + 1))
-            ++attempts;
-        QCOMPARE(attempts, 5);
+            ++found;
+        QCOMPARE(found, attempts);
     }
 
     void failsWithoutAModule()
