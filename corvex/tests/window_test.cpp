@@ -211,6 +211,9 @@ private slots:
         QCOMPARE(list->headerItem()->text(4), QString("DATA SIZE"));
         connectButton(w)->click();
         QTRY_COMPARE_WITH_TIMEOUT(list->topLevelItemCount(), 8, kConnectWait);
+        // The module's type replaced the one selected, with its image size.
+        QCOMPARE(w.findChild<QLabel *>("picImage")->size(), QSize(260, 300));
+        QCOMPARE(folder.settings().deviceType, 52u);
         const QStringList expected = {"SND 0x1 0x0 0x0 0x0 0x0",   "RCV 0x1 0x1 0x0 0x0 0x0",
                                       "SND 0x5 0x0 0x0 0x0 0x0",   "RCV 0x5 0x1 0x34 0x0 0x0",
                                       "SND 0x4 0x0 0x0 0x0 0x0",   "RCV 0x4 0x1 0x150 0x0 0x0",
@@ -254,6 +257,7 @@ private slots:
         QTest::newRow("header checksum") << QStringList{"--bad-header", "1"} << "Header checksum error occurred.";
         QTest::newRow("ERR CODE 2") << QStringList{"--err-code2", "1"} << "Checksum error occurred!!!";
         QTest::newRow("split, glued and noisy replies") << QStringList{"--split", "--concat", "--noise", "zz"} << "";
+        QTest::newRow("Minimized replies to General commands") << QStringList{"--mini-replies"} << "";
     }
 
     void survivesFaultsOnTheLine()
@@ -278,6 +282,21 @@ private slots:
         if (!warning.isEmpty())
             QCOMPARE(shown.value(0), warning);
         QVERIFY(shown.contains("Connection succeeded."));
+    }
+
+    void moduleThatDoesNotKnowDeviceInformation()
+    {
+        Folder folder;
+        folder.writeSettings({2, 1, 9600, corvex::Protocol::General});
+        Simulator sim;
+        QVERIFY(folder.startModule(sim, {"--model", "Vexa3040", "--unknown", "5"}));
+        MainWindow w(folder.path());
+        w.show();
+        connectButton(w)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(w), QString("Invalid Command!!!"), kConnectWait);
+        QCOMPARE(connectButton(w)->text(), QString("DISCONNECT"));
+        QCOMPARE(label(w, "lblDeviceType"), QString("Device Type: Vexa10-HV"));
+        QCOMPARE(folder.settings().deviceType, 2u);
     }
 
     void enterPressesConnectAndTheSerialDialogSetsThePort()
