@@ -2,6 +2,7 @@
 // replies that follow a connect, the protocol and model choices, the serial
 // settings, checksum reports.
 #include "corvex/commands.h"
+#include "corvex/operations/connection.h"
 #include "corvex/results.h"
 #include "corvex/session.h"
 
@@ -344,6 +345,18 @@ TEST(Settings_, ProtocolModelPortAndSpeedChoices)
     EXPECT_EQ(g.host.writes.size(), writes);
     EXPECT_EQ(g.session.view().link, LinkState::Disconnected);
     EXPECT_EQ(g.host.saved.back().baud, 115200);
+}
+
+TEST(Families, ActionsReachTheirFamily)
+{
+    Fixture f({5, 1, 9600, Protocol::General});
+    ASSERT_NE(f.session.family<ConnectionFamily>(), nullptr);
+    f.session.connectClicked(0);
+    f.feed(reply(1, 1, 0));
+    f.session.act<ConnectionFamily>(f.now, [](ConnectionFamily &c, Context &ctx) { c.sendSetBaud(ctx, 57600); });
+    EXPECT_EQ(f.host.writes.back(), encode(build::setBaud(57600)));
+    f.feed(reply(2, 1));
+    EXPECT_EQ(f.session.view().status, "Set baudrate is succeeded.");
 }
 
 TEST(Checksums, ReportedUnlessADialogIsOpen)

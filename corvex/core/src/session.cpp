@@ -1,6 +1,6 @@
 #include "corvex/session.h"
 
-#include "operations/connection.h"
+#include "corvex/operations/connection.h"
 
 #include <cstdio>
 
@@ -16,9 +16,8 @@ std::string protocolText(Protocol p) { return p == Protocol::General ? "Protocol
 Session::Session(Settings settings, SessionHost &host, Micros now)
     : m_host(host), m_settings(settings), m_speed(settings.baud), m_now(now)
 {
-    auto connection = std::make_unique<ConnectionFamily>();
-    m_connection = connection.get();
-    m_families.push_back(std::move(connection));
+    m_families = makeFamilies();
+    m_connection = family<ConnectionFamily>();
 
     m_model = findModel(m_settings.deviceType);
     if (m_model) {

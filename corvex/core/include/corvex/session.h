@@ -8,6 +8,7 @@
 #pragma once
 
 #include "corvex/context.h"
+#include "corvex/operations/families.h"
 #include "corvex/panel.h"
 #include "corvex/parser.h"
 
@@ -67,6 +68,27 @@ public:
     void setComPort(Micros now, int listIndex);                // "SET COM PORT"
     void setBaudRate(Micros now, int listIndex);               // "SET BAUD RATE"
     void powerClicked(Micros now);
+
+    // A user action of one operation family: the shell reaches the family's
+    // own entry points (after asking the user what they need) without the
+    // session knowing them, e.g.
+    //   session.act<MatchingFamily>(now, [&](auto &f, Context &c) { f.verify(c, id); });
+    template <class F, class Action>
+    void act(Micros now, Action &&action)
+    {
+        m_now = now;
+        if (F *f = family<F>())
+            action(*f, static_cast<Context &>(*this));
+        publish();
+    }
+    template <class F>
+    F *family() const
+    {
+        for (const auto &f : m_families)
+            if (auto *typed = dynamic_cast<F *>(f.get()))
+                return typed;
+        return nullptr;
+    }
 
     std::optional<Micros> nextDeadline() const;
     void handleTimers(Micros now);

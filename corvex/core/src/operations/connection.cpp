@@ -1,4 +1,4 @@
-#include "operations/connection.h"
+#include "corvex/operations/connection.h"
 
 #include "corvex/results.h"
 
