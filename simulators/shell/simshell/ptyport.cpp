@@ -6,10 +6,26 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 namespace simshell {
+
+namespace {
+
+// The kernel's own terminal settings, which carry any speed as a number
+// (14400, 250000 ...), not only the named ones; its header cannot be
+// included next to <termios.h>.
+struct KernelTermios {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+const unsigned long kGetKernelTermios = _IOR('T', 0x2A, KernelTermios);
+
+} // namespace
 
 PtyPort::PtyPort(QObject *parent) : QObject(parent) {}
 
@@ -99,7 +115,12 @@ int PtyPort::baudRate() const
     case B230400: return 230400;
     case B460800: return 460800;
     case B921600: return 921600;
-    default: return 0;
+    default: {
+        KernelTermios k{};
+        if (ioctl(m_slave, kGetKernelTermios, &k) == 0 && k.c_ospeed > 0 && k.c_ospeed <= 4000000)
+            return static_cast<int>(k.c_ospeed);
+        return 0;
+    }
     }
 }
 

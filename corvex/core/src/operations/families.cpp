@@ -1,0 +1,14 @@
+#include "corvex/operations/families.h"
+
+#include "corvex/operations/connection.h"
+
+namespace corvex {
+
+std::vector<std::unique_ptr<Family>> makeFamilies()
+{
+    std::vector<std::unique_ptr<Family>> families;
+    families.push_back(std::make_unique<ConnectionFamily>());
+    return families;
+}
+
+} // namespace corvex

@@ -1,0 +1,141 @@
+// vexasim: a Vexa fingerprint module on a pseudo-terminal, for trying and
+// testing Corvex without the hardware. It prints where it listens
+// ("pty <path>") and serves until stopped.
+#include "module.h"
+#include "simshell/pacedwriter.h"
+#include "simshell/ptyport.h"
+#include "simshell/recorder.h"
+
+#include "corvex/models.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+using simshell::ByteRecorder;
+using simshell::PacedWriter;
+
+namespace {
+
+bool parseModel(const QString &text, std::uint32_t *type)
+{
+    for (const corvex::Model &m : corvex::models())
+        if (text.compare(QString::fromLatin1(m.name), Qt::CaseInsensitive) == 0) {
+            *type = m.deviceType;
+            return true;
+        }
+    bool ok = false;
+    const uint v = text.toUInt(&ok, 0);
+    if (!ok || !corvex::findModel(v))
+        return false;
+    *type = v;
+    return true;
+}
+
+// "1.55" or a word such as 0x0155.
+bool parseFirmware(const QString &text, std::uint16_t *word)
+{
+    bool ok = false;
+    if (text.contains('.')) {
+        const QStringList parts = text.split('.');
+        bool ok2 = false;
+        const uint major = parts.value(0).toUInt(&ok, 16);
+        const uint minor = parts.value(1).toUInt(&ok2, 16);
+        if (!ok || !ok2 || parts.size() != 2 || major > 255 || minor > 255)
+            return false;
+        *word = static_cast<std::uint16_t>(major << 8 | minor);
+        return true;
+    }
+    const uint v = text.toUInt(&ok, 0);
+    if (!ok || v > 0xFFFF)
+        return false;
+    *word = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+int fail(const QString &why)
+{
+    std::fprintf(stderr, "vexasim: %s\n", qPrintable(why));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("vexasim");
+    QCommandLineParser p;
+    p.setApplicationDescription("Vexa fingerprint module simulator: answers the module's packets on a pseudo-terminal.");
+    p.addHelpOption();
+    QCommandLineOption link("link", "Make a symbolic link to the pseudo-terminal (e.g. <folder>/dosdevices/com1).", "path");
+    QCommandLineOption model("model", "Model: a menu name (Vexa10-HV, Vexa10-LV, Vexa01-HV, Vexa1030, Vexa2030, "
+                                      "Vexa2040, Vexa3030, Vexa3040) or its DeviceType.", "model", "Vexa10-LV");
+    QCommandLineOption baud("baud", "The module's line speed; bytes sent at another speed are lost.", "bps", "9600");
+    QCommandLineOption firmware("firmware", "Firmware version, as 1.55 or 0x0155.", "version", "1.20");
+    QCommandLineOption users("users", "User count reported on connect.", "n", "0");
+    QCommandLineOption pace("pace", "Answer at the pace of the serial line (ten bit times a byte).");
+    QCommandLineOption record("record", "Write every byte received to this file.", "file");
+    QCommandLineOption recordReplies("record-replies", "Write every byte sent to this file.", "file");
+    QCommandLineOption errCode2("err-code2", "Answer the next N commands with ERR CODE 2.", "n", "0");
+    QCommandLineOption unknown("unknown", "Answer this command code with ERR CODE 5 (repeatable).", "code");
+    QCommandLineOption badHeader("bad-header", "Send the next N replies with a wrong header checksum.", "n", "0");
+    QCommandLineOption badData("bad-data", "Send the next N replies with data with a wrong data checksum.", "n", "0");
+    QCommandLineOption split("split", "Send every reply in pieces of at most 7 bytes, 2 ms apart.");
+    QCommandLineOption concat("concat", "Glue an unsolicited firmware-version reply to every reply.");
+    QCommandLineOption miniReplies("mini-replies", "Answer General commands of the Minimized set with Minimized frames.");
+    QCommandLineOption silent("silent", "Never answer.");
+    QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
+    for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
+                          badData, split, concat, miniReplies, silent, noise})
+        p.addOption(o);
+    p.process(app);
+
+    vexasim::ModuleConfig config;
+    vexasim::Faults faults;
+    if (!parseModel(p.value(model), &config.deviceType))
+        return fail("unknown model " + p.value(model));
+    bool ok = false;
+    config.baud = p.value(baud).toInt(&ok);
+    if (!ok || config.baud <= 0)
+        return fail("bad speed " + p.value(baud));
+    if (!parseFirmware(p.value(firmware), &config.firmware))
+        return fail("bad firmware version " + p.value(firmware));
+    config.userCount = p.value(users).toUInt();
+    faults.errCode2 = p.value(errCode2).toInt();
+    for (const QString &c : p.values(unknown))
+        faults.unknown.insert(c.toUInt(nullptr, 0));
+    faults.badHeader = p.value(badHeader).toInt();
+    faults.badData = p.value(badData).toInt();
+    faults.split = p.isSet(split);
+    faults.concat = p.isSet(concat);
+    faults.miniReplies = p.isSet(miniReplies);
+    faults.silent = p.isSet(silent);
+    faults.noise = p.value(noise).toStdString();
+
+    vexasim::Module module(config, faults);
+    ByteRecorder received(p.value(record));
+    ByteRecorder replies(p.value(recordReplies));
+
+    auto *port = new simshell::PtyPort(&app);
+    QString error;
+    if (!port->open(p.value(link), &error))
+        return fail(error);
+    auto *writer = new PacedWriter([port, &replies](const QByteArray &b) {
+        replies.write(b);
+        port->write(b);
+    }, 0, &app);
+    const bool paced = p.isSet(pace);
+    QObject::connect(port, &simshell::PtyPort::received, [&, port, writer](const QByteArray &bytes) {
+        received.write(bytes);
+        const int lineBaud = port->baudRate();
+        // The module paces its replies at its own speed (the one in use
+        // when the command came).
+        writer->setPace(paced ? module.baud() : 0);
+        writer->push(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud));
+    });
+    std::printf("pty %s\n", qPrintable(port->path()));
+    std::fflush(stdout);
+    return app.exec();
+}
