@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 
 #include "suite/files.h"
+#include "suite/qt/translations.h"
 
 #include <QApplication>
 
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName("VantaBioCapture");
+    suite::installTranslations(app);
     const std::string folder = QCoreApplication::applicationDirPath().toStdString();
 
     std::vector<std::string> args;
@@ -59,7 +61,7 @@ int main(int argc, char **argv)
         return r;
     };
 
-    suite::DiskFiles files;
+    suite::DiskFiles files(suite::DiskFiles::Wording::Portuguese);
     WidgetDialogs dialogs;
     SystemClock clock;
     MainWindow window(vbc::parseArguments(args, folder), dialogs, files, clock, readers);

@@ -6,6 +6,7 @@
 #include "silentrun.h"
 
 #include "suite/files.h"
+#include "suite/qt/translations.h"
 
 #include <QApplication>
 
@@ -22,9 +23,10 @@ int main(int argc, char **argv)
         }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vantaconfig");
+    suite::installTranslations(app);
     QStringList args = app.arguments();
     args.removeFirst();
-    suite::DiskFiles files;
+    suite::DiskFiles files(suite::DiskFiles::Wording::Portuguese);
     WidgetEditorDialogs dialogs;
     MainWindow window(QCoreApplication::applicationDirPath(), files, dialogs);
     window.show();
