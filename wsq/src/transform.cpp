@@ -1,0 +1,357 @@
+#include "transform.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wsq::detail {
+
+namespace {
+
+// Index i folded into [0, n) by whole-sample symmetric reflection about the
+// first and the last sample (period 2n - 2).
+inline int reflectWhole(int i, int n)
+{
+    if (n == 1)
+        return 0;
+    const int period = 2 * n - 2;
+    i %= period;
+    if (i < 0)
+        i += period;
+    return i < n ? i : period - i;
+}
+
+// Index folded by half-sample symmetric reflection (period 2n); `flipped` is
+// set when the fold crossed an edge an odd number of times.
+inline int reflectHalf(int i, int n, bool &flipped)
+{
+    const int period = 2 * n;
+    i %= period;
+    if (i < 0)
+        i += period;
+    flipped = i >= n;
+    return flipped ? period - 1 - i : i;
+}
+
+int lowCount(int n) { return (n + 1) / 2; }
+
+// Scratch buffers reused across rows and columns.
+thread_local std::vector<float> tIn, tExt, tOut;
+
+void analyseOdd(const float *x, int n, float *low, float *high, const Filters &f)
+{
+    const int a = int(f.lowpass.size()) / 2, b = int(f.highpass.size()) / 2;
+    const int m = std::max(a, b) + 1;
+    tExt.resize(std::size_t(n + 2 * m));
+    float *e = tExt.data() + m;
+    for (int i = -m; i < n + m; ++i)
+        e[i] = x[(i >= 0 && i < n) ? i : reflectWhole(i, n)];
+    const int nl = lowCount(n), nh = n / 2;
+    const double *h0 = f.lowpass.data() + a, *h1 = f.highpass.data() + b;
+    if (n == 1) {
+        low[0] = x[0];
+        return;
+    }
+    for (int i = 0; i < nl; ++i) {
+        const float *c = e + 2 * i;
+        double s = h0[0] * c[0];
+        for (int k = 1; k <= a; ++k)
+            s += h0[k] * (double(c[k]) + c[-k]);
+        low[i] = float(s);
+    }
+    for (int i = 0; i < nh; ++i) {
+        const float *c = e + 2 * i + 1;
+        double s = h1[0] * c[0];
+        for (int k = 1; k <= b; ++k)
+            s += h1[k] * (double(c[k]) + c[-k]);
+        high[i] = float(s);
+    }
+}
+
+// Synthesis filters of the odd pair: the lowpass one from the analysis
+// highpass, the highpass one from the analysis lowpass, with alternating signs.
+// Interleaved the two kernels give one kernel per output parity.
+struct OddKernels {
+    int r = 0;
+    std::vector<double> even, odd;   // index d + r, d = output - input position
+};
+
+OddKernels oddKernels(const Filters &f)
+{
+    const int a = int(f.lowpass.size()) / 2, b = int(f.highpass.size()) / 2;
+    OddKernels k;
+    k.r = std::max(a, b);
+    k.even.assign(std::size_t(2 * k.r + 1), 0.0);
+    k.odd.assign(std::size_t(2 * k.r + 1), 0.0);
+    for (int d = -k.r; d <= k.r; ++d) {
+        const int ad = d < 0 ? -d : d;
+        const double sign = (ad & 1) ? -1.0 : 1.0;
+        const double g0 = ad <= b ? sign * f.highpass[std::size_t(b + ad)] : 0.0;
+        const double g1 = ad <= a ? sign * f.lowpass[std::size_t(a + ad)] : 0.0;
+        // Even output: even inputs (even d) carry the low band, odd inputs the high.
+        k.even[std::size_t(d + k.r)] = (ad & 1) ? g1 : g0;
+        k.odd[std::size_t(d + k.r)] = (ad & 1) ? g0 : g1;
+    }
+    return k;
+}
+
+void synthesiseOdd(const float *low, const float *high, int n, float *y, const Filters &f)
+{
+    if (n == 1) {
+        y[0] = low[0];
+        return;
+    }
+    static thread_local const Filters *cachedFor = nullptr;
+    static thread_local std::vector<double> cLow, cHigh;
+    static thread_local OddKernels kern;
+    if (cachedFor != &f || cLow != f.lowpass || cHigh != f.highpass) {
+        kern = oddKernels(f);
+        cLow = f.lowpass;
+        cHigh = f.highpass;
+        cachedFor = &f;
+    }
+    const int r = kern.r;
+    tExt.resize(std::size_t(n + 2 * r + 2));
+    float *u = tExt.data() + r + 1;
+    // Interleave: even positions the low band, odd positions the high band.
+    for (int i = -r - 1; i < n + r + 1; ++i) {
+        const int j = (i >= 0 && i < n) ? i : reflectWhole(i, n);
+        u[i] = (j & 1) ? high[j >> 1] : low[j >> 1];
+    }
+    const double *ke = kern.even.data() + r, *ko = kern.odd.data() + r;
+    for (int m = 0; m < n; ++m) {
+        const double *k = (m & 1) ? ko : ke;
+        double s = 0;
+        for (int d = -r; d <= r; ++d)
+            s += k[d] * u[m - d];
+        y[m] = float(s);
+    }
+}
+
+// Even-length pair: half-sample symmetric extension; both bands are centred
+// between samples 2i and 2i + 1; the highpass filter is antisymmetric.
+void analyseEven(const float *x, int n, float *low, float *high, const Filters &f)
+{
+    const int l0 = int(f.lowpass.size()), l1 = int(f.highpass.size());
+    const int m = std::max(l0, l1);
+    tExt.resize(std::size_t(n + 2 * m));
+    float *e = tExt.data() + m;
+    for (int i = -m; i < n + m; ++i) {
+        bool flipped;
+        e[i] = x[(i >= 0 && i < n) ? i : reflectHalf(i, n, flipped)];
+    }
+    const int nl = lowCount(n), nh = n / 2;
+    for (int i = 0; i < nl; ++i) {
+        double s = 0;
+        for (int j = 0; j < l0; ++j)
+            s += f.lowpass[std::size_t(j)] * e[2 * i + j - (l0 / 2 - 1)];
+        low[i] = float(s);
+    }
+    for (int i = 0; i < nh; ++i) {
+        double s = 0;
+        for (int j = 0; j < l1; ++j)
+            s += f.highpass[std::size_t(j)] * e[2 * i + j - (l1 / 2 - 1)];
+        high[i] = float(s);
+    }
+}
+
+void synthesiseEven(const float *low, const float *high, int n, float *y, const Filters &f)
+{
+    // Upsample each band to full rate at its centre, extend it with the
+    // symmetry the analysis left it (symmetric low band, antisymmetric high
+    // band about the half-sample points), and filter with the synthesis pair.
+    const int l0 = int(f.lowpass.size()), l1 = int(f.highpass.size());
+    const int nl = lowCount(n), nh = n / 2;
+    std::fill(y, y + n, 0.0f);
+    // Synthesis lowpass from the analysis highpass and vice versa.
+    for (int m = 0; m < n; ++m) {
+        double s = 0;
+        for (int j = 0; j < l1; ++j) {
+            // g0[j] = (-1)^j h1[j]; band sample i contributes at m = 2i + (l1/2 - 1) - j + ...
+            const int t = m + j - (l1 / 2);  // position 2i
+            if (t & 1)
+                continue;
+            int i = t / 2;
+            double sign = (j & 1) ? -1.0 : 1.0;
+            // fold i into the low band (half-sample symmetric about -1/2 and nl - 1/2)
+            bool fl = false;
+            int ii = nl > 0 ? reflectHalf(i, nl, fl) : 0;
+            s += sign * f.highpass[std::size_t(j)] * (nl > 0 ? low[ii] : 0.0f);
+        }
+        for (int j = 0; j < l0; ++j) {
+            const int t = m + j - (l0 / 2);
+            if (t & 1)
+                continue;
+            int i = t / 2;
+            double sign = (j & 1) ? 1.0 : -1.0;
+            bool fl = false;
+            int ii = nh > 0 ? reflectHalf(i, nh, fl) : 0;
+            double v = nh > 0 ? high[ii] : 0.0;
+            s += sign * f.lowpass[std::size_t(j)] * (fl ? -v : v);
+        }
+        y[m] = float(s);
+    }
+}
+
+bool isOdd(const Filters &f) { return (f.lowpass.size() & 1) != 0; }
+
+} // namespace
+
+void analyse1d(const float *in, int stride, int n, float *out, const Filters &f, bool inverted)
+{
+    if (n <= 0)
+        return;
+    tIn.resize(std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        tIn[std::size_t(i)] = in[std::size_t(i) * std::size_t(stride)];
+    const int nl = lowCount(n), nh = n / 2;
+    float *low = inverted ? out + nh : out;
+    float *high = inverted ? out : out + nl;
+    if (isOdd(f))
+        analyseOdd(tIn.data(), n, low, high, f);
+    else
+        analyseEven(tIn.data(), n, low, high, f);
+}
+
+void synthesise1d(const float *in, int n, float *out, int stride, const Filters &f, bool inverted)
+{
+    if (n <= 0)
+        return;
+    const int nl = lowCount(n), nh = n / 2;
+    const float *low = inverted ? in + nh : in;
+    const float *high = inverted ? in : in + nl;
+    tOut.resize(std::size_t(n));
+    if (isOdd(f))
+        synthesiseOdd(low, high, n, tOut.data(), f);
+    else
+        synthesiseEven(low, high, n, tOut.data(), f);
+    for (int i = 0; i < n; ++i)
+        out[std::size_t(i) * std::size_t(stride)] = tOut[std::size_t(i)];
+}
+
+namespace {
+
+void splitRect(std::vector<float> &img, int width, const Split &s, const Filters &f)
+{
+    const Rect &r = s.r;
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    std::vector<float> line(std::size_t(std::max(r.w, r.h)));
+    for (int y = 0; y < r.h; ++y) {
+        float *row = img.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
+        analyse1d(row, 1, r.w, line.data(), f, s.invRows);
+        std::memcpy(row, line.data(), sizeof(float) * std::size_t(r.w));
+    }
+    for (int x = 0; x < r.w; ++x) {
+        float *col = img.data() + std::size_t(r.y) * std::size_t(width) + std::size_t(r.x + x);
+        analyse1d(col, width, r.h, line.data(), f, s.invCols);
+        for (int y = 0; y < r.h; ++y)
+            col[std::size_t(y) * std::size_t(width)] = line[std::size_t(y)];
+    }
+}
+
+void joinRect(std::vector<float> &img, int width, const Split &s, const Filters &f)
+{
+    const Rect &r = s.r;
+    if (r.w <= 0 || r.h <= 0)
+        return;
+    std::vector<float> line(std::size_t(std::max(r.w, r.h)));
+    for (int x = 0; x < r.w; ++x) {
+        float *col = img.data() + std::size_t(r.y) * std::size_t(width) + std::size_t(r.x + x);
+        for (int y = 0; y < r.h; ++y)
+            line[std::size_t(y)] = col[std::size_t(y) * std::size_t(width)];
+        synthesise1d(line.data(), r.h, col, width, f, s.invCols);
+    }
+    for (int y = 0; y < r.h; ++y) {
+        float *row = img.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
+        std::memcpy(line.data(), row, sizeof(float) * std::size_t(r.w));
+        synthesise1d(line.data(), r.w, row, 1, f, s.invRows);
+    }
+}
+
+// The four quarters of a split in frequency order (low/low, high-across,
+// high-down, high/high) and the inversion each of them inherits.
+struct Quarter {
+    Rect r;
+    bool invRows, invCols;
+};
+
+std::array<Quarter, 4> quarters(const Split &s)
+{
+    const Rect &r = s.r;
+    const int lw = lowCount(r.w), hw = r.w / 2, lh = lowCount(r.h), hh = r.h / 2;
+    // Geometric order: left part then right part; the left part is the
+    // highpass half when the rows are inverted.
+    const int leftW = s.invRows ? hw : lw, rightW = r.w - leftW;
+    const int topH = s.invCols ? hh : lh, bottomH = r.h - topH;
+    // A part that holds highpass output flips the inversion of what is split
+    // below it, lowpass output keeps it: so the first part is never inverted
+    // and the second always is.
+    const bool leftInv = false, rightInv = true;
+    const bool topInv = false, bottomInv = true;
+    return {{
+        {{r.x, r.y, leftW, topH}, leftInv, topInv},
+        {{r.x + leftW, r.y, rightW, topH}, rightInv, topInv},
+        {{r.x, r.y + topH, leftW, bottomH}, leftInv, bottomInv},
+        {{r.x + leftW, r.y + topH, rightW, bottomH}, rightInv, bottomInv},
+    }};
+}
+
+} // namespace
+
+bool gUseInversion = true;
+
+Tree buildTree(int width, int height)
+{
+    Tree t;
+    auto add = [&](const Rect &r, bool ir, bool ic) {
+        Split s{r, gUseInversion && ir, gUseInversion && ic};
+        t.splits.push_back(s);
+        return quarters(s);
+    };
+    const auto top = add({0, 0, width, height}, false, false);
+    const auto ll = add(top[0].r, top[0].invRows, top[0].invCols);
+    // The three outer quarters: subbands 52..63, four each.
+    for (int qi = 1; qi < 4; ++qi) {
+        const auto q = add(top[qi].r, top[qi].invRows, top[qi].invCols);
+        for (int c = 0; c < 4; ++c)
+            t.subbands[std::size_t(52 + 4 * (qi - 1) + c)] = q[c].r;
+    }
+    // Inside the low quarter: the first three quarters become sixteen
+    // subbands each (four groups of four); the last one stays whole.
+    const int firsts[3] = {3, 19, 35};
+    for (int qi = 0; qi < 3; ++qi) {
+        const auto g = add(ll[qi].r, ll[qi].invRows, ll[qi].invCols);
+        for (int gi = 0; gi < 4; ++gi) {
+            const auto c = add(g[gi].r, g[gi].invRows, g[gi].invCols);
+            for (int ci = 0; ci < 4; ++ci)
+                t.subbands[std::size_t(firsts[qi] + 4 * gi + ci)] = c[ci].r;
+        }
+    }
+    t.subbands[51] = ll[3].r;
+    // The lowest of all is split once more: subbands 0..3.
+    {
+        // Find the split whose first quarter is subband 3's rectangle.
+        const Split &owner = t.splits[3];   // the first of the sixteen-way group of the low quarter
+        (void)owner;
+        const Rect r3 = t.subbands[3];
+        // Its inversion flags: the low/low path of a non-inverted chain.
+        const auto q = add(r3, false, false);
+        for (int c = 0; c < 4; ++c)
+            t.subbands[std::size_t(c)] = q[c].r;
+    }
+    return t;
+}
+
+void analyse(std::vector<float> &image, int width, const Tree &tree, const Filters &filters)
+{
+    for (const auto &s : tree.splits)
+        splitRect(image, width, s, filters);
+}
+
+void synthesise(std::vector<float> &image, int width, const Tree &tree, const Filters &filters)
+{
+    for (auto it = tree.splits.rbegin(); it != tree.splits.rend(); ++it)
+        joinRect(image, width, *it, filters);
+}
+
+} // namespace wsq::detail
