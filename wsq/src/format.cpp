@@ -53,12 +53,12 @@ void writeFrame(Writer &w, const FrameHeader &f)
 
 static void writeTaps(Writer &w, const std::vector<double> &taps)
 {
-    // Only the half from the centre outwards is stored (the filters are
-    // symmetric or antisymmetric).
+    // Only half is stored, from the centre outwards (the filters are
+    // symmetric or antisymmetric); for even lengths the half left of centre.
     const std::size_t n = taps.size();
     const std::size_t half = (n + 1) / 2;
     for (std::size_t i = 0; i < half; ++i) {
-        double v = taps[n / 2 + i];
+        double v = (n & 1) ? taps[n / 2 + i] : taps[n / 2 - 1 - i];
         w.u8(v < 0 ? 1 : 0);
         Scaled s = toScaled(std::fabs(v), 0xFFFFFFFFu);
         w.u8(s.exponent);

@@ -82,11 +82,15 @@ bool readTaps(Cursor &c, std::vector<double> &taps, unsigned n, bool antisymmetr
         double v = fromScaled(s);
         if (sign)
             v = -v;
-        taps[n / 2 + i] = v;
-        if (n & 1)
-            taps[n / 2 - i] = v;
-        else
-            taps[n / 2 - 1 - i] = antisymmetric ? -v : v;
+        // Odd lengths: symmetric about the centre tap, stored from it
+        // outwards. Even lengths: stored from the left of the centre
+        // outwards; the highpass filter is antisymmetric.
+        if (n & 1) {
+            taps[n / 2 + i] = taps[n / 2 - i] = v;
+        } else {
+            taps[n / 2 - 1 - i] = v;
+            taps[n / 2 + i] = antisymmetric ? -v : v;
+        }
     }
     return c.ok;
 }

@@ -1,6 +1,7 @@
 #include "transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace wsq::detail {
@@ -154,42 +155,79 @@ void analyseEven(const float *x, int n, float *low, float *high, const Filters &
     }
 }
 
-void synthesiseEven(const float *low, const float *high, int n, float *y, const Filters &f)
+void synthesiseEvenRaw(const float *low, const float *high, int n, float *y, const Filters &f, double gain)
 {
-    // Upsample each band to full rate at its centre, extend it with the
-    // symmetry the analysis left it (symmetric low band, antisymmetric high
-    // band about the half-sample points), and filter with the synthesis pair.
+    // The bands extended as the analysis leaves them: over a period of n
+    // band samples, the low band symmetric and the high band antisymmetric
+    // about the half-sample points; then the synthesis pair (the lowpass
+    // from the analysis highpass with alternating signs and the other way
+    // round), both centred like the analysis filters.
     const int l0 = int(f.lowpass.size()), l1 = int(f.highpass.size());
     const int nl = lowCount(n), nh = n / 2;
-    std::fill(y, y + n, 0.0f);
-    // Synthesis lowpass from the analysis highpass and vice versa.
+    const int c0 = l0 / 2 - 1, c1 = l1 / 2 - 1;
+    auto lowAt = [&](int i) -> double {
+        i %= n;
+        if (i < 0)
+            i += n;
+        return i < nl ? low[i] : low[n - 1 - i];
+    };
+    auto highAt = [&](int i) -> double {
+        i %= n;
+        if (i < 0)
+            i += n;
+        if (i < nh)
+            return high[i];
+        if ((n & 1) && i == nh)
+            return 0.0;
+        return -high[n - 1 - i];
+    };
     for (int m = 0; m < n; ++m) {
         double s = 0;
-        for (int j = 0; j < l1; ++j) {
-            // g0[j] = (-1)^j h1[j]; band sample i contributes at m = 2i + (l1/2 - 1) - j + ...
-            const int t = m + j - (l1 / 2);  // position 2i
-            if (t & 1)
-                continue;
-            int i = t / 2;
-            double sign = (j & 1) ? -1.0 : 1.0;
-            // fold i into the low band (half-sample symmetric about -1/2 and nl - 1/2)
-            bool fl = false;
-            int ii = nl > 0 ? reflectHalf(i, nl, fl) : 0;
-            s += sign * f.highpass[std::size_t(j)] * (nl > 0 ? low[ii] : 0.0f);
+        // g0(k) = (-1)^k h1[k] at k = m - 2i + c1
+        for (int k = (m + c1) & 1; k < l1; k += 2) {
+            const int i = (m + c1 - k) / 2;
+            s += ((k & 1) ? -1.0 : 1.0) * f.highpass[std::size_t(k)] * lowAt(i);
         }
-        for (int j = 0; j < l0; ++j) {
-            const int t = m + j - (l0 / 2);
-            if (t & 1)
-                continue;
-            int i = t / 2;
-            double sign = (j & 1) ? 1.0 : -1.0;
-            bool fl = false;
-            int ii = nh > 0 ? reflectHalf(i, nh, fl) : 0;
-            double v = nh > 0 ? high[ii] : 0.0;
-            s += sign * f.lowpass[std::size_t(j)] * (fl ? -v : v);
+        for (int k = (m + c0) & 1; k < l0; k += 2) {
+            const int i = (m + c0 - k) / 2;
+            s += ((k & 1) ? -1.0 : 1.0) * f.lowpass[std::size_t(k)] * highAt(i);
         }
-        y[m] = float(s);
+        y[m] = float(s * gain);
     }
+}
+
+// Encoders differ in the polarity (and may differ in the scale) of the
+// highpass filter they send; the synthesis pair above reconstructs up to one
+// constant factor, which a short test signal measures.
+double evenGain(const Filters &f)
+{
+    static thread_local std::vector<double> cLow, cHigh;
+    static thread_local double cGain = 1.0;
+    if (cLow == f.lowpass && cHigh == f.highpass)
+        return cGain;
+    constexpr int n = 32;
+    float x[n], c[n], y[n];
+    for (int i = 0; i < n; ++i)
+        x[i] = float((i * 37 + 11) % 23) - 11.0f;
+    analyseEven(x, n, c, c + lowCount(n), f);
+    synthesiseEvenRaw(c, c + lowCount(n), n, y, f, 1.0);
+    double xy = 0, yy = 0;
+    for (int i = 0; i < n; ++i) {
+        xy += double(x[i]) * y[i];
+        yy += double(y[i]) * y[i];
+    }
+    double g = yy > 0 ? xy / yy : 1.0;
+    if (!std::isfinite(g) || g == 0.0)
+        g = 1.0;
+    cLow = f.lowpass;
+    cHigh = f.highpass;
+    cGain = g;
+    return g;
+}
+
+void synthesiseEven(const float *low, const float *high, int n, float *y, const Filters &f)
+{
+    synthesiseEvenRaw(low, high, n, y, f, evenGain(f));
 }
 
 bool isOdd(const Filters &f) { return (f.lowpass.size() & 1) != 0; }
@@ -298,13 +336,11 @@ std::array<Quarter, 4> quarters(const Split &s)
 
 } // namespace
 
-bool gUseInversion = true;
-
 Tree buildTree(int width, int height)
 {
     Tree t;
     auto add = [&](const Rect &r, bool ir, bool ic) {
-        Split s{r, gUseInversion && ir, gUseInversion && ic};
+        Split s{r, ir, ic};
         t.splits.push_back(s);
         return quarters(s);
     };
@@ -329,16 +365,10 @@ Tree buildTree(int width, int height)
     }
     t.subbands[51] = ll[3].r;
     // The lowest of all is split once more: subbands 0..3.
-    {
-        // Find the split whose first quarter is subband 3's rectangle.
-        const Split &owner = t.splits[3];   // the first of the sixteen-way group of the low quarter
-        (void)owner;
-        const Rect r3 = t.subbands[3];
-        // Its inversion flags: the low/low path of a non-inverted chain.
-        const auto q = add(r3, false, false);
-        for (int c = 0; c < 4; ++c)
-            t.subbands[std::size_t(c)] = q[c].r;
-    }
+    // (it lies on the all-lowpass path, so nothing is inverted).
+    const auto q = add(t.subbands[3], false, false);
+    for (int c = 0; c < 4; ++c)
+        t.subbands[std::size_t(c)] = q[c].r;
     return t;
 }
 
