@@ -268,6 +268,170 @@ void synthesise1d(const float *in, int n, float *out, int stride, const Filters 
 
 namespace {
 
+// The odd-length bank in single precision, set up once per image: the
+// analysis taps from the centre outwards and the two interleaved synthesis
+// kernels.
+struct OddBank {
+    int a = 0, b = 0, r = 0;
+    std::vector<float> h0, h1;       // centre first
+    std::vector<float> even, odd;    // index d + r
+    explicit OddBank(const Filters &f)
+    {
+        a = int(f.lowpass.size()) / 2;
+        b = int(f.highpass.size()) / 2;
+        for (int k = 0; k <= a; ++k)
+            h0.push_back(float(f.lowpass[std::size_t(a + k)]));
+        for (int k = 0; k <= b; ++k)
+            h1.push_back(float(f.highpass[std::size_t(b + k)]));
+        const OddKernels k = oddKernels(f);
+        r = k.r;
+        even.assign(k.even.begin(), k.even.end());
+        odd.assign(k.odd.begin(), k.odd.end());
+    }
+};
+
+thread_local std::vector<float> tBlock;
+thread_local std::vector<const float *> tRows;
+
+float *rowAt(std::vector<float> &img, int width, const Rect &r, int y)
+{
+    return img.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
+}
+
+// dst[x] = sum of taps[k] * (rows[k][x] + rows[-k][x]) over a symmetric filter.
+void symmetricRows(float *dst, const float *const *rows, const float *taps, int half, int w)
+{
+    const float *c = rows[0];
+    const float t0 = taps[0];
+    for (int x = 0; x < w; ++x)
+        dst[x] = t0 * c[x];
+    for (int k = 1; k <= half; ++k) {
+        const float *p = rows[k], *m = rows[-k];
+        const float t = taps[k];
+        for (int x = 0; x < w; ++x)
+            dst[x] += t * (p[x] + m[x]);
+    }
+}
+
+void analyseRowsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
+{
+    const Rect &r = s.r;
+    const int n = r.w, nl = lowCount(n), nh = n / 2;
+    const int m = std::max(bank.a, bank.b) + 1;
+    tExt.resize(std::size_t(n + 2 * m));
+    std::vector<float> line(static_cast<std::size_t>(n));
+    float *low = s.invRows ? line.data() + nh : line.data();
+    float *high = s.invRows ? line.data() : line.data() + nl;
+    for (int y = 0; y < r.h; ++y) {
+        float *row = rowAt(img, width, r, y);
+        if (n == 1)
+            continue;
+        float *e = tExt.data() + m;
+        std::memcpy(e, row, sizeof(float) * std::size_t(n));
+        for (int i = 1; i <= m; ++i) {
+            e[-i] = row[reflectWhole(-i, n)];
+            e[n - 1 + i] = row[reflectWhole(n - 1 + i, n)];
+        }
+        for (int i = 0; i < nl; ++i) {
+            const float *c = e + 2 * i;
+            float acc = bank.h0[0] * c[0];
+            for (int k = 1; k <= bank.a; ++k)
+                acc += bank.h0[std::size_t(k)] * (c[k] + c[-k]);
+            low[i] = acc;
+        }
+        for (int i = 0; i < nh; ++i) {
+            const float *c = e + 2 * i + 1;
+            float acc = bank.h1[0] * c[0];
+            for (int k = 1; k <= bank.b; ++k)
+                acc += bank.h1[std::size_t(k)] * (c[k] + c[-k]);
+            high[i] = acc;
+        }
+        std::memcpy(row, line.data(), sizeof(float) * std::size_t(n));
+    }
+}
+
+void analyseColumnsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
+{
+    const Rect &r = s.r;
+    const int n = r.h, w = r.w, nl = lowCount(n), nh = n / 2;
+    if (n == 1)
+        return;
+    const int m = std::max(bank.a, bank.b) + 1;
+    tRows.resize(std::size_t(n + 2 * m));
+    const float **rows = tRows.data() + m;
+    for (int j = -m; j < n + m; ++j)
+        rows[j] = rowAt(img, width, r, reflectWhole(j, n));
+    tBlock.resize(std::size_t(w) * std::size_t(n));
+    const int lowStart = s.invCols ? nh : 0, highStart = s.invCols ? 0 : nl;
+    for (int i = 0; i < nl; ++i)
+        symmetricRows(tBlock.data() + std::size_t(lowStart + i) * std::size_t(w), rows + 2 * i, bank.h0.data(), bank.a, w);
+    for (int i = 0; i < nh; ++i)
+        symmetricRows(tBlock.data() + std::size_t(highStart + i) * std::size_t(w), rows + 2 * i + 1, bank.h1.data(), bank.b, w);
+    for (int y = 0; y < n; ++y)
+        std::memcpy(rowAt(img, width, r, y), tBlock.data() + std::size_t(y) * std::size_t(w), sizeof(float) * std::size_t(w));
+}
+
+void synthesiseColumnsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
+{
+    const Rect &r = s.r;
+    const int n = r.h, w = r.w, nl = lowCount(n), nh = n / 2;
+    if (n == 1)
+        return;
+    const int m = bank.r + 1;
+    const int lowStart = s.invCols ? nh : 0, highStart = s.invCols ? 0 : nl;
+    // Rows of the interleaved signal: even positions from the low band, odd
+    // positions from the high band, folded at the edges.
+    tRows.resize(std::size_t(n + 2 * m));
+    const float **u = tRows.data() + m;
+    for (int j = -m; j < n + m; ++j) {
+        const int jj = reflectWhole(j, n);
+        u[j] = rowAt(img, width, r, (jj & 1) ? highStart + (jj >> 1) : lowStart + (jj >> 1));
+    }
+    tBlock.resize(std::size_t(w) * std::size_t(n));
+    for (int y = 0; y < n; ++y) {
+        const float *k = ((y & 1) ? bank.odd.data() : bank.even.data()) + bank.r;
+        float *dst = tBlock.data() + std::size_t(y) * std::size_t(w);
+        std::fill(dst, dst + w, 0.0f);
+        for (int d = -bank.r; d <= bank.r; ++d) {
+            const float t = k[d];
+            if (t == 0.0f)
+                continue;
+            const float *src = u[y - d];
+            for (int x = 0; x < w; ++x)
+                dst[x] += t * src[x];
+        }
+    }
+    for (int y = 0; y < n; ++y)
+        std::memcpy(rowAt(img, width, r, y), tBlock.data() + std::size_t(y) * std::size_t(w), sizeof(float) * std::size_t(w));
+}
+
+void synthesiseRowsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
+{
+    const Rect &r = s.r;
+    const int n = r.w, nl = lowCount(n), nh = n / 2;
+    if (n == 1)
+        return;
+    const int m = bank.r + 1;
+    tExt.resize(std::size_t(n + 2 * m));
+    float *u = tExt.data() + m;
+    const int lowStart = s.invRows ? nh : 0, highStart = s.invRows ? 0 : nl;
+    const float *ke = bank.even.data() + bank.r, *ko = bank.odd.data() + bank.r;
+    for (int y = 0; y < r.h; ++y) {
+        float *row = rowAt(img, width, r, y);
+        for (int j = -m; j < n + m; ++j) {
+            const int jj = (j >= 0 && j < n) ? j : reflectWhole(j, n);
+            u[j] = row[(jj & 1) ? highStart + (jj >> 1) : lowStart + (jj >> 1)];
+        }
+        for (int x = 0; x < n; ++x) {
+            const float *k = (x & 1) ? ko : ke;
+            float acc = 0;
+            for (int d = -bank.r; d <= bank.r; ++d)
+                acc += k[d] * u[x - d];
+            row[x] = acc;
+        }
+    }
+}
+
 void splitRect(std::vector<float> &img, int width, const Split &s, const Filters &f)
 {
     const Rect &r = s.r;
@@ -372,16 +536,38 @@ Tree buildTree(int width, int height)
     return t;
 }
 
+// Odd-length banks (the usual case) run whole rows at a time; even-length
+// ones take the general one-dimensional path.
 void analyse(std::vector<float> &image, int width, const Tree &tree, const Filters &filters)
 {
-    for (const auto &s : tree.splits)
-        splitRect(image, width, s, filters);
+    if (!isOdd(filters)) {
+        for (const auto &s : tree.splits)
+            splitRect(image, width, s, filters);
+        return;
+    }
+    const OddBank bank(filters);
+    for (const auto &s : tree.splits) {
+        if (s.r.w <= 0 || s.r.h <= 0)
+            continue;
+        analyseRowsOdd(image, width, s, bank);
+        analyseColumnsOdd(image, width, s, bank);
+    }
 }
 
 void synthesise(std::vector<float> &image, int width, const Tree &tree, const Filters &filters)
 {
-    for (auto it = tree.splits.rbegin(); it != tree.splits.rend(); ++it)
-        joinRect(image, width, *it, filters);
+    if (!isOdd(filters)) {
+        for (auto it = tree.splits.rbegin(); it != tree.splits.rend(); ++it)
+            joinRect(image, width, *it, filters);
+        return;
+    }
+    const OddBank bank(filters);
+    for (auto it = tree.splits.rbegin(); it != tree.splits.rend(); ++it) {
+        if (it->r.w <= 0 || it->r.h <= 0)
+            continue;
+        synthesiseColumnsOdd(image, width, *it, bank);
+        synthesiseRowsOdd(image, width, *it, bank);
+    }
 }
 
 } // namespace wsq::detail
