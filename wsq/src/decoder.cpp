@@ -220,9 +220,10 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
     out.pixels.resize(image.size());
     const float rescale = float(t.frame.rescale), mean = float(t.frame.mean);
     for (std::size_t i = 0; i < image.size(); ++i) {
-        float v = image[i] * rescale + mean;
-        v = std::floor(v + 0.5f);
-        out.pixels[i] = std::uint8_t(v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v);
+        // Absurd filter taps or scales can overflow to infinity or NaN;
+        // those pixels end up black or white, not undefined.
+        const float v = std::floor(image[i] * rescale + mean + 0.5f);
+        out.pixels[i] = std::uint8_t(v >= 255.0f ? 255.0f : v >= 0.0f ? v : 0.0f);
     }
     if (info)
         fillInfo(t, *info);

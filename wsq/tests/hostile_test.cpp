@@ -4,6 +4,10 @@
 
 #include <wsq/wsq.h>
 
+#include <suite/fileio.h>
+
+#include <filesystem>
+
 #include "format.h"
 #include "test_images.h"
 
@@ -150,6 +154,26 @@ TEST(HostileInput, HeaderReaderRefusesWhatTheDecoderRefuses)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->width, 37);
     EXPECT_EQ(info->height, 29);
+}
+
+} // namespace
+
+namespace {
+
+// Inputs that once broke the decoder: each must decode or fail cleanly.
+TEST(HostileInput, FormerCrashersFailCleanly)
+{
+    int n = 0;
+    for (const auto &e : std::filesystem::directory_iterator(WSQ_CRASHERS_DIR)) {
+        SCOPED_TRACE(e.path().string());
+        const auto bytes = suite::readFile(e.path().string());
+        ASSERT_TRUE(bytes);
+        std::string error;
+        if (!wsq::decode(*bytes, nullptr, &error))
+            EXPECT_FALSE(error.empty());
+        ++n;
+    }
+    EXPECT_GT(n, 0);
 }
 
 } // namespace
