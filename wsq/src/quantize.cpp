@@ -53,25 +53,42 @@ QuantTable finish(const std::array<double, kSubbands> &width)
 
 } // namespace
 
+namespace {
+
+// Sample variance of a window of one subband (n - 1 in the denominator); a
+// lone coefficient counts by its square, its spread about zero.
+double windowVariance(const std::vector<float> &c, int width, int x0, int y0, int w, int h)
+{
+    const std::size_t n = std::size_t(w) * std::size_t(h);
+    double sum = 0, sq = 0;
+    for (int y = 0; y < h; ++y) {
+        const float *row = c.data() + std::size_t(y0 + y) * std::size_t(width) + std::size_t(x0);
+        for (int x = 0; x < w; ++x) {
+            sum += row[x];
+            sq += double(row[x]) * row[x];
+        }
+    }
+    if (n == 1)
+        return sq;
+    return (sq - sum * sum / double(n)) / double(n - 1);
+}
+
+} // namespace
+
 std::array<double, kSubbands> subbandVariances(const std::vector<float> &c, int width, const Tree &tree)
 {
     std::array<double, kSubbands> v{};
     for (int k = 0; k < kCodedSubbands; ++k) {
         const Rect &r = tree.subbands[std::size_t(k)];
+        // The central part: the edges carry the symmetric extension. In the
+        // tiny subbands of small images that part may hold fewer than two
+        // coefficients; the whole subband is measured then.
         const int x0 = r.w / 8, w = 3 * r.w / 4;
         const int y0 = 9 * r.h / 32, h = 7 * r.h / 16;
-        const std::size_t n = std::size_t(w) * std::size_t(h);
-        if (n < 2)
-            continue;
-        double sum = 0, sq = 0;
-        for (int y = 0; y < h; ++y) {
-            const float *row = c.data() + std::size_t(r.y + y0 + y) * std::size_t(width) + std::size_t(r.x + x0);
-            for (int x = 0; x < w; ++x) {
-                sum += row[x];
-                sq += double(row[x]) * row[x];
-            }
-        }
-        v[std::size_t(k)] = (sq - sum * sum / double(n)) / double(n - 1);
+        if (std::int64_t(w) * h >= 2)
+            v[std::size_t(k)] = windowVariance(c, width, r.x + x0, r.y + y0, w, h);
+        else if (r.w > 0 && r.h > 0)
+            v[std::size_t(k)] = windowVariance(c, width, r.x, r.y, r.w, r.h);
     }
     return v;
 }

@@ -11,7 +11,8 @@
 namespace wsq::detail {
 
 // Variance of each subband over its central part (the edges carry the
-// extension and are left out). Subbands 60..63 are not measured.
+// extension and are left out), or over all of it when it is too small for
+// that. Subbands 60..63 are not measured.
 std::array<double, kSubbands> subbandVariances(const std::vector<float> &coeffs, int width, const Tree &tree);
 
 // Bin widths: Q_k = q'_k / q with q'_k = 1 for the four lowest subbands and

@@ -72,8 +72,10 @@ TEST(Codec, RoundTripsEverySizeTheFormatAllows)
             ASSERT_TRUE(back) << error;
             EXPECT_EQ(back->width, w);
             EXPECT_EQ(back->height, h);
-            if (w >= 64 && h >= 48)
-                EXPECT_GT(wsqtest::psnr(img, *back), 24.0);
+            // Small images keep their detail too: their tiny subbands are
+            // still measured and coded.
+            if (w >= 8 && h >= 8)
+                EXPECT_GT(wsqtest::psnr(img, *back), 30.0);
         }
     }
 }
@@ -120,6 +122,7 @@ TEST(Codec, RefusesImagesItCannotCarry)
     EXPECT_FALSE(wsq::encode(suite::GreyImage{0, 5, {}}, wsq::byBitRate(1), &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(wsq::encode(suite::GreyImage{70000, 1, std::vector<std::uint8_t>(70000)}, wsq::byBitRate(1), &error));
+    EXPECT_FALSE(wsq::encode(suite::GreyImage{4097, 4096, std::vector<std::uint8_t>(4097 * 4096)}, wsq::byBitRate(1), &error));
     EXPECT_FALSE(wsq::encode(suite::GreyImage{4, 4, std::vector<std::uint8_t>(15)}, wsq::byBitRate(1), &error));
     EXPECT_FALSE(wsq::encode(wsqtest::ridges(8, 8), wsq::byBitRate(0), &error));
     EXPECT_FALSE(wsq::encode(wsqtest::ridges(8, 8), wsq::byQuality(-1), &error));

@@ -88,6 +88,7 @@ TEST(HostileInput, MadeUpFilesAreRefusedWithAReason)
         {"zero-length segment", p.soi + std::string("\xFF\xA8\x00\x00", 4), "longer than the file"},
         {"image of no width", p.soi + p.filters + p.quant + frameOf(0, 10) + p.tail, "no size"},
         {"absurd size", p.soi + p.filters + p.quant + frameOf(65535, 65535) + p.tail, "larger than"},
+        {"one row over the pixel limit", p.soi + p.filters + p.quant + frameOf(4096, 4097) + p.tail, "larger than"},
         {"second frame", p.soi + p.filters + p.quant + p.frame + p.frame + p.tail, "second frame"},
         {"blocks before the tables", p.soi + p.frame + p.tail, "before the frame header or the tables"},
         {"filters of mixed parity", p.soi + std::string("\xFF\xA4\x00\x04\x09\x06", 6) + eoi, "unusable lengths"},

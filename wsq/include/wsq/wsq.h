@@ -14,9 +14,10 @@
 namespace wsq {
 
 // The largest image the decoder accepts (and the encoder writes): any width
-// and height the 16-bit frame fields allow, but no more pixels than this, so
-// a hostile header cannot make us allocate gigabytes.
-inline constexpr std::int64_t kMaxPixels = 64LL * 1024 * 1024;
+// and height the 16-bit frame fields allow, but no more pixels than this
+// (a whole 500 ppi card is 4000 x 4000), so a hostile header cannot make us
+// allocate gigabytes. Decoding needs about 9 bytes per pixel.
+inline constexpr std::int64_t kMaxPixels = 4096LL * 4096;
 
 // Everything a file says about its image without decoding the pixels.
 struct Info {
