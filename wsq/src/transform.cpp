@@ -313,38 +313,55 @@ void symmetricRows(float *dst, const float *const *rows, const float *taps, int 
     }
 }
 
+// dst[i] += t * (p[i] + q[i]), the inner step of a symmetric filter.
+inline void addPair(float *dst, const float *p, const float *q, float t, int n)
+{
+    for (int i = 0; i < n; ++i)
+        dst[i] += t * (p[i] + q[i]);
+}
+
+thread_local std::vector<float> tEven, tOdd;
+
+// Rows are split into their even and odd samples first, so that every tap
+// of both filters runs over contiguous memory.
 void analyseRowsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
 {
     const Rect &r = s.r;
     const int n = r.w, nl = lowCount(n), nh = n / 2;
-    const int m = std::max(bank.a, bank.b) + 1;
-    tExt.resize(std::size_t(n + 2 * m));
+    if (n == 1)
+        return;
+    const int half = (std::max(bank.a, bank.b) + 2) / 2;   // margin in phase samples
+    const int len = nl + 2 * half + 1;
+    tEven.resize(std::size_t(len));
+    tOdd.resize(std::size_t(len));
+    float *ev = tEven.data() + half, *od = tOdd.data() + half;   // ev[j] = x[2j], od[j] = x[2j + 1]
     std::vector<float> line(static_cast<std::size_t>(n));
     float *low = s.invRows ? line.data() + nh : line.data();
     float *high = s.invRows ? line.data() : line.data() + nl;
     for (int y = 0; y < r.h; ++y) {
         float *row = rowAt(img, width, r, y);
-        if (n == 1)
-            continue;
-        float *e = tExt.data() + m;
-        std::memcpy(e, row, sizeof(float) * std::size_t(n));
-        for (int i = 1; i <= m; ++i) {
-            e[-i] = row[reflectWhole(-i, n)];
-            e[n - 1 + i] = row[reflectWhole(n - 1 + i, n)];
+        for (int j = -half; j < nl + half + 1 - 1; ++j) {
+            const int e = 2 * j, o = 2 * j + 1;
+            ev[j] = row[(e >= 0 && e < n) ? e : reflectWhole(e, n)];
+            od[j] = row[(o >= 0 && o < n) ? o : reflectWhole(o, n)];
         }
-        for (int i = 0; i < nl; ++i) {
-            const float *c = e + 2 * i;
-            float acc = bank.h0[0] * c[0];
-            for (int k = 1; k <= bank.a; ++k)
-                acc += bank.h0[std::size_t(k)] * (c[k] + c[-k]);
-            low[i] = acc;
+        // low[i] = sum over k of h0[|k|] x[2i + k]
+        for (int i = 0; i < nl; ++i)
+            low[i] = bank.h0[0] * ev[i];
+        for (int k = 1; k <= bank.a; ++k) {
+            if (k & 1)
+                addPair(low, od + (k - 1) / 2, od - (k + 1) / 2, bank.h0[std::size_t(k)], nl);
+            else
+                addPair(low, ev + k / 2, ev - k / 2, bank.h0[std::size_t(k)], nl);
         }
-        for (int i = 0; i < nh; ++i) {
-            const float *c = e + 2 * i + 1;
-            float acc = bank.h1[0] * c[0];
-            for (int k = 1; k <= bank.b; ++k)
-                acc += bank.h1[std::size_t(k)] * (c[k] + c[-k]);
-            high[i] = acc;
+        // high[i] = sum over k of h1[|k|] x[2i + 1 + k]
+        for (int i = 0; i < nh; ++i)
+            high[i] = bank.h1[0] * od[i];
+        for (int k = 1; k <= bank.b; ++k) {
+            if (k & 1)
+                addPair(high, ev + (k + 1) / 2, ev - (k - 1) / 2, bank.h1[std::size_t(k)], nh);
+            else
+                addPair(high, od + k / 2, od - k / 2, bank.h1[std::size_t(k)], nh);
         }
         std::memcpy(row, line.data(), sizeof(float) * std::size_t(n));
     }
@@ -405,30 +422,51 @@ void synthesiseColumnsOdd(std::vector<float> &img, int width, const Split &s, co
         std::memcpy(rowAt(img, width, r, y), tBlock.data() + std::size_t(y) * std::size_t(w), sizeof(float) * std::size_t(w));
 }
 
+// The same by phases: even outputs and odd outputs each sum the low and
+// the high band over contiguous memory, and are interleaved at the end.
 void synthesiseRowsOdd(std::vector<float> &img, int width, const Split &s, const OddBank &bank)
 {
     const Rect &r = s.r;
     const int n = r.w, nl = lowCount(n), nh = n / 2;
     if (n == 1)
         return;
-    const int m = bank.r + 1;
-    tExt.resize(std::size_t(n + 2 * m));
-    float *u = tExt.data() + m;
+    const int half = bank.r / 2 + 2;
+    const int len = nl + 2 * half + 1;
+    tEven.resize(std::size_t(len));
+    tOdd.resize(std::size_t(len));
+    tOut.resize(std::size_t(2 * nl + 2));
+    float *lo = tEven.data() + half, *hi = tOdd.data() + half;   // lo[j] = u[2j], hi[j] = u[2j + 1]
+    float *ye = tOut.data(), *yo = tOut.data() + nl + 1;
     const int lowStart = s.invRows ? nh : 0, highStart = s.invRows ? 0 : nl;
     const float *ke = bank.even.data() + bank.r, *ko = bank.odd.data() + bank.r;
     for (int y = 0; y < r.h; ++y) {
         float *row = rowAt(img, width, r, y);
-        for (int j = -m; j < n + m; ++j) {
-            const int jj = (j >= 0 && j < n) ? j : reflectWhole(j, n);
-            u[j] = row[(jj & 1) ? highStart + (jj >> 1) : lowStart + (jj >> 1)];
+        for (int j = -half; j < nl + half; ++j) {
+            const int e = reflectWhole(2 * j, n), o = reflectWhole(2 * j + 1, n);
+            lo[j] = row[(e & 1) ? highStart + (e >> 1) : lowStart + (e >> 1)];
+            hi[j] = row[(o & 1) ? highStart + (o >> 1) : lowStart + (o >> 1)];
         }
-        for (int x = 0; x < n; ++x) {
-            const float *k = (x & 1) ? ko : ke;
-            float acc = 0;
-            for (int d = -bank.r; d <= bank.r; ++d)
-                acc += k[d] * u[x - d];
-            row[x] = acc;
+        std::fill(ye, ye + nl, 0.0f);
+        std::fill(yo, yo + nh, 0.0f);
+        for (int d = -bank.r; d <= bank.r; ++d) {
+            // even output 2j takes u[2j - d]; odd output 2j + 1 takes u[2j + 1 - d]
+            const float te = ke[d], to = ko[d];
+            const int de = (d >= 0) ? d / 2 : -((-d + 1) / 2);   // floor(d / 2)
+            const float *srcE = (d & 1) ? hi - de - 1 : lo - de;
+            const float *srcO = (d & 1) ? lo - de : hi - de;
+            if (te != 0.0f)
+                for (int j = 0; j < nl; ++j)
+                    ye[j] += te * srcE[j];
+            if (to != 0.0f)
+                for (int j = 0; j < nh; ++j)
+                    yo[j] += to * srcO[j];
         }
+        for (int j = 0; j < nh; ++j) {
+            row[2 * j] = ye[j];
+            row[2 * j + 1] = yo[j];
+        }
+        if (n & 1)
+            row[n - 1] = ye[nl - 1];
     }
 }
 
