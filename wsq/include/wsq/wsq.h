@@ -72,7 +72,7 @@ struct RatioResult {
     int rounds = 0;
     bool reached = false;  // the last ratio lies in the range
 };
-inline constexpr int kMaxRatioRounds = 20;
+inline constexpr int kMaxRatioRounds = 30;
 std::optional<RatioResult> encodeForRatio(const suite::GreyImage &image, double target = 5.0,
                                           int ppi = 500, int maxRounds = kMaxRatioRounds,
                                           std::string *error = nullptr);
