@@ -38,35 +38,7 @@ int lowCount(int n) { return (n + 1) / 2; }
 // Scratch buffers reused across rows and columns.
 thread_local std::vector<float> tIn, tExt, tOut;
 
-void analyseOdd(const float *x, int n, float *low, float *high, const Filters &f)
-{
-    const int a = int(f.lowpass.size()) / 2, b = int(f.highpass.size()) / 2;
-    const int m = std::max(a, b) + 1;
-    tExt.resize(std::size_t(n + 2 * m));
-    float *e = tExt.data() + m;
-    for (int i = -m; i < n + m; ++i)
-        e[i] = x[(i >= 0 && i < n) ? i : reflectWhole(i, n)];
-    const int nl = lowCount(n), nh = n / 2;
-    const double *h0 = f.lowpass.data() + a, *h1 = f.highpass.data() + b;
-    if (n == 1) {
-        low[0] = x[0];
-        return;
-    }
-    for (int i = 0; i < nl; ++i) {
-        const float *c = e + 2 * i;
-        double s = h0[0] * c[0];
-        for (int k = 1; k <= a; ++k)
-            s += h0[k] * (double(c[k]) + c[-k]);
-        low[i] = float(s);
-    }
-    for (int i = 0; i < nh; ++i) {
-        const float *c = e + 2 * i + 1;
-        double s = h1[0] * c[0];
-        for (int k = 1; k <= b; ++k)
-            s += h1[k] * (double(c[k]) + c[-k]);
-        high[i] = float(s);
-    }
-}
+void analyseEven(const float *x, int n, float *low, float *high, const Filters &f);
 
 // Synthesis filters of the odd pair: the lowpass one from the analysis
 // highpass, the highpass one from the analysis lowpass, with alternating signs.
@@ -93,39 +65,6 @@ OddKernels oddKernels(const Filters &f)
         k.odd[std::size_t(d + k.r)] = (ad & 1) ? g0 : g1;
     }
     return k;
-}
-
-void synthesiseOdd(const float *low, const float *high, int n, float *y, const Filters &f)
-{
-    if (n == 1) {
-        y[0] = low[0];
-        return;
-    }
-    static thread_local const Filters *cachedFor = nullptr;
-    static thread_local std::vector<double> cLow, cHigh;
-    static thread_local OddKernels kern;
-    if (cachedFor != &f || cLow != f.lowpass || cHigh != f.highpass) {
-        kern = oddKernels(f);
-        cLow = f.lowpass;
-        cHigh = f.highpass;
-        cachedFor = &f;
-    }
-    const int r = kern.r;
-    tExt.resize(std::size_t(n + 2 * r + 2));
-    float *u = tExt.data() + r + 1;
-    // Interleave: even positions the low band, odd positions the high band.
-    for (int i = -r - 1; i < n + r + 1; ++i) {
-        const int j = (i >= 0 && i < n) ? i : reflectWhole(i, n);
-        u[i] = (j & 1) ? high[j >> 1] : low[j >> 1];
-    }
-    const double *ke = kern.even.data() + r, *ko = kern.odd.data() + r;
-    for (int m = 0; m < n; ++m) {
-        const double *k = (m & 1) ? ko : ke;
-        double s = 0;
-        for (int d = -r; d <= r; ++d)
-            s += k[d] * u[m - d];
-        y[m] = float(s);
-    }
 }
 
 // Even-length pair: half-sample symmetric extension; both bands are centred
@@ -232,9 +171,10 @@ void synthesiseEven(const float *low, const float *high, int n, float *y, const 
 
 bool isOdd(const Filters &f) { return (f.lowpass.size() & 1) != 0; }
 
-} // namespace
-
-void analyse1d(const float *in, int stride, int n, float *out, const Filters &f, bool inverted)
+// One line through the even-length pair: n samples at `in` with `stride`
+// to `out` (contiguous), low part then high part, or the other way round
+// when inverted; and back.
+void analyseLineEven(const float *in, int stride, int n, float *out, const Filters &f, bool inverted)
 {
     if (n <= 0)
         return;
@@ -242,29 +182,21 @@ void analyse1d(const float *in, int stride, int n, float *out, const Filters &f,
     for (int i = 0; i < n; ++i)
         tIn[std::size_t(i)] = in[std::size_t(i) * std::size_t(stride)];
     const int nl = lowCount(n), nh = n / 2;
-    float *low = inverted ? out + nh : out;
-    float *high = inverted ? out : out + nl;
-    if (isOdd(f))
-        analyseOdd(tIn.data(), n, low, high, f);
-    else
-        analyseEven(tIn.data(), n, low, high, f);
+    analyseEven(tIn.data(), n, inverted ? out + nh : out, inverted ? out : out + nl, f);
 }
 
-void synthesise1d(const float *in, int n, float *out, int stride, const Filters &f, bool inverted)
+void synthesiseLineEven(const float *in, int n, float *out, int stride, const Filters &f, bool inverted)
 {
     if (n <= 0)
         return;
     const int nl = lowCount(n), nh = n / 2;
-    const float *low = inverted ? in + nh : in;
-    const float *high = inverted ? in : in + nl;
     tOut.resize(std::size_t(n));
-    if (isOdd(f))
-        synthesiseOdd(low, high, n, tOut.data(), f);
-    else
-        synthesiseEven(low, high, n, tOut.data(), f);
+    synthesiseEven(inverted ? in + nh : in, inverted ? in : in + nl, n, tOut.data(), f);
     for (int i = 0; i < n; ++i)
         out[std::size_t(i) * std::size_t(stride)] = tOut[std::size_t(i)];
 }
+
+} // namespace
 
 namespace {
 
@@ -470,7 +402,7 @@ void synthesiseRowsOdd(std::vector<float> &img, int width, const Split &s, const
     }
 }
 
-void splitRect(std::vector<float> &img, int width, const Split &s, const Filters &f)
+void splitRectEven(std::vector<float> &img, int width, const Split &s, const Filters &f)
 {
     const Rect &r = s.r;
     if (r.w <= 0 || r.h <= 0)
@@ -478,18 +410,18 @@ void splitRect(std::vector<float> &img, int width, const Split &s, const Filters
     std::vector<float> line(std::size_t(std::max(r.w, r.h)));
     for (int y = 0; y < r.h; ++y) {
         float *row = img.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
-        analyse1d(row, 1, r.w, line.data(), f, s.invRows);
+        analyseLineEven(row, 1, r.w, line.data(), f, s.invRows);
         std::memcpy(row, line.data(), sizeof(float) * std::size_t(r.w));
     }
     for (int x = 0; x < r.w; ++x) {
         float *col = img.data() + std::size_t(r.y) * std::size_t(width) + std::size_t(r.x + x);
-        analyse1d(col, width, r.h, line.data(), f, s.invCols);
+        analyseLineEven(col, width, r.h, line.data(), f, s.invCols);
         for (int y = 0; y < r.h; ++y)
             col[std::size_t(y) * std::size_t(width)] = line[std::size_t(y)];
     }
 }
 
-void joinRect(std::vector<float> &img, int width, const Split &s, const Filters &f)
+void joinRectEven(std::vector<float> &img, int width, const Split &s, const Filters &f)
 {
     const Rect &r = s.r;
     if (r.w <= 0 || r.h <= 0)
@@ -499,12 +431,12 @@ void joinRect(std::vector<float> &img, int width, const Split &s, const Filters 
         float *col = img.data() + std::size_t(r.y) * std::size_t(width) + std::size_t(r.x + x);
         for (int y = 0; y < r.h; ++y)
             line[std::size_t(y)] = col[std::size_t(y) * std::size_t(width)];
-        synthesise1d(line.data(), r.h, col, width, f, s.invCols);
+        synthesiseLineEven(line.data(), r.h, col, width, f, s.invCols);
     }
     for (int y = 0; y < r.h; ++y) {
         float *row = img.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
         std::memcpy(line.data(), row, sizeof(float) * std::size_t(r.w));
-        synthesise1d(line.data(), r.w, row, 1, f, s.invRows);
+        synthesiseLineEven(line.data(), r.w, row, 1, f, s.invRows);
     }
 }
 
@@ -580,7 +512,7 @@ void analyse(std::vector<float> &image, int width, const Tree &tree, const Filte
 {
     if (!isOdd(filters)) {
         for (const auto &s : tree.splits)
-            splitRect(image, width, s, filters);
+            splitRectEven(image, width, s, filters);
         return;
     }
     const OddBank bank(filters);
@@ -596,7 +528,7 @@ void synthesise(std::vector<float> &image, int width, const Tree &tree, const Fi
 {
     if (!isOdd(filters)) {
         for (auto it = tree.splits.rbegin(); it != tree.splits.rend(); ++it)
-            joinRect(image, width, *it, filters);
+            joinRectEven(image, width, *it, filters);
         return;
     }
     const OddBank bank(filters);

@@ -34,9 +34,4 @@ Tree buildTree(int width, int height);
 void analyse(std::vector<float> &image, int width, const Tree &tree, const Filters &filters);
 void synthesise(std::vector<float> &image, int width, const Tree &tree, const Filters &filters);
 
-// One dimension, exposed for tests: n samples at `in` with `stride`, out to
-// `out` (contiguous): low part then high part (or the other way when inverted).
-void analyse1d(const float *in, int stride, int n, float *out, const Filters &f, bool inverted);
-void synthesise1d(const float *in, int n, float *out, int stride, const Filters &f, bool inverted);
-
 } // namespace wsq::detail
