@@ -281,4 +281,43 @@ TEST(Symbols, EveryRunAndEscapeRoundTripsThroughStuffedData)
     EXPECT_FALSE(decodeBlock(again, dec, more.size(), more.data(), &error));
 }
 
+TEST(Symbols, RestartMarkersSplitTheDataAtByteBoundaries)
+{
+    std::vector<std::int32_t> first = {5, 0, 0, -7, 300, 0, 0, 0}, second = {0, 0, 1, -1, 80, 0, 2};
+    std::vector<std::int32_t> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    // Each interval is coded on its own: a run of zeros ends at the marker.
+    const SymbolStream a = toSymbols(first.data(), first.size()), b = toSymbols(second.data(), second.size());
+    std::array<std::uint32_t, 256> freq{};
+    for (int i = 0; i < 256; ++i)
+        freq[std::size_t(i)] = a.freq[std::size_t(i)] + b.freq[std::size_t(i)];
+    const HuffmanCode code = buildCode(freq);
+    std::string coded;
+    writeSymbols(coded, a, code);
+    coded += "\xFF\xB0";
+    writeSymbols(coded, b, code);
+    coded += "\xFF\xA3";
+    std::vector<std::uint8_t> data;
+    std::vector<std::size_t> ends;
+    unstuff(reinterpret_cast<const std::uint8_t *>(coded.data()), coded.size(), 0, data, ends);
+    ASSERT_EQ(ends.size(), 2u);
+    HuffmanDecoder dec;
+    ASSERT_TRUE(dec.build(code.spec, nullptr));
+    BitReader in(data, ends);
+    std::vector<std::int32_t> back(all.size());
+    std::string error;
+    ASSERT_TRUE(decodeBlock(in, dec, back.size(), back.data(), &error)) << error;
+    EXPECT_EQ(back, all);
+}
+
+TEST(Codec, RestartIntervalSegmentIsAccepted)
+{
+    const auto img = wsqtest::ridges(50, 40);
+    const std::string plain = *wsq::encode(img, wsq::byBitRate(1.0));
+    const std::string withDrt = plain.substr(0, 2) + std::string("\xFF\xA7\x00\x04\x00\x10", 6) + plain.substr(2);
+    const auto a = wsq::decode(plain), b = wsq::decode(withDrt);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->pixels, b->pixels);
+}
+
 } // namespace
