@@ -136,6 +136,7 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
     }
     Tables t;
     Tree tree;
+    QuantTable quant;
     std::array<std::size_t, kBlocks> sizes{};
     std::vector<std::int32_t> coded;
     std::vector<std::uint8_t> data;
@@ -172,8 +173,12 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
             return std::nullopt;
         }
         if (block == 0) {
+            // The bin widths in force at the first block decide how many
+            // coefficients each block holds; they stay the ones used even if
+            // a later table differs.
+            quant = t.quant;
             tree = buildTree(t.frame.width, t.frame.height);
-            sizes = blockSizes(tree, t.quant);
+            sizes = blockSizes(tree, quant);
             coded.assign(sizes[0] + sizes[1] + sizes[2], 0);
         }
         // Blocks without coded subbands carry no data.
@@ -196,8 +201,9 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
         return std::nullopt;
     }
     if (block == 0) {
+        quant = t.quant;
         tree = buildTree(t.frame.width, t.frame.height);
-        sizes = blockSizes(tree, t.quant);
+        sizes = blockSizes(tree, quant);
         coded.assign(sizes[0] + sizes[1] + sizes[2], 0);
     }
     while (block < kBlocks && sizes[std::size_t(block)] == 0)
@@ -212,7 +218,7 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
     }
     const int w = t.frame.width, h = t.frame.height;
     std::vector<float> image(std::size_t(w) * std::size_t(h), 0.0f);
-    gatherIndices(coded, tree, t.quant, image, w);
+    gatherIndices(coded, tree, quant, image, w);
     synthesise(image, w, tree, t.filters);
     suite::GreyImage out;
     out.width = w;

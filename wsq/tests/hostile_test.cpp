@@ -111,6 +111,26 @@ TEST(HostileInput, MadeUpFilesAreRefusedWithAReason)
     }
 }
 
+TEST(HostileInput, QuantisationTableChangedBetweenBlocksIsNotTrusted)
+{
+    // Bin widths for every subband after the first block: more coefficients
+    // than were read. The widths in force at the first block stay in use.
+    const std::string f = validFile();
+    QuantTable q;
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        q.q[std::size_t(k)] = 1.0;
+        q.z[std::size_t(k)] = 1.2;
+    }
+    Writer w;
+    writeQuant(w, q);
+    const std::size_t second = f.find("\xFF\xA3", f.find("\xFF\xA3") + 2);
+    ASSERT_NE(second, std::string::npos);
+    const std::string changed = f.substr(0, second) + w.out + f.substr(second);
+    const auto a = wsq::decode(f), b = wsq::decode(changed);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->pixels, b->pixels);
+}
+
 TEST(HostileInput, EveryTruncationFailsCleanly)
 {
     const std::string f = validFile();
