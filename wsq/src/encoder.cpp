@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "codec.h"
 #include "entropy.h"
 #include "quantize.h"
 

@@ -182,4 +182,35 @@ std::vector<std::int32_t> quantise(const std::vector<float> &coeffs, int width, 
     return out;
 }
 
+std::array<std::size_t, kBlocks> blockSizes(const Tree &tree, const QuantTable &q)
+{
+    std::array<std::size_t, kBlocks> n{};
+    for (int b = 0; b < kBlocks; ++b)
+        for (int k = kBlockStart[std::size_t(b)]; k < kBlockStart[std::size_t(b + 1)]; ++k)
+            if (k < kCodedSubbands && q.q[std::size_t(k)] != 0.0)
+                n[std::size_t(b)] += std::size_t(tree.subbands[std::size_t(k)].w) * std::size_t(tree.subbands[std::size_t(k)].h);
+    return n;
+}
+
+void dequantise(const std::vector<std::int32_t> &coded, const Tree &tree, const QuantTable &q,
+                   std::vector<float> &image, int width)
+{
+    std::size_t i = 0;
+    const float c = float(q.binCentre);
+    for (int k = 0; k < kCodedSubbands; ++k) {
+        const float qk = float(q.q[std::size_t(k)]);
+        if (qk == 0.0f)
+            continue;
+        const float half = float(q.z[std::size_t(k)] / 2.0);
+        const Rect &r = tree.subbands[std::size_t(k)];
+        for (int y = 0; y < r.h; ++y) {
+            float *row = image.data() + std::size_t(r.y + y) * std::size_t(width) + std::size_t(r.x);
+            for (int x = 0; x < r.w; ++x) {
+                const std::int32_t v = coded[i++];
+                row[x] = v > 0 ? qk * (float(v) - c) + half : v < 0 ? qk * (float(v) + c) - half : 0.0f;
+            }
+        }
+    }
+}
+
 } // namespace wsq::detail

@@ -29,4 +29,13 @@ std::array<double, kSubbands> pixelShares(const Tree &tree, int width, int heigh
 std::vector<std::int32_t> quantise(const std::vector<float> &coeffs, int width, const Tree &tree,
                                    const QuantTable &q);
 
+// Coefficients per block: those of the block's subbands with a non-zero bin
+// width.
+std::array<std::size_t, kBlocks> blockSizes(const Tree &tree, const QuantTable &q);
+
+// The inverse: indices in coded order back to coefficients in their
+// subbands (0 stays 0; others go to +/-(Q (|i| - C) + Z/2)).
+void dequantise(const std::vector<std::int32_t> &coded, const Tree &tree, const QuantTable &q,
+                std::vector<float> &image, int width);
+
 } // namespace wsq::detail
