@@ -1,0 +1,98 @@
+#include "deskmimic/pcident.h"
+
+#include "deskmimic/settings.h"
+
+#include <algorithm>
+#include <map>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace deskmimic {
+
+TemplateCache::TemplateCache(const std::string &workingFolder) : m_folder(workingFolder) {}
+
+void TemplateCache::refresh(int recordSize, const std::function<void(const std::string &)> &skipped)
+{
+    if (recordSize != m_recordSize) {
+        m_entries.clear();
+        m_recordSize = recordSize;
+    }
+    std::map<std::string, Entry> old;
+    for (auto &e : m_entries)
+        old.emplace(e.name, std::move(e));
+    m_entries.clear();
+    for (const auto &name : m_folder.fileNames()) {
+        std::error_code ec;
+        fs::path path = m_folder.filePath(name);
+        auto size = fs::file_size(path, ec);
+        if (ec)
+            continue;
+        auto stamp = fs::last_write_time(path, ec);
+        if (ec)
+            continue;
+        auto it = old.find(name);
+        if (it != old.end() && it->second.size == size && it->second.stamp == stamp) {
+            m_entries.push_back(std::move(it->second));
+            continue;
+        }
+        Entry e;
+        e.name = name;
+        e.size = size;
+        e.stamp = stamp;
+        std::string error;
+        auto record = m_folder.readRecord(name, static_cast<std::size_t>(recordSize), &error);
+        ++m_loads;
+        if (record) {
+            e.master = (*record)[2];
+            e.id = record->substr(3, 4);
+            e.templ = *fromHex(std::string_view(*record).substr(kRecordHeader));
+        } else if (skipped) {
+            skipped(m_folder.filePath(name) + " skipped: " + error);
+        }
+        m_entries.push_back(std::move(e));
+    }
+}
+
+PcIdentification identifyOnPc(std::string_view data, int recordSize, TemplateCache &cache, Matcher &matcher)
+{
+    PcIdentification out;
+    if (!data.empty() && data[0] == '1') {
+        out.status.push_back("[C&U] F : Encrypted Data");
+        return out;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(templateBytesFor(recordSize));
+    if (bytes != kTemplate404 && bytes != kTemplate9052) {
+        out.status.push_back("[C&U] F : Template Size Not Supported");
+        return out;
+    }
+    std::string_view hex = data.size() > 2 ? data.substr(2) : std::string_view{};
+    auto received = fromHex(hex.substr(0, std::min(hex.size(), bytes * 2)));
+    if (!received || received->size() != bytes) {
+        out.status.push_back("[C&U] F : Invalid Template");
+        return out;
+    }
+    out.status.push_back("[C&U] Upload Successfully");
+    cache.refresh(recordSize, [&](const std::string &m) { out.messages.push_back(m); });
+    if (cache.entries().empty()) {
+        out.status.push_back("[C&U] F : No User Data");
+        return out;
+    }
+    for (const auto &e : cache.entries()) {
+        if (e.templ.size() != bytes)
+            continue;
+        int score = bytes == kTemplate404 ? matcher.compare404(e.templ.data(), received->data())
+                                          : matcher.compare9052(e.templ.data(), received->data());
+        if (score > 0) {
+            out.found = true;
+            out.id = e.id;
+            out.master = e.master;
+            out.status.push_back("Id. at Emul. S : " + e.id + (e.master == '0' ? " (M)" : " (U)"));
+            return out;
+        }
+    }
+    out.status.push_back("Id. Failed at Emulator.");
+    return out;
+}
+
+} // namespace deskmimic

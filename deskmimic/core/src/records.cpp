@@ -1,0 +1,206 @@
+#include "deskmimic/records.h"
+
+#include "suite/fileio.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace deskmimic {
+
+namespace {
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+} // namespace
+
+std::string toHex(const std::uint8_t *bytes, std::size_t n)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out(n * 2, '0');
+    for (std::size_t i = 0; i < n; ++i) {
+        out[2 * i] = digits[bytes[i] >> 4];
+        out[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    return out;
+}
+
+std::optional<std::vector<std::uint8_t>> fromHex(std::string_view hex)
+{
+    if (hex.size() % 2)
+        return std::nullopt;
+    std::vector<std::uint8_t> out(hex.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        int hi = hexValue(hex[2 * i]), lo = hexValue(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return out;
+}
+
+std::string buildRecord(char master, std::string_view id, char index, const std::uint8_t *templ, std::size_t n)
+{
+    std::string r = "11";
+    r += master;
+    r += id;
+    r += index;
+    r += "0000000000";
+    r += toHex(templ, n);
+    return r;
+}
+
+bool isFileSafeId(std::string_view id)
+{
+    if (id.size() != 4)
+        return false;
+    for (unsigned char c : id)
+        if (c < 0x21 || c == 0x7F || c == '/' || c == '\\' || c == '*' || c == ',' || c == ':' || c == '.')
+            return false;
+    return true;
+}
+
+bool checkRecordShape(std::string_view record, std::size_t recordSize, std::string *error)
+{
+    auto fail = [&](const std::string &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (record.size() != recordSize)
+        return fail("record of " + std::to_string(record.size()) + " characters instead of " + std::to_string(recordSize));
+    if (recordSize < static_cast<std::size_t>(kRecordHeader) || (recordSize - kRecordHeader) % 2)
+        return fail("record size unfit for a template");
+    for (char c : record.substr(kRecordHeader))
+        if (hexValue(c) < 0)
+            return fail("template is not hex");
+    return true;
+}
+
+std::optional<UserRecord> parseRecord(std::string_view record, std::size_t recordSize, std::string *error)
+{
+    auto fail = [&](const std::string &why) -> std::optional<UserRecord> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    if (record.size() != recordSize)
+        return fail("record of " + std::to_string(record.size()) + " characters instead of " + std::to_string(recordSize));
+    if (recordSize < static_cast<std::size_t>(kRecordHeader))
+        return fail("record size too small");
+    UserRecord r;
+    r.prefix = std::string(record.substr(0, 2));
+    r.master = record[2];
+    r.id = std::string(record.substr(3, 4));
+    r.index = record[7];
+    r.reserved = std::string(record.substr(8, 10));
+    if (r.master != '0' && r.master != '1')
+        return fail("master flag is neither 0 nor 1");
+    if (!isFileSafeId(r.id))
+        return fail("user ID unfit for a file name");
+    auto templ = fromHex(record.substr(kRecordHeader));
+    if (!templ)
+        return fail("template is not hex");
+    r.templ = std::move(*templ);
+    return r;
+}
+
+std::string templateFileName(char master, std::string_view id, char index)
+{
+    std::string name(1, master == '0' ? 'M' : 'U');
+    name += id;
+    name += '_';
+    name += index;
+    name += ".QFR";
+    return name;
+}
+
+char nextIndexChar(const std::vector<std::string> &fileNames, std::string_view id)
+{
+    int count = 0;
+    for (const auto &n : fileNames)
+        if (n.find(id) != std::string::npos)
+            ++count;
+    return "0123456789ABCDEF"[(count + 1) % 16];
+}
+
+TemplateFolder::TemplateFolder(const std::string &workingFolder)
+    : m_path(suite::joinPath(workingFolder, kDataFolder)) {}
+
+bool TemplateFolder::ensure(std::string *error) const
+{
+    std::error_code ec;
+    fs::create_directories(m_path, ec);
+    if (ec || !fs::is_directory(m_path)) {
+        if (error)
+            *error = "cannot create " + m_path + (ec ? ": " + ec.message() : "");
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> TemplateFolder::fileNames() const
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_path, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() < 4)
+            continue;
+        std::string ext = name.substr(name.size() - 4);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        std::error_code fe;
+        if (ext == ".QFR" && it->is_regular_file(fe))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TemplateFolder::filePath(const std::string &name) const
+{
+    return suite::joinPath(m_path, name);
+}
+
+std::optional<std::string> TemplateFolder::writeRecord(std::string_view record, std::string *error) const
+{
+    if (record.size() < static_cast<std::size_t>(kRecordHeader)) {
+        if (error)
+            *error = "record too short";
+        return std::nullopt;
+    }
+    std::string_view id = record.substr(3, 4);
+    if (!isFileSafeId(id)) {
+        if (error)
+            *error = "user ID unfit for a file name";
+        return std::nullopt;
+    }
+    if (!ensure(error))
+        return std::nullopt;
+    std::string path = filePath(templateFileName(record[2], id, record[7]));
+    if (!suite::writeFileAtomic(path, record, error))
+        return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> TemplateFolder::readRecord(const std::string &name, std::size_t recordSize,
+                                                      std::string *error) const
+{
+    auto content = suite::readFile(filePath(name), error);
+    if (!content)
+        return std::nullopt;
+    if (!checkRecordShape(*content, recordSize, error))
+        return std::nullopt;
+    return content;
+}
+
+} // namespace deskmimic
