@@ -101,7 +101,7 @@ void SerialLink::write(const std::string &frame)
 
 void SerialLink::replyReceived(const Reply &reply, Micros)
 {
-    emit replyReceived(reply);
+    emit replied(reply);
 }
 
 void SerialLink::readAvailable()

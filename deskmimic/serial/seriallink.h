@@ -38,7 +38,7 @@ public:
     void rearm();
 
 signals:
-    void replyReceived(const deskmimic::Reply &reply);
+    void replied(const deskmimic::Reply &reply);
     void traced(int kind, const QString &text);  // kind: TraceKind
 
 private:

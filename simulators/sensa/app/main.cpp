@@ -1,7 +1,7 @@
 // sensasim: a Sensa fingerprint module on a pseudo-terminal, for trying and
 // testing Deskmimic without the hardware. It prints "pty <path>" once it
 // serves and runs until stopped. The finger on its sensor is the image file
-// given with --finger; the file is read again whenever it changes, and a line
+// given with --finger, read at every capture, and a line
 // "finger <path>" on standard input puts another finger on the sensor.
 #include "finger.h"
 #include "sensa.h"
@@ -21,28 +21,19 @@ using namespace sensasim;
 
 namespace {
 
-// The finger file, re-read when its size or time changes.
+// The finger file, read at every capture so that replacing the file
+// changes the finger.
 struct FingerFile {
     QString path;
-    qint64 size = -1;
-    QDateTime stamp;
-    std::optional<Image> image;
 
-    std::optional<Image> get()
+    std::optional<Image> get() const
     {
-        if (path.isEmpty())
+        if (path.isEmpty() || !QFileInfo::exists(path))
             return std::nullopt;
-        QFileInfo info(path);
-        if (!info.exists())
-            return std::nullopt;
-        if (!image || info.size() != size || info.lastModified() != stamp) {
-            std::string error;
-            image = loadFingerImage(path.toStdString(), &error);
-            size = info.size();
-            stamp = info.lastModified();
-            if (!image)
-                std::fprintf(stderr, "sensasim: %s: %s\n", qPrintable(path), error.c_str());
-        }
+        std::string error;
+        auto image = loadFingerImage(path.toStdString(), &error);
+        if (!image)
+            std::fprintf(stderr, "sensasim: %s: %s\n", qPrintable(path), error.c_str());
         return image;
     }
 };
