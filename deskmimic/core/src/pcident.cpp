@@ -3,10 +3,6 @@
 #include "deskmimic/settings.h"
 
 #include <algorithm>
-#include <map>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace deskmimic {
 
@@ -18,37 +14,28 @@ void TemplateCache::refresh(int recordSize, const std::function<void(const std::
         m_entries.clear();
         m_recordSize = recordSize;
     }
-    std::map<std::string, Entry> old;
-    for (auto &e : m_entries)
-        old.emplace(e.name, std::move(e));
+    // Both lists are sorted by name: walk them side by side.
+    std::vector<Entry> old = std::move(m_entries);
     m_entries.clear();
-    for (const auto &name : m_folder.fileNames()) {
-        std::error_code ec;
-        fs::path path = m_folder.filePath(name);
-        auto size = fs::file_size(path, ec);
-        if (ec)
-            continue;
-        auto stamp = fs::last_write_time(path, ec);
-        if (ec)
-            continue;
-        auto it = old.find(name);
-        if (it != old.end() && it->second.size == size && it->second.stamp == stamp) {
-            m_entries.push_back(std::move(it->second));
+    auto kept = old.begin();
+    for (auto &file : m_folder.scan()) {
+        while (kept != old.end() && kept->file.name < file.name)
+            ++kept;
+        if (kept != old.end() && kept->file == file) {
+            m_entries.push_back(std::move(*kept++));
             continue;
         }
         Entry e;
-        e.name = name;
-        e.size = size;
-        e.stamp = stamp;
+        e.file = std::move(file);
         std::string error;
-        auto record = m_folder.readRecord(name, static_cast<std::size_t>(recordSize), &error);
+        auto record = m_folder.readRecord(e.file.name, static_cast<std::size_t>(recordSize), &error);
         ++m_loads;
         if (record) {
             e.master = (*record)[2];
             e.id = record->substr(3, 4);
             e.templ = *fromHex(std::string_view(*record).substr(kRecordHeader));
         } else if (skipped) {
-            skipped(m_folder.filePath(name) + " skipped: " + error);
+            skipped(m_folder.filePath(e.file.name) + " skipped: " + error);
         }
         m_entries.push_back(std::move(e));
     }

@@ -3,6 +3,9 @@
 #include "suite/fileio.h"
 
 #include <algorithm>
+#include <cctype>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <system_error>
 
@@ -148,21 +151,37 @@ bool TemplateFolder::ensure(std::string *error) const
     return true;
 }
 
+std::vector<TemplateFolder::FileInfo> TemplateFolder::scan() const
+{
+    std::vector<FileInfo> files;
+    DIR *dir = ::opendir(m_path.c_str());
+    if (!dir)
+        return files;
+    while (const dirent *e = ::readdir(dir)) {
+        std::string_view name(e->d_name);
+        if (name.size() < 4)
+            continue;
+        std::string_view ext = name.substr(name.size() - 4);
+        if (ext[0] != '.' || std::toupper(static_cast<unsigned char>(ext[1])) != 'Q'
+            || std::toupper(static_cast<unsigned char>(ext[2])) != 'F' || std::toupper(static_cast<unsigned char>(ext[3])) != 'R')
+            continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        files.push_back({std::string(name), static_cast<std::uint64_t>(st.st_size),
+                         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                         static_cast<std::uint64_t>(st.st_ino)});
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const FileInfo &a, const FileInfo &b) { return a.name < b.name; });
+    return files;
+}
+
 std::vector<std::string> TemplateFolder::fileNames() const
 {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(m_path, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.size() < 4)
-            continue;
-        std::string ext = name.substr(name.size() - 4);
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        std::error_code fe;
-        if (ext == ".QFR" && it->is_regular_file(fe))
-            names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
+    for (auto &f : scan())
+        names.push_back(std::move(f.name));
     return names;
 }
 

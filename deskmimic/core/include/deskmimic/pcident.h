@@ -8,7 +8,6 @@
 #include "deskmimic/records.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,12 +20,10 @@ public:
     explicit TemplateCache(const std::string &workingFolder);
 
     struct Entry {
-        std::string name;
+        TemplateFolder::FileInfo file;
         char master = '1';
         std::string id;
         std::vector<std::uint8_t> templ;   // empty when the file was skipped
-        std::uintmax_t size = 0;
-        std::filesystem::file_time_type stamp{};
     };
 
     // Brings the memory copy in line with the folder for this record size.

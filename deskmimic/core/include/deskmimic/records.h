@@ -52,7 +52,17 @@ public:
     const std::string &path() const { return m_path; }
 
     bool ensure(std::string *error = nullptr) const;
-    // Names of the template files ("*.QFR", any letter case), sorted.
+    // A template file and what tells whether it changed.
+    struct FileInfo {
+        std::string name;
+        std::uint64_t size = 0;
+        std::int64_t stampNs = 0;  // last modification
+        std::uint64_t inode = 0;   // a file replaced by a rename is a new one
+        bool operator==(const FileInfo &) const = default;
+    };
+    // The template files ("*.QFR", any letter case), sorted by name; one
+    // status call per file.
+    std::vector<FileInfo> scan() const;
     std::vector<std::string> fileNames() const;
     std::string filePath(const std::string &name) const;
 
