@@ -98,6 +98,7 @@ class SensasimE2eTest : public QObject {
 private slots:
     void backupRestoreAndLogs();
     void pcEnrolmentThenPcIdentification();
+    void speedChangeAndNgCodes();
 };
 
 void SensasimE2eTest::backupRestoreAndLogs()
@@ -237,6 +238,29 @@ void SensasimE2eTest::pcEnrolmentThenPcIdentification()
     auto failed = identifyOnPc(reply->data, 18122, cache, matcher);
     QCOMPARE(failed.status.back(), std::string("Id. Failed at Emulator."));
     QCOMPARE(cache.loads(), 2LL);  // nothing re-read
+}
+
+void SensasimE2eTest::speedChangeAndNgCodes()
+{
+    QTemporaryDir work;
+    const std::string dir = work.path().toStdString();
+    Sim sim(dir, {"--strict-speed", "--pace", "--ng", "020B:0E"});
+    QVERIFY(!sim.pty.empty());
+    Window w;
+    QString error;
+    QVERIFY2(w.serial.open(1, '3', QString::fromStdString(dir), &error), qPrintable(error));
+    QCOMPARE(w.serial.baudRate(), 9600);
+    QCOMPARE(w.ask("0007")->data, std::string("0401"));
+    auto changed = w.ask(requestBody(CommandType::Write, write::Speed, {"8"}));
+    QVERIFY(changed && changed->ok);
+    // The module now listens at 57600 only: the old speed gets no answer.
+    QVERIFY(!w.ask("0007", 1500));
+    QVERIFY2(w.serial.open(1, '8', QString::fromStdString(dir), &error), qPrintable(error));
+    QCOMPARE(w.serial.baudRate(), 57600);
+    QCOMPARE(w.ask("0007")->data, std::string("0401"));
+    auto ng = w.ask("020B");
+    QVERIFY(ng && !ng->ok);
+    QCOMPARE(ng->error, std::string("0E"));
 }
 
 QTEST_GUILESS_MAIN(SensasimE2eTest)
