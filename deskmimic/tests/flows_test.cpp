@@ -116,6 +116,8 @@ struct FakeChecker : RecordChecker {
         seen.emplace_back(buffer);
         if (buffer[2] != '0' && buffer[2] != '1')
             return 0;
+        if (buffer[3] == 'Z')
+            buffer[10] = '\0';  // a conversion that leaves a record that cannot be sent
         buffer[0] = '2';  // a conversion in place: the buffer goes out as left
         return 1;
     }
@@ -132,17 +134,20 @@ TEST(UserRestoreFlow, SendsCheckedRecordsOneByOne)
     badFlag[2] = 'X';
     suite::writeFileAtomic(folder.filePath("U0003_1.QFR"), badFlag);
     suite::writeFileAtomic(folder.filePath("U0004_1.QFR"), record('1', "0004", '1', 4).substr(0, 600));
+    folder.writeRecord(record('1', "Z005", '1', 5));
     Bench b;
     Shown shown;
     FakeChecker checker;
     UserRestore restore(b.link, dir.path, 826, &checker, shown.events());
     b.flow = &restore;
     ASSERT_TRUE(restore.start(0));
-    // The short file never reaches the library; the bad flag is rejected by it.
-    EXPECT_EQ(checker.seen.size(), 3u);
-    ASSERT_EQ(shown.messages.size(), 2u);
+    // The short file never reaches the library; the bad flag is rejected by
+    // it; a record it leaves with a zero byte is not sent.
+    EXPECT_EQ(checker.seen.size(), 4u);
+    ASSERT_EQ(shown.messages.size(), 3u);
     EXPECT_EQ(shown.messages[0], folder.filePath("U0003_1.QFR") + " Restore Failed");
     EXPECT_NE(shown.messages[1].find(folder.filePath("U0004_1.QFR") + " Restore Failed"), std::string::npos);
+    EXPECT_NE(shown.messages[2].find(folder.filePath("UZ005_1.QFR") + " Restore Failed"), std::string::npos);
     std::string first = record('0', "0001", '1', 1);
     first[0] = '2';
     EXPECT_EQ(b.host.bodies(), std::vector<std::string>{"0215," + first});

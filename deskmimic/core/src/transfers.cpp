@@ -132,8 +132,14 @@ bool UserRestore::start(Micros now)
             message(folder.filePath(name) + " Restore Failed");
             continue;
         }
-        // The library may have rewritten the record; it is sent as left.
-        m_records.emplace_back(slot.data(), size);
+        // The library may have rewritten the record; it is sent as left,
+        // unless what it left cannot travel in a message.
+        std::string checked(slot.data(), size);
+        if (checked.find_first_of(std::string_view("\xF1\xF2\0", 3)) != std::string::npos) {
+            message(folder.filePath(name) + " Restore Failed (the checked record cannot be sent)");
+            continue;
+        }
+        m_records.push_back(std::move(checked));
     }
     if (m_records.empty()) {
         status("No User Data");
