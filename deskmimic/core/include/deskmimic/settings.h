@@ -7,7 +7,6 @@
 
 #include <array>
 #include <initializer_list>
-
 #include <string>
 #include <string_view>
 
