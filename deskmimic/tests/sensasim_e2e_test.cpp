@@ -248,6 +248,12 @@ void SensasimE2eTest::speedChangeAndNgCodes()
     QVERIFY(!sim.pty.empty());
     Window w;
     QString error;
+    // A COM port whose device is missing: refused with a reason, left closed.
+    std::filesystem::create_symlink(dir + "/no-such-device", dir + "/dosdevices/com2");
+    QVERIFY(!w.serial.open(2, '3', QString::fromStdString(dir), &error));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(!w.serial.isOpen());
+    QVERIFY(!w.serial.open(1, 'X', QString::fromStdString(dir), &error));
     QVERIFY2(w.serial.open(1, '3', QString::fromStdString(dir), &error), qPrintable(error));
     QCOMPARE(w.serial.baudRate(), 9600);
     QCOMPARE(w.ask("0007")->data, std::string("0401"));
