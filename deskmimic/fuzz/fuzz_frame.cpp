@@ -1,8 +1,10 @@
 // Bytes from the module: cut into messages, each parsed as a reply, and the
-// link core fed with them, including an upload in progress.
+// link core fed with them, including an upload in progress; each accepted
+// reply read by every layout.
 #include "deskmimic/commands.h"
 #include "deskmimic/frame.h"
 #include "deskmimic/link.h"
+#include "deskmimic/replies.h"
 #include "deskmimic/transfers.h"
 
 #include <cstddef>
@@ -14,6 +16,11 @@ struct NullHost : deskmimic::LinkHost {
     void replyReceived(const deskmimic::Reply &r, deskmimic::Micros) override
     {
         (void)deskmimic::userInfoEntries(r.data);
+        (void)deskmimic::parseMatchResult(r.code, r.data);
+        (void)deskmimic::parsePacket(r.data);
+        (void)deskmimic::parseUploadedTemplate(r.data);
+        (void)deskmimic::parseImage(r.data);
+        (void)deskmimic::readValueText(r.code, r.data);
     }
 };
 } // namespace

@@ -106,6 +106,16 @@ TEST(UserBackupFlow, OneUserCompatibleNgAndBadRecords)
     EXPECT_EQ(s2.status, std::vector<std::string>{"Upload User : Fail"});
     EXPECT_EQ(s2.finished, 1);
     EXPECT_FALSE(b.link.nextDeadline());
+
+    // An OK whose data is not a packet ends the transfer too.
+    Shown s3;
+    UserBackup third(b.link, dir.path, 826, s3.events());
+    b.flow = &third;
+    third.startAll(false);
+    b.reply(20 * kChainPause, "0214,OK,x");
+    EXPECT_EQ(s3.status, std::vector<std::string>{"Upload User : Fail"});
+    EXPECT_EQ(s3.messages.size(), 1u);
+    EXPECT_FALSE(b.link.uploading());
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "deskmimic/pcident.h"
 
+#include "deskmimic/replies.h"
 #include "deskmimic/settings.h"
 
 #include <algorithm>
@@ -44,7 +45,8 @@ void TemplateCache::refresh(int recordSize, const std::function<void(const std::
 PcIdentification identifyOnPc(std::string_view data, int recordSize, TemplateCache &cache, Matcher &matcher)
 {
     PcIdentification out;
-    if (!data.empty() && data[0] == '1') {
+    auto uploaded = parseUploadedTemplate(data);
+    if (uploaded && uploaded->encrypted) {
         out.status.push_back("[C&U] F : Encrypted Data");
         return out;
     }
@@ -53,7 +55,7 @@ PcIdentification identifyOnPc(std::string_view data, int recordSize, TemplateCac
         out.status.push_back("[C&U] F : Template Size Not Supported");
         return out;
     }
-    std::string_view hex = data.size() > 2 ? data.substr(2) : std::string_view{};
+    std::string_view hex = uploaded ? std::string_view(uploaded->hex) : std::string_view{};
     auto received = fromHex(hex.substr(0, std::min(hex.size(), bytes * 2)));
     if (!received || received->size() != bytes) {
         out.status.push_back("[C&U] F : Invalid Template");

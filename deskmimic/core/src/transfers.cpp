@@ -3,6 +3,7 @@
 #include "deskmimic/commands.h"
 #include "deskmimic/logfile.h"
 #include "deskmimic/records.h"
+#include "deskmimic/replies.h"
 #include "deskmimic/userlist.h"
 
 #include <cstdio>
@@ -78,8 +79,16 @@ bool UserBackup::onReply(const Reply &reply, Micros)
         finish();
         return true;
     }
-    bool more = !reply.data.empty() && reply.data[0] == '1';
-    std::string record = reply.data.size() > 2 ? reply.data.substr(2, static_cast<std::size_t>(m_recordSize)) : std::string();
+    auto packet = parsePacket(reply.data);
+    if (!packet) {
+        m_link.stopUpload();
+        message("Not a user data packet: " + printable(reply.data, 40));
+        status("Upload User : Fail");
+        finish();
+        return true;
+    }
+    bool more = packet->more;
+    std::string record = packet->item.substr(0, static_cast<std::size_t>(m_recordSize));
     std::string id = record.size() >= 7 ? record.substr(3, 4) : std::string();
     std::string error;
     std::optional<std::string> path;
@@ -228,8 +237,16 @@ bool LogBackup::onReply(const Reply &reply, Micros)
             finish();
             break;
         }
-        bool more = !reply.data.empty() && reply.data[0] == '1';
-        if (log.append(reply.data.size() > 2 ? std::string_view(reply.data).substr(2) : std::string_view{}, &error))
+        auto packet = parsePacket(reply.data);
+        if (!packet) {
+            m_link.stopUpload();
+            message("Not a log data packet: " + printable(reply.data, 40));
+            status("Upload Log : Fail");
+            finish();
+            break;
+        }
+        bool more = packet->more;
+        if (log.append(packet->item, &error))
             ++m_count;
         else
             message("Log record not kept: " + error);
