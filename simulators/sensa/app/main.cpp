@@ -55,10 +55,12 @@ int main(int argc, char **argv)
     QCommandLineOption pace("pace", "Answer at the pace of the module's line speed.");
     QCommandLineOption strictSpeed("strict-speed", "Ignore requests sent at another speed than the module's.");
     QCommandLineOption ngOption("ng", "Answer a command with an NG code: TTKK:EE (repeatable).", "spec");
+    QCommandLineOption silentOption("silent", "Never answer a command: TTKK (repeatable).", "TTKK");
     QCommandLineOption noNotice("no-capture-notice", "No \"captured\" reply before a result.");
     QCommandLineOption captureMs("capture-ms", "Time a capture takes.", "ms", "300");
     QCommandLineOption verbose({"v", "verbose"}, "Trace every request on standard error.");
-    for (const auto &o : {link, finger, user, templateSize, level, pace, strictSpeed, ngOption, noNotice, captureMs, verbose})
+    for (const auto &o : {link, finger, user, templateSize, level, pace, strictSpeed, ngOption, silentOption, noNotice,
+                          captureMs, verbose})
         p.addOption(o);
     p.process(app);
 
@@ -74,6 +76,9 @@ int main(int argc, char **argv)
         }
         options.ngCodes[parts[0].toUpper().toStdString()] = parts[1].toStdString();
     }
+
+    for (const QString &code : p.values(silentOption))
+        options.silent.push_back(code.toUpper().toStdString());
 
     FingerFile fingerFile{p.value(finger)};
     SensaModule module(options, [&] { return fingerFile.get(); },

@@ -187,6 +187,8 @@ void SensaModule::handle(const std::string &body, Replies &out)
     if (m_trace)
         m_trace("request " + deskmimic::printable(body));
     std::string rest = body.size() > 5 ? body.substr(5) : std::string();
+    if (std::find(m_options.silent.begin(), m_options.silent.end(), body.substr(0, 4)) != m_options.silent.end())
+        return;
     if (auto it = m_options.ngCodes.find(body.substr(0, 4)); it != m_options.ngCodes.end()) {
         fail(out, it->second);
         return;

@@ -33,6 +33,7 @@ struct Options {
     Micros matchDelay = 50'000;      // captured until the result
     bool captureNotice = true;       // the "C" reply before a result
     std::map<std::string, std::string> ngCodes;  // "TTKK" -> two-character error code
+    std::vector<std::string> silent;             // "TTKK" of commands never answered
     std::string version = "0401";
 };
 

@@ -120,12 +120,14 @@ TEST(Sensasim, SettingsReadAndWritten)
     EXPECT_EQ(all.size(), 2u);
 }
 
-TEST(Sensasim, NgOnRequest)
+TEST(Sensasim, NgAndSilenceOnRequest)
 {
     Options o;
     o.ngCodes["0215"] = "07";
+    o.silent.push_back("0208");
     SensaModule m(o, {});
     EXPECT_EQ(one(m, "0215,xyz"), "0215,NG,07");
+    EXPECT_TRUE(m.receive(encodeFrame("0208")).empty());
 }
 
 TEST(Sensasim, CaptureCycleRegisterIdentifyVerifyAndImages)
