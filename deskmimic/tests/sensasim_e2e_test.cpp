@@ -99,6 +99,7 @@ private slots:
     void backupRestoreAndLogs();
     void pcEnrolmentThenPcIdentification();
     void speedChangeAndNgCodes();
+    void repliesInPiecesWithWrongChecksumsOrTwoStarts();
 };
 
 void SensasimE2eTest::backupRestoreAndLogs()
@@ -267,6 +268,33 @@ void SensasimE2eTest::speedChangeAndNgCodes()
     auto ng = w.ask("020B");
     QVERIFY(ng && !ng->ok);
     QCOMPARE(ng->error, std::string("0E"));
+}
+
+void SensasimE2eTest::repliesInPiecesWithWrongChecksumsOrTwoStarts()
+{
+    QTemporaryDir work;
+    const std::string dir = work.path().toStdString();
+    QString error;
+    {
+        Sim sim(dir, {"--split", "--bad-checksum"});
+        Window w;
+        QVERIFY2(w.serial.open(1, '3', QString::fromStdString(dir), &error), qPrintable(error));
+        auto r = w.ask("0007");
+        QVERIFY(r);
+        QCOMPARE(r->data, std::string("0401"));
+        QCOMPARE(w.replies.size(), std::size_t(1));
+    }
+    Sim sim(dir, {"--double-start"});
+    Window w;
+    std::vector<std::string> dropped;
+    connect(&w.serial, &SerialLink::traced, &w, [&](int kind, const QString &text) {
+        if (kind == static_cast<int>(TraceKind::Dropped))
+            dropped.push_back(text.toStdString());
+    });
+    QVERIFY2(w.serial.open(1, '3', QString::fromStdString(dir), &error), qPrintable(error));
+    QVERIFY(!w.ask("0007", 1500));
+    QCOMPARE(dropped.size(), std::size_t(1));
+    QVERIFY(dropped[0].rfind("more than one start byte", 0) == 0);
 }
 
 QTEST_GUILESS_MAIN(SensasimE2eTest)

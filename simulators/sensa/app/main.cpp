@@ -56,17 +56,23 @@ int main(int argc, char **argv)
     QCommandLineOption strictSpeed("strict-speed", "Ignore requests sent at another speed than the module's.");
     QCommandLineOption ngOption("ng", "Answer a command with an NG code: TTKK:EE (repeatable).", "spec");
     QCommandLineOption silentOption("silent", "Never answer a command: TTKK (repeatable).", "TTKK");
+    QCommandLineOption split("split", "Send every reply in three pieces, 2 ms apart.");
+    QCommandLineOption badChecksum("bad-checksum", "Send every reply with a wrong checksum.");
+    QCommandLineOption doubleStart("double-start", "Send every reply with a second start byte in front.");
     QCommandLineOption noNotice("no-capture-notice", "No \"captured\" reply before a result.");
     QCommandLineOption captureMs("capture-ms", "Time a capture takes.", "ms", "300");
     QCommandLineOption verbose({"v", "verbose"}, "Trace every request on standard error.");
-    for (const auto &o : {link, finger, user, templateSize, level, pace, strictSpeed, ngOption, silentOption, noNotice,
-                          captureMs, verbose})
+    for (const auto &o : {link, finger, user, templateSize, level, pace, strictSpeed, ngOption, silentOption, split,
+                          badChecksum, doubleStart, noNotice, captureMs, verbose})
         p.addOption(o);
     p.process(app);
 
     Options options;
     options.templateBytes = p.value(templateSize).toInt();
     options.captureNotice = !p.isSet(noNotice);
+    options.split = p.isSet(split);
+    options.badChecksum = p.isSet(badChecksum);
+    options.doubleStart = p.isSet(doubleStart);
     options.captureDelay = p.value(captureMs).toLongLong() * 1000;
     for (const QString &spec : p.values(ngOption)) {
         auto parts = spec.split(':');

@@ -162,17 +162,34 @@ std::string SensaModule::head() const
     return deskmimic::commandHead(static_cast<CommandType>(m_type), m_code);
 }
 
+void SensaModule::sendReply(Replies &out, const std::string &body, Micros delay)
+{
+    std::string frame = deskmimic::encodeFrame(body);
+    if (m_options.badChecksum)
+        frame.replace(frame.size() - 3, 2, frame.compare(frame.size() - 3, 2, "00") == 0 ? "01" : "00");
+    if (m_options.doubleStart)
+        frame.insert(frame.begin(), deskmimic::kStart);
+    if (!m_options.split || frame.size() < 3) {
+        out.push_back({delay, std::move(frame), false});
+        return;
+    }
+    std::size_t third = frame.size() / 3;
+    out.push_back({delay, frame.substr(0, third), false});
+    out.push_back({2000, frame.substr(third, third), false});
+    out.push_back({2000, frame.substr(2 * third), false});
+}
+
 void SensaModule::ok(Replies &out, const std::string &data, Micros delay)
 {
     std::string body = head() + ",OK";
     if (!data.empty())
         body += "," + data;
-    out.push_back({delay, deskmimic::encodeFrame(body), false});
+    sendReply(out, body, delay);
 }
 
 void SensaModule::fail(Replies &out, const std::string &code, Micros delay)
 {
-    out.push_back({delay, deskmimic::encodeFrame(head() + ",NG," + code), false});
+    sendReply(out, head() + ",NG," + code, delay);
 }
 
 void SensaModule::handle(const std::string &body, Replies &out)

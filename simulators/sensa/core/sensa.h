@@ -34,6 +34,11 @@ struct Options {
     bool captureNotice = true;       // the "C" reply before a result
     std::map<std::string, std::string> ngCodes;  // "TTKK" -> two-character error code
     std::vector<std::string> silent;             // "TTKK" of commands never answered
+    // Faults on every reply: sent in three pieces 2 ms apart, with a wrong
+    // checksum, with a second start byte in front.
+    bool split = false;
+    bool badChecksum = false;
+    bool doubleStart = false;
     std::string version = "0401";
 };
 
@@ -102,6 +107,7 @@ private:
     void handleExec(int code, const std::string &rest, const std::vector<std::string> &args, Replies &out);
 
     std::string head() const;
+    void sendReply(Replies &out, const std::string &body, Micros delay);
     void ok(Replies &out, const std::string &data = {}, Micros delay = 0);
     void fail(Replies &out, const std::string &code, Micros delay = 0);
     std::optional<Capture> capture();

@@ -130,6 +130,28 @@ TEST(Sensasim, NgAndSilenceOnRequest)
     EXPECT_TRUE(m.receive(encodeFrame("0208")).empty());
 }
 
+TEST(Sensasim, ReplyFaults)
+{
+    Options o;
+    o.split = true;
+    o.badChecksum = true;
+    SensaModule m(o, {});
+    auto e = m.receive(encodeFrame("0007"));
+    ASSERT_EQ(e.size(), 3u);
+    std::string whole = e[0].bytes + e[1].bytes + e[2].bytes;
+    EXPECT_EQ(e[1].delay, 2000);
+    EXPECT_EQ(whole.substr(0, 13), std::string("\xF1") + "0007,OK,0401");
+    EXPECT_NE(whole, encodeFrame("0007,OK,0401"));
+    EXPECT_EQ(whole.size(), encodeFrame("0007,OK,0401").size());
+    Options d;
+    d.doubleStart = true;
+    SensaModule m2(d, {});
+    auto twice = m2.receive(encodeFrame("0007"));
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(twice[0].bytes, "\xF1" + encodeFrame("0007,OK,0401"));
+    EXPECT_FALSE(deskmimic::parseReply(twice[0].bytes));
+}
+
 TEST(Sensasim, CaptureCycleRegisterIdentifyVerifyAndImages)
 {
     Options o;
