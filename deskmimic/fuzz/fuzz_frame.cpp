@@ -5,7 +5,6 @@
 #include "deskmimic/frame.h"
 #include "deskmimic/link.h"
 #include "deskmimic/replies.h"
-#include "deskmimic/transfers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // "deskmim.log" on any bytes, as the log viewer lists it; and the user
 // information reply, which is read the same way by offsets.
 #include "deskmimic/logfile.h"
-#include "deskmimic/transfers.h"
+#include "deskmimic/replies.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "deskmimic/pcenrol.h"
 #include "deskmimic/pcident.h"
 #include "deskmimic/records.h"
+#include "deskmimic/replies.h"
 #include "deskmimic/settings.h"
 #include "deskmimic/transfers.h"
 #include "deskmimic/userlist.h"

@@ -8,6 +8,7 @@
 #include "deskmimic/pcenrol.h"
 #include "deskmimic/pcident.h"
 #include "deskmimic/records.h"
+#include "deskmimic/replies.h"
 #include "deskmimic/transfers.h"
 #include "deskmimic/userlist.h"
 #include "process.h"

@@ -102,7 +102,4 @@ private:
     std::vector<std::string> m_entries;
 };
 
-// The entries of a code-10 reply's data, as the box lists them.
-std::vector<std::string> userInfoEntries(std::string_view data);
-
 } // namespace deskmimic

@@ -13,44 +13,6 @@ namespace fs = std::filesystem;
 
 namespace deskmimic {
 
-namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
-
-std::string toHex(const std::uint8_t *bytes, std::size_t n)
-{
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out(n * 2, '0');
-    for (std::size_t i = 0; i < n; ++i) {
-        out[2 * i] = digits[bytes[i] >> 4];
-        out[2 * i + 1] = digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view hex)
-{
-    if (hex.size() % 2)
-        return std::nullopt;
-    std::vector<std::uint8_t> out(hex.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        int hi = hexValue(hex[2 * i]), lo = hexValue(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        out[i] = static_cast<std::uint8_t>(hi * 16 + lo);
-    }
-    return out;
-}
-
 std::string buildRecord(char master, std::string_view id, char index, const std::uint8_t *templ, std::size_t n)
 {
     std::string r = "11";
@@ -84,7 +46,7 @@ bool checkRecordShape(std::string_view record, std::size_t recordSize, std::stri
     if (recordSize < static_cast<std::size_t>(kRecordHeader) || (recordSize - kRecordHeader) % 2)
         return fail("record size unfit for a template");
     for (char c : record.substr(kRecordHeader))
-        if (hexValue(c) < 0)
+        if (!isHexDigit(c))
             return fail("template is not hex");
     return true;
 }

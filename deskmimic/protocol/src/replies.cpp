@@ -1,7 +1,7 @@
 #include "deskmimic/replies.h"
 
 #include "deskmimic/commands.h"
-#include "deskmimic/records.h"
+#include "deskmimic/hex.h"
 
 namespace deskmimic {
 
@@ -67,6 +67,29 @@ std::optional<ModuleImage> parseImage(std::string_view data)
         return std::nullopt;
     img.pixels = std::move(*bytes);
     return img;
+}
+
+std::vector<std::string> userInfoEntries(std::string_view data)
+{
+    std::vector<std::string> out;
+    if (data.size() < 4)
+        return out;
+    int n = 0;
+    for (char c : data.substr(0, 4)) {
+        if (c < '0' || c > '9')
+            return out;
+        n = n * 10 + (c - '0');
+    }
+    for (int k = 0; k < n; ++k) {
+        std::size_t at = 4 + 6 * static_cast<std::size_t>(k);
+        if (at + 6 > data.size())
+            break;
+        std::string entry(1, data[at + 1]);
+        entry += " : ";
+        entry += data.substr(at + 2, 4);
+        out.push_back(std::move(entry));
+    }
+    return out;
 }
 
 std::optional<std::string> readValueText(int code, std::string_view data)

@@ -4,6 +4,8 @@
 // File names: M<ID>_<index>.QFR for a master, U<ID>_<index>.QFR otherwise.
 #pragma once
 
+#include "deskmimic/hex.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,10 +25,6 @@ struct UserRecord {
     std::string reserved;
     std::vector<std::uint8_t> templ;
 };
-
-std::string toHex(const std::uint8_t *bytes, std::size_t n);
-// Upper- or lower-case hex of exactly 2 * n digits; nullopt otherwise.
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view hex);
 
 // The record the PC writes: "11", flag, ID, index, "0000000000", template.
 std::string buildRecord(char master, std::string_view id, char index, const std::uint8_t *templ, std::size_t n);

@@ -51,6 +51,11 @@ struct ModuleImage {
 };
 std::optional<ModuleImage> parseImage(std::string_view data);
 
+// Information of all users (10): a four-digit count n, then n entries
+// ",fIIII"; listed as "%c : %c%c%c%c" (master flag, ID). A count beyond the
+// entries present lists the entries there are.
+std::vector<std::string> userInfoEntries(std::string_view data);
+
 // READ replies shown as text: the characters the State window shows for
 // each item ("GOOD"/"BAD", "ON"/"OFF", "hh:mm:ss", ...); nullopt when the
 // data is too short for the item.
