@@ -88,9 +88,15 @@ void stretch(Work &w)
         if (sum > 29702)
             break;
     }
-    int high = 255;
+    // The bright point is taken below the top level: pixels at 255 are
+    // saturated, the sensor's frame or a border added around a narrower
+    // print, not ridges or valleys. Counted in, a white border wider than
+    // the bright quantile puts that point at 255 and leaves a print on a
+    // grey background in the lower half of the range, too flat for the
+    // segmentation to find.
+    int high = 254;
     sum = 0;
-    for (high = 255; high > 0; --high) {
+    for (high = 254; high > 0; --high) {
         sum += histogram[std::size_t(high)];
         if (sum > 5067)
             break;
@@ -195,6 +201,8 @@ void cleanMask(std::uint8_t *blocks)
     }
 }
 
+constexpr int kRelativeSegmentation = 10;
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -229,7 +237,10 @@ void segment(Work &w)
     else
         threshold = 55004 + ((-35268 * a) >> 12);
 
-    std::memset(w.blocks, kBackground, sizeof w.blocks);
+    // Window energy of every block.
+    std::vector<std::int64_t> energy(kBlockLines * kBlockStride, 0);
+    std::vector<std::int64_t> sorted;
+    sorted.reserve(energy.size());
     for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
         for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
             const int hl = (bl - kMargin / 4) * 2, hp = (bp - kMargin / 4) * 2;
@@ -239,9 +250,25 @@ void segment(Work &w)
                                    integral[std::size_t(l0 * (kHalfStride + 1) + p1)] -
                                    integral[std::size_t(l1 * (kHalfStride + 1) + p0)] +
                                    integral[std::size_t(l0 * (kHalfStride + 1) + p0)];
-            if (e > threshold)
-                w.blocks[bl * kBlockStride + bp] = 0;
+            energy[std::size_t(bl * kBlockStride + bp)] = e;
+            sorted.push_back(e);
         }
+    // The written threshold is absolute. A print of low contrast (a grey
+    // background close to the valleys' grey, a light print) has all its
+    // block energies below it and would lose most of its area; the threshold
+    // is therefore lowered to a tenth of the energy of the print's strongest
+    // blocks (the 90th percentile of all blocks) when that is lower. On
+    // prints of normal contrast a tenth of that energy is far above the
+    // written threshold and nothing changes.
+    {
+        const auto at = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
+        std::nth_element(sorted.begin(), at, sorted.end());
+        threshold = std::min(threshold, *at / kRelativeSegmentation);
+    }
+    std::memset(w.blocks, kBackground, sizeof w.blocks);
+    for (int b = 0; b < kBlockLines * kBlockStride; ++b)
+        if (energy[std::size_t(b)] > threshold)
+            w.blocks[b] = 0;
     cleanMask(w.blocks);
 }
 
