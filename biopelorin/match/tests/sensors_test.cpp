@@ -3,6 +3,7 @@
 // the security levels keep their false-accept rate on a mix of sensors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,76 @@ TEST(Sensors, GreyBackgroundPrintsGiveTemplatesThatMatchTheirFinger)
                 best = std::max(best, score9052(records[0], records[other]));
             if (bg.mustMatch)
                 EXPECT_GE(best, t4) << "impression 1 of finger " << finger << " matches none of 2 to 4";
+        }
+    }
+}
+
+// Four sensors (optical, capacitive, capacitive on a grey background, a
+// harder optical set), four impressions of ten fingers each. A level's
+// threshold must keep its false-accept rate on the mix, whichever sensors
+// the two prints come from, while still accepting most impressions of one
+// finger on every sensor.
+TEST(Sensors, LevelFourKeepsItsFalseAcceptRateOnAMixOfSensors)
+{
+    buildAlgorithmTables();
+    const char *const sets[] = {"fvc2002-db1b", "fvc2000-db2b", "fvc2002-db3b", "fvc2004-db2b"};
+    constexpr int kSets = 4, kFingers = 10, kImpressions = 4;
+    std::vector<Bytes> records;
+    for (const char *set : sets)
+        for (int finger = 101; finger < 101 + kFingers; ++finger)
+            for (int impression = 1; impression <= kImpressions; ++impression) {
+                const Bytes image = loadImage(set, finger, impression);
+                ASSERT_FALSE(image.empty()) << testdata::fingerprintPath(set, finger, impression);
+                records.push_back(extract(image));
+            }
+    const int perSet = kFingers * kImpressions;
+    struct Attempt {
+        int setA, setB;
+        bool sameFinger;
+        int score9052, score404;
+    };
+    std::vector<Attempt> attempts;
+    for (int a = 0; a < int(records.size()); ++a)
+        for (int b = a + 1; b < int(records.size()); ++b) {
+            Attempt at{a / perSet, b / perSet, false, 0, 0};
+            at.sameFinger = at.setA == at.setB && (a % perSet) / kImpressions == (b % perSet) / kImpressions;
+            at.score9052 = score9052(records[std::size_t(a)], records[std::size_t(b)]);
+            if (!at.sameFinger)
+                at.score404 = int(matchCompact(records[std::size_t(a)].data() + kCompactOffset,
+                                               records[std::size_t(b)].data() + kCompactOffset, kCompareParams) >>
+                                  16);
+            attempts.push_back(at);
+        }
+    // Level 4 promises at most one false accept in a thousand; the levels
+    // above it, no more.
+    for (int level = 4; level <= 7; ++level) {
+        SCOPED_TRACE(level);
+        const int t9052 = thresholdForLevel(LevelKind::Full9052, level);
+        const int t404 = thresholdForLevel(LevelKind::Compact404, level);
+        int impostors = 0, accepted9052 = 0, accepted404 = 0;
+        int setImpostors[kSets] = {}, setAccepted[kSets] = {};
+        int genuine[kSets] = {}, genuineAccepted[kSets] = {};
+        for (const Attempt &at : attempts) {
+            if (at.sameFinger) {
+                ++genuine[at.setA];
+                genuineAccepted[at.setA] += at.score9052 >= t9052;
+                continue;
+            }
+            ++impostors;
+            accepted9052 += at.score9052 >= t9052;
+            accepted404 += at.score404 >= t404;
+            if (at.setA == at.setB) {
+                ++setImpostors[at.setA];
+                setAccepted[at.setA] += at.score9052 >= t9052;
+            }
+        }
+        EXPECT_LE(accepted9052, impostors / 1000) << "9052: of " << impostors;
+        EXPECT_LE(accepted404, impostors / 1000) << "404: of " << impostors;
+        for (int k = 0; k < kSets; ++k) {
+            EXPECT_LE(setAccepted[k], std::max(1, setImpostors[k] / 1000)) << sets[k];
+            if (level == 4)
+                EXPECT_GE(genuineAccepted[k] * 10, genuine[k] * 6)
+                    << sets[k] << ": " << genuineAccepted[k] << " of " << genuine[k];
         }
     }
 }
