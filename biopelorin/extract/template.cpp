@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace pelorin {
@@ -163,18 +164,18 @@ int bearingDegrees(int row0, int col0, int row1, int col1)
     return table.degrees[std::size_t((dy + kNearBearing) * (2 * kNearBearing + 1) + dx + kNearBearing)];
 }
 
-void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degrees,
-                   std::uint8_t *out)
+bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
 {
-    std::memset(out, 0, kTemplateSize);
+    out.count = 0;
     if (count < kMinRecords || count > kMaxRecords)
-        return;
+        return false;
     const int n = count;
+    out.count = n;
 
     // Records sorted by key; an insertion sort is stable (equal keys keep
     // their input order) and quick for at most 100 records.
-    std::array<int, kMaxRecords> order{};
-    std::array<int, kMaxRecords> orderKey{};
+    std::array<int, kMaxRecords> order;
+    std::array<int, kMaxRecords> orderKey;
     for (int i = 0; i < n; ++i) {
         const int key = keyOf(words[i]);
         int j = i;
@@ -187,26 +188,25 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
         orderKey[std::size_t(j)] = key;
     }
 
-    struct Item {
-        int key, row, column;
-    };
-    std::array<Item, kMaxRecords> item{};
-    int minRow = 0x7FFF, maxRow = 0, minCol = 0x7FFF, maxCol = 0;
+    TemplateLayout::Record *item = out.records;
+    out.minRow = 0x7FFF, out.maxRow = 0, out.minColumn = 0x7FFF, out.maxColumn = 0;
     for (int r = 0; r < n; ++r) {
         const std::uint32_t w = words[order[std::size_t(r)]];
         const Minutia m = unpackMinutia(w);
-        item[std::size_t(r)] = {keyOf(w), m.row, m.column};
-        minRow = std::min(minRow, m.row);
-        maxRow = std::max(maxRow, m.row);
-        minCol = std::min(minCol, m.column);
-        maxCol = std::max(maxCol, m.column);
+        item[r].key = keyOf(w);
+        item[r].row = m.row;
+        item[r].column = m.column;
+        out.minRow = std::min(out.minRow, m.row);
+        out.maxRow = std::max(out.maxRow, m.row);
+        out.minColumn = std::min(out.minColumn, m.column);
+        out.maxColumn = std::max(out.maxColumn, m.column);
     }
 
     // Records in row order, for the neighbour search.
-    std::array<int, kMaxRecords> byRow{}, rowRank{};
+    std::array<int, kMaxRecords> byRow, rowRank;
     for (int i = 0; i < n; ++i) {
         int j = i;
-        while (j > 0 && item[std::size_t(byRow[std::size_t(j - 1)])].row > item[std::size_t(i)].row) {
+        while (j > 0 && item[byRow[std::size_t(j - 1)]].row > item[i].row) {
             byRow[std::size_t(j)] = byRow[std::size_t(j - 1)];
             --j;
         }
@@ -215,17 +215,8 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
     for (int i = 0; i < n; ++i)
         rowRank[std::size_t(byRow[std::size_t(i)])] = i;
 
-    storeWord(out, templateHeader(n));
-    const int indexOffset = 4 + kRecordBytes * n;
-    storeWord(out + indexOffset + 4 * kIndexEntries, (std::uint32_t(minRow) << 16) | std::uint32_t(maxRow));
-    storeWord(out + indexOffset + 4 * kIndexEntries + 4,
-              (std::uint32_t(minCol) << 16) | std::uint32_t(maxCol));
-
     for (int r = 0; r < n; ++r) {
-        const Item &me = item[std::size_t(r)];
-        std::uint8_t *rec = out + 4 + kRecordBytes * r;
-        storeWord(rec, (std::uint32_t(me.column) << 18) | (std::uint32_t(me.row) << 9) |
-                           std::uint32_t(me.key));
+        TemplateLayout::Record &me = item[r];
 
         // The eight nearest other minutiae, by distance (whole pixels) then
         // by record order; minutiae at distance 0 (same position) are not
@@ -234,14 +225,14 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
         // whole distance of the eighth, only minutiae nearer than f + 1
         // pixels can be among the eight, so the walk stops at rows that far
         // away and only those minutiae need a square root.
-        std::array<int, kNeighbours> best{}; // smallest squared distances, ascending
+        std::array<int, kNeighbours> best; // smallest squared distances, ascending
         int kept = 0;
-        int bound = 1 << 30;                 // squared distances from here cannot be neighbours
-        std::array<int, kMaxRecords> close; // filled before it is read
+        int bound = 1 << 30;               // squared distances from here cannot be neighbours
+        std::array<int, kMaxRecords> close;
         int closeCount = 0;
         auto visit = [&](int j) {
-            const int dy = me.row - item[std::size_t(j)].row;
-            const int dx = me.column - item[std::size_t(j)].column;
+            const int dy = me.row - item[j].row;
+            const int dx = me.column - item[j].column;
             const int d2 = dy * dy + dx * dx;
             if (j == r || d2 == 0 || d2 >= bound)
                 return;
@@ -265,7 +256,7 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
             bool moved = false;
             if (up >= 0) {
                 const int j = byRow[std::size_t(up)];
-                const int dy = me.row - item[std::size_t(j)].row;
+                const int dy = me.row - item[j].row;
                 if (dy * dy < bound) {
                     visit(j);
                     --up;
@@ -276,7 +267,7 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
             }
             if (down < n) {
                 const int j = byRow[std::size_t(down)];
-                const int dy = item[std::size_t(j)].row - me.row;
+                const int dy = item[j].row - me.row;
                 if (dy * dy < bound) {
                     visit(j);
                     ++down;
@@ -290,31 +281,27 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
         }
         // The candidates by whole distance, then record order (an insertion
         // sort: there are rarely more than a dozen).
-        std::array<std::pair<int, int>, kMaxRecords> near; // filled before it is read
+        std::array<std::pair<int, int>, kMaxRecords> near;
         int found = 0;
         for (int c = 0; c < closeCount; ++c) {
             const int j = close[std::size_t(c)];
-            const int dy = me.row - item[std::size_t(j)].row;
-            const int dx = me.column - item[std::size_t(j)].column;
+            const int dy = me.row - item[j].row;
+            const int dx = me.column - item[j].column;
             const int d2 = dy * dy + dx * dx;
             if (d2 >= bound)
                 continue;
             const std::pair<int, int> e{isqrtFloor(d2), j};
-            int at = found++;
-            while (at > 0 && e < near[std::size_t(at - 1)]) {
-                near[std::size_t(at)] = near[std::size_t(at - 1)];
-                --at;
+            int slot = found++;
+            while (slot > 0 && e < near[std::size_t(slot - 1)]) {
+                near[std::size_t(slot)] = near[std::size_t(slot - 1)];
+                --slot;
             }
-            near[std::size_t(at)] = e;
+            near[std::size_t(slot)] = e;
         }
-        const int take = std::min(found, kNeighbours);
-        for (int s = 0; s < kNeighbours; ++s) {
-            if (s >= take) {
-                rec[36 + s] = 0xFF;
-                continue;
-            }
+        me.neighbourCount = std::min(found, kNeighbours);
+        for (int s = 0; s < me.neighbourCount; ++s) {
             const auto [d, j] = near[std::size_t(s)];
-            const Item &nb = item[std::size_t(j)];
+            const TemplateLayout::Record &nb = item[j];
             int bearing = bearingDegrees(me.row, me.column, nb.row, nb.column) - me.key;
             if (bearing < -360)
                 bearing += 720;
@@ -323,10 +310,44 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
             int relative = nb.key - me.key;
             if (relative < 0)
                 relative += 360;
-            storeWord(rec + 4 + 4 * s, std::uint32_t(std::min(d, 1023)) |
-                                           (std::uint32_t(bearing & 0x1FF) << 10) |
-                                           (std::uint32_t(relative & 0x1FF) << 19));
-            rec[36 + s] = std::uint8_t(j);
+            me.neighbours[s] = {std::min(d, 1023), bearing & 0x1FF, relative & 0x1FF, j};
+        }
+    }
+    return true;
+}
+
+void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degrees,
+                   std::uint8_t *out)
+{
+    std::memset(out, 0, kTemplateSize);
+    // The layout is large; keep it off the stack.
+    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
+    if (!layOutTemplate(words, count, *layout))
+        return;
+    const int n = layout->count;
+    const TemplateLayout::Record *item = layout->records;
+
+    storeWord(out, templateHeader(n));
+    const int indexOffset = 4 + kRecordBytes * n;
+    storeWord(out + indexOffset + 4 * kIndexEntries,
+              (std::uint32_t(layout->minRow) << 16) | std::uint32_t(layout->maxRow));
+    storeWord(out + indexOffset + 4 * kIndexEntries + 4,
+              (std::uint32_t(layout->minColumn) << 16) | std::uint32_t(layout->maxColumn));
+
+    for (int r = 0; r < n; ++r) {
+        const TemplateLayout::Record &me = item[r];
+        std::uint8_t *rec = out + 4 + kRecordBytes * r;
+        storeWord(rec, (std::uint32_t(me.column) << 18) | (std::uint32_t(me.row) << 9) |
+                           std::uint32_t(me.key));
+        for (int s = 0; s < kNeighbours; ++s) {
+            if (s >= me.neighbourCount) {
+                rec[36 + s] = 0xFF;
+                continue;
+            }
+            const TemplateLayout::Neighbour &nb = me.neighbours[s];
+            storeWord(rec + 4 + 4 * s, std::uint32_t(nb.distance) | (std::uint32_t(nb.bearing) << 10) |
+                                           (std::uint32_t(nb.relativeKey) << 19));
+            rec[36 + s] = std::uint8_t(nb.index);
         }
 
         if (degrees) {
@@ -348,10 +369,10 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
     int lo = 0;
     for (int k = 1; k <= kIndexEntries; ++k) {
         const int key = k; // slot 0 is written last, for key 360
-        while (lo < n && item[std::size_t(lo)].key < key)
+        while (lo < n && item[lo].key < key)
             ++lo;
         int hi = lo;
-        while (hi < n && item[std::size_t(hi)].key == key)
+        while (hi < n && item[hi].key == key)
             ++hi;
         storeWord(out + indexOffset + 4 * (k % kIndexEntries), (std::uint32_t(hi) << 16) | std::uint32_t(lo));
     }
