@@ -134,10 +134,13 @@ void stretch(Work &w)
 constexpr int kHalfLines = kImageWidth / 2; // 176
 constexpr int kHalfStride = kImageHeight / 2;   // 144
 
+constexpr int kMaskMajority = 12;
+
 void cleanMask(std::uint8_t *blocks)
 {
-    // Smooth the outline: a block is foreground when most of its 5 x 5
-    // neighbourhood is.
+    // Smooth the outline: a block is foreground when at least 12 of the 25
+    // blocks of its 5 x 5 neighbourhood are (not quite half: an outline
+    // left ragged by dry or blotched skin is kept rather than eaten away).
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
     for (int pass = 0; pass < 2; ++pass) {
         std::memcpy(copy.data(), blocks, copy.size());
@@ -147,7 +150,7 @@ void cleanMask(std::uint8_t *blocks)
                 for (int i = -2; i <= 2; ++i)
                     for (int j = -2; j <= 2; ++j)
                         fg += copy[std::size_t((bl + i) * kBlockStride + bp + j)] != kBackground;
-                blocks[bl * kBlockStride + bp] = fg >= 13 ? 0 : kBackground;
+                blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
     }
     // Label the connected parts: holes (background not reaching the map's
