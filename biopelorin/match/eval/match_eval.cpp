@@ -437,10 +437,17 @@ int main(int argc, char **argv)
         const Rates r9 = rates(gen[K9052], imp[K9052]);
         const Rates r4 = quick ? Rates{} : rates(gen[K404vs9052], imp[K404vs9052]);
         const int t9 = thresholdForLevel(LevelKind::Full9052, 4), t4 = thresholdForLevel(LevelKind::Compact404, 4);
-        std::printf("  %-14s %5d %6.2f%% %6.2f%% %10.2f%% %10.2f%% %6.3f/%5.2f%% %6.3f/%5.2f%%", name, without,
-                    100 * r9.eer, 100 * r4.eer, 100 * r9.fnmrAt1, 100 * r9.fnmrAt01, 100 * fmrAt(imp[K9052], t9),
-                    100 * fnmrAt(gen[K9052], t9), quick ? 0.0 : 100 * fmrAt(imp[K404], t4),
-                    quick ? 0.0 : 100 * fnmrAt(gen[K404], t4));
+        std::printf("  %-14s %5d %6.2f%% ", name, without, 100 * r9.eer);
+        if (quick)
+            std::printf("%7s", "-");
+        else
+            std::printf("%6.2f%%", 100 * r4.eer);
+        std::printf(" %10.2f%% %10.2f%% %6.3f/%5.2f%% ", 100 * r9.fnmrAt1, 100 * r9.fnmrAt01,
+                    100 * fmrAt(imp[K9052], t9), 100 * fnmrAt(gen[K9052], t9));
+        if (quick)
+            std::printf("%14s", "-");
+        else
+            std::printf("%6.3f/%5.2f%%", 100 * fmrAt(imp[K404], t4), 100 * fnmrAt(gen[K404], t4));
         if (!quick && s)
             std::printf(" %9.0f %9.0f %9.0f %8.2f", s->perSecond[K9052], s->perSecond[K404vs9052],
                         s->perSecond[K404], s->extractMs);
