@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,39 @@ TEST(Sensors, GreyBackgroundPrintsGiveTemplatesThatMatchTheirFinger)
             if (bg.mustMatch)
                 EXPECT_GE(best, t4) << "impression 1 of finger " << finger << " matches none of 2 to 4";
         }
+    }
+}
+
+// A print that fills only part of the frame, the rest white, mid-grey or
+// nearly black (a small sensor window, a dark platen): the surroundings must
+// not set the contrast or the segmentation of the print.
+TEST(Sensors, PrintsFillingPartOfTheFrameGiveTemplatesOnAnySurroundings)
+{
+    buildAlgorithmTables();
+    const int t4 = thresholdForLevel(LevelKind::Full9052, 4);
+    constexpr int kWindow = 180; // pixels kept around the centre, each way
+    for (int fill : {255, 128, 30}) {
+        SCOPED_TRACE(fill);
+        int matched = 0;
+        for (int finger = 101; finger <= 105; ++finger) {
+            std::vector<Bytes> records;
+            for (int impression = 1; impression <= 4; ++impression) {
+                Bytes image = loadImage("fvc2002-db1b", finger, impression);
+                ASSERT_FALSE(image.empty());
+                for (int r = 0; r < kMatchImageRows; ++r)
+                    for (int c = 0; c < kMatchImageCols; ++c)
+                        if (std::abs(r - kMatchImageRows / 2) > kWindow / 2 || std::abs(c - kMatchImageCols / 2) > kWindow / 2)
+                            image[std::size_t(r * kMatchImageCols + c)] = std::uint8_t(fill);
+                records.push_back(extract(image));
+                EXPECT_GE(templateCount9052(records.back().data()), kMinRecords)
+                    << finger << '_' << impression << " gave no template";
+            }
+            int best = 0;
+            for (std::size_t other = 1; other < records.size(); ++other)
+                best = std::max(best, score9052(records[0], records[other]));
+            matched += best >= t4;
+        }
+        EXPECT_GE(matched, 4) << "of 5 fingers, impression 1 matched one of 2 to 4";
     }
 }
 
