@@ -205,6 +205,7 @@ void cleanMask(std::uint8_t *blocks)
 }
 
 constexpr int kRelativeSegmentation = 10;
+constexpr int kLowestSegmentation = 8;
 
 void segment(Work &w)
 {
@@ -262,11 +263,15 @@ void segment(Work &w)
     // is therefore lowered to a tenth of the energy of the print's strongest
     // blocks (the 90th percentile of all blocks) when that is lower. On
     // prints of normal contrast a tenth of that energy is far above the
-    // written threshold and nothing changes.
+    // written threshold and nothing changes. It is never lowered below an
+    // eighth of the written threshold: an image without ridges (shading,
+    // a soft smudge) has strongest blocks of a hundredth of a print's energy
+    // and must stay background, while the faintest prints of the shared
+    // sets need no less than about a sixth.
     {
         const auto at = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
         std::nth_element(sorted.begin(), at, sorted.end());
-        threshold = std::min(threshold, *at / kRelativeSegmentation);
+        threshold = std::min(threshold, std::max(*at / kRelativeSegmentation, threshold / kLowestSegmentation));
     }
     std::memset(w.blocks, kBackground, sizeof w.blocks);
     for (int b = 0; b < kBlockLines * kBlockStride; ++b)
