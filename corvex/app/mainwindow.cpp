@@ -284,6 +284,7 @@ void MainWindow::refresh()
     m_buttons["btnEnterMaster"]->setEnabled(s.enterMaster);
     for (const char *name : {"btnEnroll", "btnDelete"})
         m_buttons[name]->setEnabled(s.enrollDelete);
+    m_buttons["btnChange"]->setEnabled(s.change);
     for (const char *name : {"btnIdentify", "btnCancel", "btnStatus"})
         m_buttons[name]->setEnabled(s.identifyCancelStatus);
     for (const char *name : {"btnVerify", "btnInstantMatching", "btnGetTemplate"})

@@ -1,5 +1,6 @@
 #include "panelactions.h"
 
+#include "corvex/operations/change.h"
 #include "corvex/operations/control.h"
 #include "corvex/operations/deletion.h"
 #include "corvex/operations/enrolment.h"
@@ -49,6 +50,7 @@ void PanelActions::connectButtons(const std::map<QString, QPushButton *> &button
         {"btnEnterMaster", &PanelActions::enterMaster},
         {"btnEnroll", &PanelActions::enroll},
         {"btnDelete", &PanelActions::deleteUser},
+        {"btnChange", &PanelActions::changeClicked},
         {"btnCancel", &PanelActions::cancel},
         {"btnStatus", &PanelActions::status},
     };
@@ -186,6 +188,59 @@ void PanelActions::deleteUser()
     act<DeletionFamily>([&](DeletionFamily &f, Context &c) { f.deleteUser(c, id); });
 }
 
+void PanelActions::changeClicked()
+{
+    act<ChangeFamily>([](ChangeFamily &f, Context &c) { f.click(c); });
+}
+
+void PanelActions::change(int templateMode)
+{
+    const QStringList choices{"Change Master Privilege && Save",
+                              "Change Password && Save",
+                              "Change 1st Finger Template from Host (Same Finger)",
+                              "Change 1st Finger Template from Sensor (Same Finger)",
+                              "Change 1st Finger Template from Host (Different Finger)",
+                              "Change 1st Finger Template from Sensor (Different Finger)",
+                              "Change 2nd Finger Template from Host (Same Finger)",
+                              "Change 2nd Finger Template from Host (Different Finger)",
+                              "Change 2nd Finger Template from Sensor (Same Finger)",
+                              "Change 2nd Finger Template from Sensor (Different Finger)"};
+    std::vector<bool> offered;
+    for (int i = 0; i < choices.size(); ++i)
+        offered.push_back(ChangeFamily::offered(i, templateMode));
+    auto index = m_dialogs.choose(m_window, "Change Fingerprint Database...", "Change", choices, 0, offered);
+    if (!index)
+        return;
+    ChangeRequest r;
+    r.index = *index;
+    if (r.index == 1) {
+        auto both = m_dialogs.idAndPassword(m_window, "Input Fingerprint ID & Password", "ID Password:", 10, 16);
+        if (!both)
+            return;
+        r.id = both->first.toStdString();
+        r.password = both->second.toStdString();
+    } else {
+        auto id = fingerprintId();
+        if (!id)
+            return;
+        r.id = id->toStdString();
+    }
+    if (r.index == 0) {
+        auto privilege = m_dialogs.choose(m_window, "Input Fingerprint ID & Privilege", "Privilege:",
+                                          {"User", "Master"}, 0);
+        if (!privilege)
+            return;
+        r.privilege = static_cast<std::uint32_t>(*privilege);
+    }
+    if (ChangeFamily::firstCode(r.index) == 16 || ChangeFamily::firstCode(r.index) == 19) {
+        auto templ = templateFile();
+        if (!templ)
+            return;
+        r.templ = *templ;
+    }
+    act<ChangeFamily>([&](ChangeFamily &f, Context &c) { f.start(c, r); });
+}
+
 void PanelActions::cancel()
 {
     act<ControlFamily>([](ControlFamily &f, Context &c) { f.cancel(c); });
@@ -265,6 +320,20 @@ void PanelActions::answer(const Prompt &p)
     case Prompt::Kind::SecondFinger: {
         const bool ok = m_dialogs.confirm(m_window, "2nd Finger Register", false);
         act<EnrolmentFamily>([&](EnrolmentFamily &f, Context &c) { f.secondFinger(c, ok); });
+        break;
+    }
+    case Prompt::Kind::Change:
+        change(p.templateMode);
+        break;
+    case Prompt::Kind::ChangeTemplate: {
+        // A cancelled or unreadable file ends the change.
+        const auto templ = templateFile();
+        act<ChangeFamily>([&](ChangeFamily &f, Context &c) { f.secondTemplate(c, templ); });
+        break;
+    }
+    case Prompt::Kind::ChangeLift: {
+        const bool ok = m_dialogs.confirm(m_window, "Lift your fingertip...", true);
+        act<ChangeFamily>([&](ChangeFamily &f, Context &c) { f.lifted(c, ok); });
         break;
     }
     case Prompt::Kind::MasterCredential:

@@ -44,6 +44,8 @@ private:
     void enterMaster();
     void enroll();
     void deleteUser();
+    void change(int templateMode);
+    void changeClicked();
     void cancel();
     void status();
     void answer(const corvex::Prompt &prompt);

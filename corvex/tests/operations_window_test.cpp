@@ -347,6 +347,20 @@ private slots:
         QVERIFY(rig.place("107_1"));
         d.opens.push_back(min);
         CLICK_AND_EXPECT(w, msgs, "btnInstantMatching", "Instant matching failed.");
+
+        // CHANGE: the first finger from the sensor (another finger now), then the privilege.
+        d.choices.push_back(3);
+        d.texts.push_back("worker");
+        d.confirms.push_back([&] { return rig.place("107_2"); });
+        CLICK_AND_EXPECT(w, msgs, "btnChange", "To change template succeeded.");
+        QVERIFY(rig.place("107_3"));
+        d.choices.push_back(0);
+        d.texts.push_back("worker");
+        CLICK_AND_EXPECT(w, msgs, "btnVerify", "Verification succeeded. (Index : 1)");
+        d.choices.push_back(0);
+        d.texts.push_back("worker");
+        d.choices.push_back(1);
+        CLICK_AND_EXPECT(w, msgs, "btnChange", "To change privilege succeeded.");
         QVERIFY2(d.unanswered.isEmpty(), qPrintable(d.unanswered.join(", ")));
     }
 

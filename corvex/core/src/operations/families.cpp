@@ -1,5 +1,6 @@
 #include "corvex/operations/families.h"
 
+#include "corvex/operations/change.h"
 #include "corvex/operations/connection.h"
 #include "corvex/operations/control.h"
 #include "corvex/operations/deletion.h"
@@ -20,6 +21,7 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<MatchingFamily>(q));
     families.push_back(std::make_unique<MasterFamily>(q));
     families.push_back(std::make_unique<EnrolmentFamily>(q));
+    families.push_back(std::make_unique<ChangeFamily>(q));
     families.push_back(std::make_unique<DeletionFamily>());
     families.push_back(std::make_unique<ControlFamily>());
     return families;
