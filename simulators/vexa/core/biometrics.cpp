@@ -151,8 +151,15 @@ std::vector<BioReply> Biometrics::mini(const MiniPacket &m)
 
 std::vector<BioReply> Biometrics::place(std::string_view pgm, std::string *error)
 {
-    if (!m_finger.place(pgm, error))
+    auto capture = Matcher::capture(pgm, error);
+    if (!capture)
         return {};
+    return place(*capture);
+}
+
+std::vector<BioReply> Biometrics::place(const Capture &capture)
+{
+    m_finger.place(capture);
     if (!m_pending)
         return {};
     auto [p, minimized] = *m_pending;

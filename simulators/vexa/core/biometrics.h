@@ -42,6 +42,8 @@ public:
     std::vector<BioReply> timeOut(std::uint64_t waitNumber);
 
     std::vector<BioReply> place(std::string_view pgm, std::string *error);
+    // A capture made before (the same finger placed again).
+    std::vector<BioReply> place(const Capture &capture);
     void lift() { m_finger.lift(); }
     bool fingerPlaced() const { return m_finger.placed(); }
 

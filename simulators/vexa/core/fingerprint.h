@@ -44,6 +44,7 @@ public:
 class Finger {
 public:
     bool place(std::string_view pgm, std::string *error);
+    void place(Capture capture) { m_capture = std::move(capture); }
     void lift() { m_capture.reset(); }
     bool placed() const { return m_capture.has_value(); }
     const Capture *capture() const { return m_capture ? &*m_capture : nullptr; }
