@@ -237,6 +237,7 @@ int main(int argc, char **argv)
         const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
         if (fd < 0)
             return fail("cannot open the control FIFO " + p.value(control));
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [path] { ::unlink(path.constData()); });
         auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, [&, fd] {
             char buf[4096];
