@@ -117,7 +117,13 @@ bool Biometrics::needsCapture(const Packet &p, bool minimized) const
     case cmd::Verify: return p.param1 == 0 && m_users.find(idAt(p.data, 0));
     case cmd::Identify: case cmd::GetTemplate: return true;
     case cmd::InstantMatching: return Matcher::fromLine(m_line, p.data).has_value();
-    case cmd::Enrol: return m_master && p.param2 <= 16;
+    case cmd::Enrol:
+        // A first scan with an ID the module refuses is answered at once.
+        if (p.param2 == 0) {
+            const std::string id = idAt(p.data, 0);
+            return m_master && !id.empty() && !m_users.find(id) && !m_users.full();
+        }
+        return m_master && (p.param2 <= 5 || p.param2 == 16);
     case cmd::EnterMaster: return p.param1 == 0;
     case cmd::EnterMasterFirst: return p.param2 == 0;
     case cmd::ChangeEntry: return m_master && p.param1 >= 32 && p.param1 <= 37;
@@ -518,6 +524,15 @@ std::vector<BioReply> Biometrics::run(const Packet &p, bool minimized, const Cap
     case cmd::Enrol:
         if (!m_master)
             return {general(p.command, result::NotMaster)};
+        if (p.param2 == 0) {
+            const std::string id = idAt(p.data, 0);
+            if (id.empty())
+                return {general(p.command, result::InvalidId)};
+            if (m_users.find(id))
+                return {general(p.command, result::UsedId)};
+            if (m_users.full())
+                return {general(p.command, result::DbFull)};
+        }
         if (!live)
             return {general(p.command, result::InvalidParameter)};
         return enrol(p, *live);

@@ -123,6 +123,11 @@ TEST(Biometrics, EnrolVerifyIdentifyDelete)
     m.enrol("alice", "101_1");
     m.enrol("bob", "102_1");
     EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "bob", "")).param1, result::UsedId);
+    // Refused IDs are answered without waiting for a finger.
+    m.bio.lift();
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "bob", "")).param1, result::UsedId);
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "", "")).param1, result::InvalidId);
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 7)).param1, result::InvalidParameter);
 
     m.place("101_3");
     const Packet ok = m.send(build::verifyByFingerprint(m.line, "alice"));
