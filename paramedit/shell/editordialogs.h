@@ -24,8 +24,13 @@ public:
     // The chosen path, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &request) = 0;
     virtual QString saveFile(QWidget *parent, const FileRequest &request) = 0;
-    // A Yes/No question with the information icon; true for Yes.
-    virtual bool ask(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A Yes/No question with the information icon; true for Yes. Only the
+    // on-line editor asks; without an answer it is No.
+    virtual bool ask(QWidget *parent, const QString &caption, const QString &text)
+    {
+        (void)parent, (void)caption, (void)text;
+        return false;
+    }
 };
 
 class WidgetEditorDialogs final : public EditorDialogs {
