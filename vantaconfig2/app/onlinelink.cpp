@@ -213,10 +213,13 @@ void OnlineLink::disconnectTcp()
 {
     if (!m_tcp)
         return;
+    bool connected = m_tcp->isOpen();
     m_tcp->close();
     m_tcp->deleteLater();
     m_tcp = nullptr;
-    m_exchange.tcpClosed(m_address.toStdString());
+    // A connection never made is given up without a word of its own.
+    if (connected)
+        m_exchange.tcpClosed(m_address.toStdString());
     updateButtons();
     rearm();
 }

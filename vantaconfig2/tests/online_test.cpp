@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -234,6 +235,23 @@ private slots:
         child<QComboBox>(*w, "cmbModelo")->setCurrentIndex(1);
         child<QPushButton>(*w, "btnEnviarTeclado")->click();
         QCOMPARE(failure(*w), QString::fromUtf8("Erro na escrita dos parâmetros do canal teclado"));
+        closeProgress(*w);
+
+        // Nobody listens on the collector's port.
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        showTab(*w, "tbsInterface");
+        child<QLineEdit>(*w, "edtIpColetor")->setText("127.0.0.1");
+        child<QSpinBox>(*w, "spnedtPortaColetor")->setValue(port);
+        child<QPushButton>(*w, "btnConectar")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(log(*w).contains(QString::fromUtf8("Conexão não estabelecida com o coletor")), 15000);
+        QTRY_VERIFY(child<QPushButton>(*w, "btnConectar")->isEnabled());
+        QVERIFY(!child<QPushButton>(*w, "btnDesconectar")->isEnabled());
+        QVERIFY(!log(*w).contains("desativada"));
     }
 
     // The TCP lines go out 150 ms apart without holding the event loop:
