@@ -471,3 +471,28 @@ TEST(SerialExchange, MemoryWriteFormatsAfterTheOutcome)
     EXPECT_FALSE(run.host.progress.shown);
     EXPECT_FALSE(run.exchange.nextDeadline());
 }
+
+TEST(SerialExchange, AValueThatDoesNotConvertIsNotAnAnswer)
+{
+    Harness run(Link::Serial);
+    run.exchange.read(0, Operation::Events);
+    run.ms(5000);
+    run.reply(answer(283, "1") + answer(284, "1;") + answer(285, "") + answer(286, "1"));
+    run.reply("5;1;0;7;;1;" + CR + "5;1;0;7;x;1;" + CR + ";;;;" + CR + CR);
+    run.ms(2000);
+    EXPECT_EQ(run.host.progress.errorText, "Erro na leitura dos parâmetros!");
+    EXPECT_EQ(run.host.window.controls.number("rgEventoRTC"), 1);
+    EXPECT_EQ(run.host.window.controls.number("rgEventoPortas"), 0);
+    EXPECT_EQ(run.host.window.controls.number("rgEventoId"), 1);
+
+    // The same exchange answered in full, twice over, succeeds once.
+    Harness again(Link::Serial);
+    again.exchange.read(0, Operation::Events);
+    again.ms(5000);
+    std::string all;
+    for (int n : readList(Operation::Events))
+        all += answer(n, "0") + answer(n, "0");
+    again.reply(all);
+    again.ms(2000);
+    EXPECT_EQ(again.host.progress.outcome, Outcome::Success);
+}
