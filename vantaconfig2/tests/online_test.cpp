@@ -221,6 +221,34 @@ private slots:
         QCOMPARE(child<RadioGroup>(*fresh, "rgEventoRTC")->index(), 0);
     }
 
+    // The memory allocation: asked, written, then the data memory formatted
+    // and the connection closed.
+    void tcpMemoryWriteAndFormat()
+    {
+        QTemporaryDir dir;
+        Simulator sim(dir.path(), {"--tcp", "0"});
+        FakeEditorDialogs dialogs;
+        auto w = window(dir.path(), dialogs, false);
+        QVERIFY(w);
+        connectTcp(*w, sim);
+        showTab(*w, "tbsMemoria");
+        QTRY_COMPARE_WITH_TIMEOUT(success(*w), QString::fromUtf8("Leitura de parâmetros realizada com sucesso!"),
+                                  15000);
+        QCOMPARE(child<QLineEdit>(*w, "edtTotalCartoes")->text(), QString("10000"));
+        QCOMPARE(child<QComboBox>(*w, "cmbMemoria")->currentIndex(), 1);   // 262144
+        closeProgress(*w);
+        child<QLineEdit>(*w, "edtTotalCartoes")->setText("2500");
+        dialogs.answers = {true, true, true};
+        child<QPushButton>(*w, "btnEnviarMemoria")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(log(*w).contains(QString::fromUtf8("Conexão desativada para o IP 127.0.0.1")), 20000);
+        QCOMPARE(dialogs.asked.size(), std::size_t(3));
+        QCOMPARE(dialogs.asked[0].first, QString("Vanta-Q Command"));
+        QCOMPARE(dialogs.asked[2].second, QString("Deseja realmente proseguir?"));
+        QCOMPARE(sim.value(23), std::string("2500"));
+        QVERIFY(!child<QWidget>(*w, "frmAguarde")->isVisible());
+        QVERIFY(child<QPushButton>(*w, "btnConectar")->isEnabled());
+    }
+
     void closedPortAndMissingConnection()
     {
         QTemporaryDir dir;
