@@ -260,6 +260,17 @@ private slots:
         closeProgress(*w);
         QVERIFY(!child<QWidget>(*w, "frmAguarde")->isVisible());
 
+        // COM5 stands for a device that is not there.
+        QVERIFY(QDir(dir.path()).mkpath("dosdevices"));
+        QVERIFY(QFile::link(dir.filePath("missing-device"), dir.filePath("dosdevices/com5")));
+        showTab(*w, "tbsInterface");
+        child<QComboBox>(*w, "cmbPortaSerial")->setCurrentIndex(4);
+        child<QPushButton>(*w, "btnAbrir")->click();
+        QCOMPARE(failure(*w), QString::fromUtf8("Porta serial não foi aberta"));
+        QVERIFY(child<QPushButton>(*w, "btnAbrir")->isEnabled());
+        QVERIFY(!child<QPushButton>(*w, "btnFecharPorta")->isEnabled());
+        closeProgress(*w);
+
         child<QComboBox>(*w, "cmbModelo")->setCurrentIndex(1);
         child<QPushButton>(*w, "btnEnviarTeclado")->click();
         QCOMPARE(failure(*w), QString::fromUtf8("Erro na escrita dos parâmetros do canal teclado"));
