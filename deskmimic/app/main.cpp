@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -17,9 +19,11 @@ int main(int argc, char **argv)
     case deskmimic::InstanceLock::Result::Acquired:
         break;
     case deskmimic::InstanceLock::Result::AlreadyRunning:
+        std::fputs("Program is already running\n", stderr);
         dialogs.message(nullptr, deskmimic::kMainTitle, "Program is already running");
         return 1;
     case deskmimic::InstanceLock::Result::CannotCreate:
+        std::fputs("Cannot make Mutex\n", stderr);
         dialogs.message(nullptr, deskmimic::kMainTitle, "Cannot make Mutex");
         return 1;
     }
