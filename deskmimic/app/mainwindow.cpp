@@ -90,7 +90,7 @@ MainWindow::MainWindow(SerialLink &serial, Dialogs &dialogs, QString workFolder,
     grid->addWidget(backup, 4, 1);
     grid->addWidget(setting, 5, 0);
     grid->addWidget(stateButton, 5, 1);
-    m_picture = new Picture("picture", QSize(176, 216));
+    m_picture = new Picture("picture", QSize(264, 216));
     grid->addWidget(m_picture, 0, 3, 7, 1);
     m_status = new QLineEdit;
     m_status->setObjectName("status");

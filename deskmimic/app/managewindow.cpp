@@ -43,7 +43,7 @@ ManageWindow::ManageWindow(AppContext &ctx, QWidget *parent)
         auto *label = new QLabel(caption);
         label->setAlignment(Qt::AlignCenter);
         grid->addWidget(label, 1, i);
-        m_pictures[i] = new Picture(caption, QSize(144, 176));
+        m_pictures[i] = new Picture(caption, QSize(176, 144));
         grid->addWidget(m_pictures[i], 2, i);
     }
     auto button = [this](const QString &name) {
