@@ -1,0 +1,63 @@
+// Replies from the module as the windows take them: every accepted message
+// goes to the comparison, the Manage window's capture cycle (with images),
+// the Setting and the State flows; images are re-framed.
+#include "deskmimic/compare.h"
+#include "deskmimic/imagefile.h"
+#include "deskmimic/manage.h"
+#include "deskmimic/setting.h"
+#include "deskmimic/state.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct NullHost : deskmimic::LinkHost {
+    void write(const std::string &) override {}
+    void replyReceived(const deskmimic::Reply &, deskmimic::Micros) override {}
+};
+
+const std::string &folder()
+{
+    static const std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "deskmimic-fuzz-XXXXXX").string();
+        return ::mkdtemp(tmpl.data()) ? tmpl : std::string(".");
+    }();
+    return dir;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace deskmimic;
+    std::string_view bytes(reinterpret_cast<const char *>(data), size);
+    NullHost host;
+    Link link(host);
+    CompareFlow compare(link, {{}, [](const ModuleImage &i) { (void)reframeSmall(i); },
+                               [](std::string_view) { return PcIdentification{}; }, {}, {}});
+    compare.setViewImage(size % 2 == 0);
+    ManageFlow manage(link, folder(), {});
+    manage.setViewImage(size % 3 == 0);
+    manage.startRegister(false, "0001");
+    SettingFlow setting(link, folder(), {});
+
+    MessageSplitter splitter(4096, 2048);
+    Micros now = 0;
+    for (const auto &m : splitter.feed(bytes)) {
+        auto reply = parseReply(m);
+        if (!reply)
+            continue;
+        now += kChainPause;
+        compare.onReply(*reply, now);
+        manage.onReply(*reply, now);
+        setting.onReply(*reply, now);
+        if (const StateItem *item = stateItemFor(*reply))
+            (void)stateAnswer(*item, *reply);
+        link.handleTimers(now);
+    }
+    return 0;
+}
