@@ -111,7 +111,11 @@ ManageWindow::ManageWindow(AppContext &ctx, QWidget *parent)
     showStatus("Algorithm Init. Success");
 }
 
-ManageWindow::~ManageWindow() = default;
+ManageWindow::~ManageWindow()
+{
+    // A capture cycle cut short by closing the window sends nothing more.
+    m_ctx.serial.link().cancelPending();
+}
 
 std::optional<std::string> ManageWindow::checkedId()
 {
