@@ -115,6 +115,7 @@ SettingWindow::SettingWindow(AppContext &ctx, QWidget *parent)
             edit("Second", QString::number(now.time().second()))},
            HwItem::Time);
     m_combos["Speed"] = combo("Speed", speedTexts());
+    m_combos["Speed"]->setCurrentIndex(std::clamp(settings.hardwareSpeedCode() - '3', 0, 6));
     addRow("Speed", {m_combos["Speed"]}, HwItem::Speed);
     m_combos["Image Size"] = combo("Image Size", {"144*176", "288*352"});
     m_combos["Image Size"]->setCurrentIndex(ctx.state.smallImage ? 0 : 1);

@@ -12,6 +12,7 @@
 #include "suite/bmp.h"
 #include "suite/fileio.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -155,6 +156,9 @@ void WindowsE2eTest::compareForEveryCommandChoice()
     QVERIFY(d.start({"--user", "0001:0:" + impressions(101), "--user", "0002:1:" + impressions(102)}));
     MainWindow *w = d.main.get();
     QCOMPARE(w->windowTitle(), QString(" PC Emulator for Sensa Module 4.1 - Demo"));
+    w->findChild<QAction *>("About")->trigger();
+    QCOMPARE(d.dialogs.captions.last(), QString("Deskmimic Information"));
+    QCOMPARE(d.dialogs.texts.last(), QString("Deskmimic for Sensa Module 4.1\n6.02.27"));
     auto *master = d.in<QCheckBox>(w, "Master");
     auto *network = d.in<QCheckBox>(w, "Network Identification");
     auto *expand = d.in<QCheckBox>(w, "Expand Mode");
@@ -205,6 +209,19 @@ void WindowsE2eTest::compareForEveryCommandChoice()
     d.dialogs.nextFile = QString::fromStdString(d.dir + "/0002.QFR");
     QVERIFY(clickAndWait(d, w, "Template Matching"));
     QVERIFY2(d.status(w).startsWith("No Good : Error "), qPrintable(d.status(w)));
+
+    // With "View a Image" a full-size image follows the result.
+    QDialog *setting = d.open("Setting");
+    d.in<QCheckBox>(setting, "View a Image")->setChecked(true);
+    d.close(setting);
+    d.putFinger("102_5");
+    d.id(w)->setEditText("0002");
+    QVERIFY(clickAndWait(d, w, "Compare"));
+    QCOMPARE(d.status(w), QString("Verify Success"));
+    const std::string full = fileText(d.dir + "/captureI.bmp");
+    QCOMPARE(full.size(), std::size_t(102454));
+    QVERIFY(suite::parseBmp8(full));
+    QVERIFY(d.in<Picture>(w, "picture")->hasImage());
 
     // Enter and Esc leave the window open.
     QTest::keyClick(w, Qt::Key_Escape);
