@@ -23,9 +23,22 @@ struct NullHost : deskmimic::LinkHost {
 const std::string &folder()
 {
     static const std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "deskmimic-fuzz-XXXXXX").string();
+        // Replies write "user.dat" and "deskmim.ini": in memory where there is such a folder.
+        std::error_code ec;
+        const auto base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                       : std::filesystem::temp_directory_path();
+        std::string tmpl = (base / "deskmimic-fuzz-XXXXXX").string();
         return ::mkdtemp(tmpl.data()) ? tmpl : std::string(".");
     }();
+    static const bool cleaned = [] {
+        std::atexit([] {
+            std::error_code ec;
+            if (folder() != ".")
+                std::filesystem::remove_all(folder(), ec);
+        });
+        return true;
+    }();
+    (void)cleaned;
     return dir;
 }
 
