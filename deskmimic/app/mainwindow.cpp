@@ -113,7 +113,11 @@ MainWindow::MainWindow(SerialLink &serial, Dialogs &dialogs, QString workFolder,
     openLink();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // An open window goes first: it uses what this one holds.
+    delete m_child.data();
+}
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
 {

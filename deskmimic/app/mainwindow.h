@@ -7,6 +7,7 @@
 #include "deskmimic/pcident.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class QCheckBox;
 class QComboBox;
@@ -60,7 +61,7 @@ private:
     QCheckBox *m_expand = nullptr;
     QCheckBox *m_pcEnrol = nullptr;
     QList<QPushButton *> m_commands;
-    QDialog *m_child = nullptr;
+    QPointer<QDialog> m_child;
 };
 
 } // namespace deskmimic
