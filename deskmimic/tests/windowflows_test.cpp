@@ -157,6 +157,21 @@ TEST(CompareFlowTest, ViewImageChainsSendImageAfterHalfASecond)
     EXPECT_FALSE(h.link.pending());
     h.flow.onReply(execOk(8, "1"), 2'000'000);
     EXPECT_TRUE(h.link.pending());
+    // So does an NG; a failed image keeps the match's text.
+    h.link.cancelPending();
+    h.flow.onReply(execNg(9, "04"), 2'000'000);
+    EXPECT_TRUE(h.link.pending());
+    EXPECT_EQ(h.status.back(), "No Good : Error 04");
+    h.flow.onReply(execNg(23, "04"), 2'600'000);
+    EXPECT_EQ(h.status.back(), "No Good : Error 04");
+    EXPECT_EQ(h.finished, 1);
+    h.finished = 0;
+    // Not after capture and upload, nor after an image.
+    h.link.cancelPending();
+    h.flow.onReply(execNg(29, "04"), 2'700'000);
+    EXPECT_FALSE(h.link.pending());
+    EXPECT_EQ(h.finished, 1);
+    h.finished = 0;
 
     h.flow.onReply(execOk(23, smallImageData(7)), 3'000'000);
     ASSERT_EQ(h.images.size(), 1u);

@@ -112,9 +112,10 @@ void CompareFlow::onReply(const Reply &reply, Micros now)
     }
     const int code = reply.code;
     if (!reply.ok) {
-        if (answersNoGood(code) || code == exec::SendImage)
+        // A failed image leaves the result of the match on the status line.
+        if (answersNoGood(code))
             status("No Good : Error " + reply.error);
-        finish();
+        chainImageOrFinish(code, now);
         return;
     }
     if (isCaptureNotice(reply) && answersNoGood(code)) {
@@ -161,6 +162,11 @@ void CompareFlow::onReply(const Reply &reply, Micros now)
             status("Invalid Func..");
         }
     }
+    chainImageOrFinish(code, now);
+}
+
+void CompareFlow::chainImageOrFinish(int code, Micros now)
+{
     if (chainsImage(code) && m_viewImage) {
         m_link.sendAfter(now, kChainPause, requestBody(CommandType::Exec, exec::SendImage));
         return;

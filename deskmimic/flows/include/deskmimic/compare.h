@@ -63,6 +63,9 @@ public:
 private:
     void status(const std::string &text);
     void finish();
+    // After a match's final reply (OK or NG): the image when images are
+    // wanted, else the buttons come back.
+    void chainImageOrFinish(int code, Micros now);
 
     Link &m_link;
     Events m_events;
