@@ -58,6 +58,13 @@ struct Sim {
     ~Sim() { suitetest::stop(child); }
 };
 
+// A child process stopped however the test ends.
+struct Running {
+    suitetest::Child child;
+    explicit Running(suitetest::Child c) : child(c) {}
+    ~Running() { suitetest::stop(child); }
+};
+
 // Answers every box at once and remembers it; the file dialog picks `nextFile`.
 struct TestDialogs : Dialogs {
     QStringList captions, texts;
@@ -436,9 +443,9 @@ void WindowsE2eTest::pcEnrolmentThenNetworkIdentification()
     std::filesystem::create_directories(runtime);
     ::setenv("PELORIN_RUNTIME_DIR", runtime.c_str(), 1);
     ::setenv("PELORIN_CAPTURE_DIR", d.dir.c_str(), 1);
-    auto sensor = suitetest::spawn({std::string(SUITE_BIN_DIR) + "/pelorinsensor", "--runtime-dir", runtime,
-                                    "--finger-frames", "12", finger("104_1"), finger("104_2"), finger("104_3")});
-    QVERIFY(suitetest::readLineStartingWith(sensor, "pelorinsensor: serving", 30s));
+    Running sensor(suitetest::spawn({std::string(SUITE_BIN_DIR) + "/pelorinsensor", "--runtime-dir", runtime,
+                                     "--finger-frames", "12", finger("104_1"), finger("104_2"), finger("104_3")}));
+    QVERIFY(suitetest::readLineStartingWith(sensor.child, "pelorinsensor: serving", 30s));
     QVERIFY(d.start({}, "104_6"));
     MainWindow *w = d.main.get();
 
@@ -449,7 +456,6 @@ void WindowsE2eTest::pcEnrolmentThenNetworkIdentification()
         QVERIFY2(!d.button(manage, name)->isEnabled(), name);
     d.id(manage)->setEditText("0104");
     QVERIFY(clickAndWait(d, manage, "Register", 60000));
-    suitetest::stop(sensor);
     QCOMPARE(d.status(manage), QString("Register Success"));
     QCOMPARE(fileText(d.dir + "/Data/U0104_1.QFR").size(), std::size_t(18122));
     QCOMPARE(d.id(manage)->count(), 1);
@@ -466,16 +472,16 @@ void WindowsE2eTest::secondCopyRefusedUntilTheFirstDies()
     const std::string dir = work.path().toStdString();
     const std::map<std::string, std::string> env{{"XDG_RUNTIME_DIR", dir}, {"QT_QPA_PLATFORM", "offscreen"}};
     const std::string program = std::string(SUITE_BIN_DIR) + "/deskmimic";
-    auto first = suitetest::spawn({program}, env, dir);
+    Running first(suitetest::spawn({program}, env, dir));
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(dir + "/deskmim.ini"), 30000);
-
-    auto second = suitetest::spawn({program}, env, dir);
-    QVERIFY(suitetest::readLineStartingWith(second, "Program is already running", 30s));
-    suitetest::stop(second);
+    {
+        Running second(suitetest::spawn({program}, env, dir));
+        QVERIFY(suitetest::readLineStartingWith(second.child, "Program is already running", 30s));
+    }
 
     // A copy that dies without cleaning up leaves no lock behind.
-    ::kill(first.pid, SIGKILL);
-    suitetest::waitExit(first, 30s);
+    ::kill(first.child.pid, SIGKILL);
+    suitetest::waitExit(first.child, 30s);
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     InstanceLock lock(kMainTitle);
     QCOMPARE(lock.acquire(), InstanceLock::Result::Acquired);
