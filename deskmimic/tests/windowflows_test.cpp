@@ -412,6 +412,8 @@ TEST(SettingTest, RepliesNgDefaultsAndSoftwareLink)
     h.flow.softwareLink('1', '5');
     EXPECT_EQ(h.status.back(), "Set S/W CommSpeed : Fail");
     EXPECT_EQ(Settings(h.dir.path).speedCode(), '9');   // a failed reopen writes nothing
+    // ...and the port that worked is opened again.
+    EXPECT_EQ(h.reopened.back(), (std::pair<char, char>{'2', '9'}));
     h.reopenWorks = true;
 
     h.flow.onReply(execOk(0), 0);

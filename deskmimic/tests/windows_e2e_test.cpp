@@ -433,6 +433,8 @@ void WindowsE2eTest::settingSpeedChangeReopensAndStateReads()
     d.in<QComboBox>(sw, "Port")->setCurrentText("COM2");
     d.button(sw, "Start")->click();
     QCOMPARE(d.status(setting), QString("Set S/W CommSpeed : Fail"));
+    QVERIFY(d.serial->isOpen());   // back on COM1 at 115200
+    QCOMPARE(d.serial->baudRate(), 115200);
     QVERIFY(fileText(d.dir + "/deskmim.ini").find("SPEED=9") != std::string::npos);
 }
 

@@ -93,6 +93,10 @@ void SettingFlow::softwareLink(char port, char speedCode)
             status("Set S/W CommSpeed : Success (" + error + ")");
     } else {
         status("Set S/W CommSpeed : Fail");
+        // Back to the port that worked, so the program is not left without one.
+        std::string again;
+        if (m_events.reopen)
+            m_events.reopen(m_settings.port(), m_settings.speedCode(), &again);
     }
 }
 
