@@ -197,6 +197,7 @@ void Module::generalPacket(const Packet &p)
                          {bcd(m_clock.year / 100), bcd(m_clock.year % 100), bcd(m_clock.month), bcd(m_clock.day),
                           bcd(m_clock.hour), bcd(m_clock.minute), bcd(m_clock.second), '\0'}));
         break;
+    case cmd::FirmwareBlock: answer(m_firmware.receive(p)); break;
     default: unknown(); break;
     }
 }

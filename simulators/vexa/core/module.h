@@ -7,6 +7,7 @@
 
 #include "corvex/commands.h"
 #include "corvex/parser.h"
+#include "firmware.h"
 
 #include <cstdint>
 #include <set>
@@ -42,6 +43,7 @@ struct Faults {
     bool miniReplies = false;         // General commands of the Minimized set get Minimized replies
     bool silent = false;              // never answers
     std::string noise;                // bytes sent before every reply
+    FirmwareFault firmware;           // a forced answer to one firmware block
 };
 
 class Module final : private corvex::ParserListener {
@@ -59,6 +61,7 @@ public:
     // `command` and the bytes 3 and 4 in PARAM1 and PARAM2).
     const std::vector<corvex::Packet> &commands() const { return m_commands; }
     corvex::CivilTime clock() const { return m_clock; }
+    const FirmwareReceiver &firmware() const { return m_firmware; }
 
 private:
     void generalPacket(const corvex::Packet &packet) override;
@@ -78,6 +81,7 @@ private:
     std::vector<corvex::Packet> m_commands;
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
+    FirmwareReceiver m_firmware{m_faults.firmware};
 };
 
 } // namespace vexasim
