@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "firmwarewindow.h"
 #include "messagewindow.h"
 #include "packettracewindow.h"
 #include "serialcommdialog.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace corvex;
@@ -148,6 +152,10 @@ void MainWindow::buildMenus()
     QAction *aboutAction = help->addAction("&About Corvex...");
     aboutAction->setObjectName("actAbout");
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
+
+    QAction *upgrade = m_later["actUpgradeFirmware"];
+    upgrade->setEnabled(true);
+    connect(upgrade, &QAction::triggered, this, &MainWindow::upgradeFirmware);
 }
 
 QPushButton *MainWindow::button(const char *name, const char *caption, QWidget *parent)
@@ -285,6 +293,7 @@ void MainWindow::refresh()
     m_status->setText(text(v.status));
     if (v.imageWidth != m_imageWidth || v.imageHeight != m_imageHeight || m_image->pixmap().isNull())
         showImage();
+    syncFirmware();
 }
 
 void MainWindow::showImage()
@@ -352,4 +361,79 @@ void MainWindow::about()
     connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignCenter);
     box.exec();
+}
+
+FirmwareWindow *MainWindow::firmwareWindow() const { return m_firmwareWindow; }
+
+void MainWindow::upgradeFirmware()
+{
+    Session &session = m_controller.session();
+    if (session.family<FirmwareFamily>()->active())
+        return;
+    const QString path =
+        m_dialogs->openFile(this, {"Open", "Binary files(*.bin)|*.bin|All files|*.*|", "*.BIN"});
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    std::string bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        // Never more than one byte past what the module can take: enough to
+        // tell a file that is too large.
+        const QByteArray data = file.read(static_cast<qint64>(FirmwareFamily::kMaxImage) + 1);
+        readable = file.error() == QFileDevice::NoError;
+        bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    }
+    const std::string name = QFileInfo(path).fileName().toLocal8Bit().toStdString();
+    session.act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &c) {
+        if (readable)
+            f.start(c, std::move(bytes));
+        else
+            f.unreadable(c, name);
+    });
+    m_controller.afterEvent();
+}
+
+void MainWindow::syncFirmware()
+{
+    const FirmwareFamily *family = m_controller.session().family<FirmwareFamily>();
+    const FirmwareFamily::Progress &p = family->progress();
+    if (!p.open) {
+        if (m_firmwareWindow) {
+            m_firmwareWindow->hide();
+            m_firmwareWindow->deleteLater();
+            m_firmwareWindow = nullptr;
+        }
+        centralWidget()->setEnabled(true);
+        menuBar()->setEnabled(true);
+        return;
+    }
+    if (!m_firmwareWindow) {
+        m_firmwareWindow = new FirmwareWindow(this, [this] {
+            bool closed = true;
+            m_controller.session().act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &) {
+                closed = f.closeWindow();
+            });
+            return closed;
+        });
+    }
+    // The main window waits while the progress window is up.
+    centralWidget()->setEnabled(!p.shown);
+    menuBar()->setEnabled(!p.shown);
+    if (p.shown)
+        m_firmwareWindow->show(p);
+    else
+        m_firmwareWindow->hide();
+    if (family->questionPending() && !m_askingQuit) {
+        // Asked from the event loop, not from inside the reply's handling.
+        m_askingQuit = true;
+        QTimer::singleShot(0, this, [this] {
+            const bool quit = m_dialogs->ask(this, QMessageBox::Warning, QString::fromLatin1(FirmwareFamily::kQuitQuestion));
+            m_askingQuit = false;
+            m_controller.session().act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &c) {
+                f.answerQuit(c, quit);
+            });
+            m_controller.afterEvent();
+        });
+    }
 }

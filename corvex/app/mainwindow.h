@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller.h"
+#include "dialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,7 @@ class QMenu;
 class QPushButton;
 class QCheckBox;
 class MessageWindow;
+class FirmwareWindow;
 #include "packettracewindow.h"
 
 class MainWindow : public QMainWindow {
@@ -30,6 +32,9 @@ public:
     Controller &controller() { return m_controller; }
     MessageWindow *messageWindow() const { return m_message; }
     PacketTraceWindow *traceWindow() const { return m_trace; }
+    FirmwareWindow *firmwareWindow() const;
+    // Tests answer the questions and file choices through their own.
+    void setDialogs(Dialogs *dialogs) { m_dialogs = dialogs; }
 
 private:
     void buildMenus();
@@ -41,10 +46,16 @@ private:
     void openSerialDialog();
     void toggleTrace();
     void about();
+    void upgradeFirmware();
+    void syncFirmware();
 
     Controller m_controller;
     MessageWindow *m_message = nullptr;
     QPointer<PacketTraceWindow> m_trace;
+    WidgetDialogs m_widgetDialogs;
+    Dialogs *m_dialogs = &m_widgetDialogs;
+    QPointer<FirmwareWindow> m_firmwareWindow;
+    bool m_askingQuit = false;
 
     QMenu *m_viewMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;

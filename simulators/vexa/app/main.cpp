@@ -7,9 +7,13 @@
 #include "simshell/recorder.h"
 
 #include "corvex/models.h"
+#include "suite/fileio.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 #include <cstdio>
 
@@ -75,7 +79,7 @@ int main(int argc, char **argv)
     QCommandLineOption baud("baud", "The module's line speed; bytes sent at another speed are lost.", "bps", "9600");
     QCommandLineOption firmware("firmware", "Firmware version, as 1.55 or 0x0155.", "version", "1.20");
     QCommandLineOption users("users", "User count reported on connect.", "n", "0");
-    QCommandLineOption pace("pace", "Answer at the pace of the serial line (ten bit times a byte).");
+    QCommandLineOption pace("pace", "Take commands and answer at the pace of the serial line (ten bit times a byte).");
     QCommandLineOption record("record", "Write every byte received to this file.", "file");
     QCommandLineOption recordReplies("record-replies", "Write every byte sent to this file.", "file");
     QCommandLineOption errCode2("err-code2", "Answer the next N commands with ERR CODE 2.", "n", "0");
@@ -87,8 +91,11 @@ int main(int argc, char **argv)
     QCommandLineOption miniReplies("mini-replies", "Answer General commands of the Minimized set with Minimized frames.");
     QCommandLineOption silent("silent", "Never answer.");
     QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
+    QCommandLineOption firmwareFault("firmware-fault", "Answer firmware block B once with ResultCode C (2, 9 or 13).",
+                                     "C@B");
+    QCommandLineOption firmwareOut("firmware-out", "Write each firmware image received whole to this file.", "file");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
-                          badData, split, concat, miniReplies, silent, noise})
+                          badData, split, concat, miniReplies, silent, noise, firmwareFault, firmwareOut})
         p.addOption(o);
     p.process(app);
 
@@ -113,6 +120,15 @@ int main(int argc, char **argv)
     faults.miniReplies = p.isSet(miniReplies);
     faults.silent = p.isSet(silent);
     faults.noise = p.value(noise).toStdString();
+    if (p.isSet(firmwareFault)) {
+        const QStringList parts = p.value(firmwareFault).split('@');
+        bool okCode = false, okBlock = false;
+        const uint code = parts.value(0).toUInt(&okCode);
+        const uint block = parts.value(1).toUInt(&okBlock);
+        if (parts.size() != 2 || !okCode || !okBlock || (code != 2 && code != 9 && code != 13) || block > 255)
+            return fail("bad firmware fault " + p.value(firmwareFault) + " (want C@B, C one of 2, 9, 13)");
+        faults.firmware = {code, block};
+    }
 
     vexasim::Module module(config, faults);
     ByteRecorder received(p.value(record));
@@ -127,13 +143,32 @@ int main(int argc, char **argv)
         port->write(b);
     }, 0, &app);
     const bool paced = p.isSet(pace);
+    QElapsedTimer inbound;
+    inbound.start();
+    qint64 inboundFree = 0;   // when the line's last received byte has arrived
     QObject::connect(port, &simshell::PtyPort::received, [&, port, writer](const QByteArray &bytes) {
         received.write(bytes);
         const int lineBaud = port->baudRate();
         // The module paces its replies at its own speed (the one in use
         // when the command came).
         writer->setPace(paced ? module.baud() : 0);
-        writer->push(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud));
+        const int images = module.firmware().completed();
+        auto out = module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud);
+        if (paced) {
+            // The pseudo-terminal hands over a write at once; on a real line
+            // the last byte of a command arrives ten bit times a byte after
+            // the first, and the module cannot answer before it has it.
+            const qint64 now = inbound.nsecsElapsed() / 1000;
+            inboundFree = std::max(inboundFree, now) + bytes.size() * 10'000'000LL / std::max(1, module.baud());
+            if (!out.empty())
+                out.front().delay += inboundFree - now;
+        }
+        writer->push(out);
+        if (module.firmware().completed() != images && p.isSet(firmwareOut)) {
+            std::string error;
+            if (!suite::writeFileAtomic(p.value(firmwareOut).toStdString(), module.firmware().image(), &error))
+                std::fprintf(stderr, "vexasim: %s\n", error.c_str());
+        }
     });
     std::printf("pty %s\n", qPrintable(port->path()));
     std::fflush(stdout);
