@@ -2,6 +2,7 @@
 
 #include "corvex/operations/connection.h"
 #include "corvex/operations/firmware.h"
+#include "corvex/operations/options.h"
 
 namespace corvex {
 
@@ -10,6 +11,7 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     std::vector<std::unique_ptr<Family>> families;
     families.push_back(std::make_unique<ConnectionFamily>());
     families.push_back(std::make_unique<FirmwareFamily>());
+    families.push_back(std::make_unique<OptionsFamily>());
     return families;
 }
 
