@@ -166,6 +166,10 @@ void Module::generalPacket(const Packet &p)
         default: break;
         }
     }
+    if (auto r = m_options.handle(p)) {
+        answer(*r);
+        return;
+    }
     switch (p.command) {
     case cmd::Connect: answer(reply(cmd::Connect, result::Success, m_config.userCount)); break;
     case cmd::SetBaud:

@@ -8,6 +8,7 @@
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 #include "firmware.h"
+#include "options.h"
 
 #include <cstdint>
 #include <set>
@@ -62,6 +63,7 @@ public:
     const std::vector<corvex::Packet> &commands() const { return m_commands; }
     corvex::CivilTime clock() const { return m_clock; }
     const FirmwareReceiver &firmware() const { return m_firmware; }
+    const Options &options() const { return m_options; }
 
 private:
     void generalPacket(const corvex::Packet &packet) override;
@@ -82,6 +84,7 @@ private:
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
     FirmwareReceiver m_firmware{m_faults.firmware};
+    Options m_options{m_config.deviceType, m_config.baud};
 };
 
 } // namespace vexasim

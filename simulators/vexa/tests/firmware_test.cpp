@@ -2,6 +2,7 @@
 // refuses, the answers it can be told to force, and a whole update from
 // Corvex's own engine arriving byte for byte.
 #include "firmware.h"
+#include "loop.h"
 #include "module.h"
 
 #include "corvex/commands.h"
@@ -114,43 +115,6 @@ TEST(FirmwareReceiver, ForcedAnswers)
     }
 }
 
-namespace {
-
-// Corvex's engine wired to the simulated module in memory.
-struct Loop : SessionHost {
-    vexasim::Module module;
-    std::unique_ptr<Session> session;
-    std::vector<std::string> messages;
-    std::string pending;
-
-    explicit Loop(vexasim::Faults faults) : module({3, 115200, 0x0120, 0, 0}, std::move(faults))
-    {
-        session = std::make_unique<Session>(Settings{3, 1, 115200, Protocol::General}, *this, 0);
-    }
-    bool openPort(int, int) override { return true; }
-    void closePort() override {}
-    void write(std::string_view bytes) override { pending += bytes; }
-    bool setRts(bool) override { return true; }
-    void message(MessageKind, const std::string &t) override { messages.push_back(t); }
-    void saveSettings(const Settings &) override {}
-    void viewChanged() override {}
-    CivilTime localTime() const override { return {}; }
-
-    // Carries bytes both ways until the line is quiet.
-    void run()
-    {
-        while (!pending.empty()) {
-            std::string out;
-            out.swap(pending);
-            std::string back;
-            for (const auto &e : module.receive(out, 115200))
-                back += e.bytes;
-            session->received(0, back);
-        }
-    }
-};
-
-} // namespace
 
 TEST(FirmwareReceiver, AWholeUpdateFromTheToolArrivesByteForByte)
 {
