@@ -93,9 +93,10 @@ int main(int argc, char **argv)
     QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
     QCommandLineOption firmwareFault("firmware-fault", "Answer firmware block B once with ResultCode C (2, 9 or 13).",
                                      "C@B");
+    QCommandLineOption logRecords("log-records", "Start with this many records in the event log.", "n", "0");
     QCommandLineOption firmwareOut("firmware-out", "Write each firmware image received whole to this file.", "file");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
-                          badData, split, concat, miniReplies, silent, noise, firmwareFault, firmwareOut})
+                          badData, split, concat, miniReplies, silent, noise, firmwareFault, firmwareOut, logRecords})
         p.addOption(o);
     p.process(app);
 
@@ -131,6 +132,7 @@ int main(int argc, char **argv)
     }
 
     vexasim::Module module(config, faults);
+    module.log().seed(p.value(logRecords).toUInt(), module.clock());
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
 

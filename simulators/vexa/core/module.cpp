@@ -170,6 +170,14 @@ void Module::generalPacket(const Packet &p)
         answer(*r);
         return;
     }
+    if (auto r = m_log.handle(p)) {
+        answer(*r);
+        return;
+    }
+    if (auto r = m_userArea.handle(p, vexa01)) {
+        answer(*r);
+        return;
+    }
     switch (p.command) {
     case cmd::Connect: answer(reply(cmd::Connect, result::Success, m_config.userCount)); break;
     case cmd::SetBaud:

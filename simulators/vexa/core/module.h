@@ -8,7 +8,9 @@
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 #include "firmware.h"
+#include "eventlog.h"
 #include "options.h"
+#include "userarea.h"
 
 #include <cstdint>
 #include <set>
@@ -64,6 +66,8 @@ public:
     corvex::CivilTime clock() const { return m_clock; }
     const FirmwareReceiver &firmware() const { return m_firmware; }
     const Options &options() const { return m_options; }
+    EventLog &log() { return m_log; }
+    const UserArea &userArea() const { return m_userArea; }
 
 private:
     void generalPacket(const corvex::Packet &packet) override;
@@ -85,6 +89,8 @@ private:
     int m_pendingBaud = 0;
     FirmwareReceiver m_firmware{m_faults.firmware};
     Options m_options{m_config.deviceType, m_config.baud};
+    EventLog m_log;
+    UserArea m_userArea;
 };
 
 } // namespace vexasim
