@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
+#include "dialogs.h"
 #include "firmwarewindow.h"
 #include "messagewindow.h"
+#include "panelactions.h"
 #include "packettracewindow.h"
 #include "serialcommdialog.h"
 
@@ -31,14 +33,22 @@ namespace {
 QString text(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 } // namespace
 
-MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
+MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *dialogs)
     : QMainWindow(parent), m_controller(programFolder, this)
 {
     setObjectName("CMainFrame");
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    if (!dialogs) {
+        m_ownDialogs = std::make_unique<WidgetDialogs>();
+        dialogs = m_ownDialogs.get();
+    }
+    m_dialogs = dialogs;
+    m_actions = new PanelActions(this, m_controller, *m_dialogs);
     m_message = new MessageWindow(this);
     buildMenus();
     setCentralWidget(buildPanel());
+    m_actions->connectButtons(m_buttons);
+    connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
 
     connect(&m_controller, &Controller::changed, this, &MainWindow::refresh);
     connect(&m_controller, &Controller::messageShown, this,
@@ -279,6 +289,16 @@ void MainWindow::refresh()
         action->setChecked(v.model && v.model->deviceType == type);
     }
     m_buttons["btnEnterMaster"]->setText(s.enterMasterCaption);
+    m_buttons["btnEnterMaster"]->setEnabled(s.enterMaster);
+    for (const char *name : {"btnEnroll", "btnDelete"})
+        m_buttons[name]->setEnabled(s.enrollDelete);
+    for (const char *name : {"btnIdentify", "btnCancel", "btnStatus"})
+        m_buttons[name]->setEnabled(s.identifyCancelStatus);
+    for (const char *name : {"btnVerify", "btnInstantMatching", "btnGetTemplate"})
+        m_buttons[name]->setEnabled(s.captureAndMatching);
+    for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
+        m_buttons[name]->setEnabled(s.instantVerifyIdentify);
+    m_later["actDevicePassword"]->setEnabled(s.devicePassword);
     m_buttons["btnConnect"]->setText(s.connectCaption);
     QPushButton *power = m_buttons["btnPower"];
     power->setText(v.powerCaptionOff ? "POWER OFF" : "POWER ON");

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "controller.h"
-#include "dialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -21,20 +21,21 @@ class QPushButton;
 class QCheckBox;
 class MessageWindow;
 class FirmwareWindow;
+class Dialogs;
+class PanelActions;
 #include "packettracewindow.h"
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(const QString &programFolder, QWidget *parent = nullptr);
+    // `dialogs` answers the operations' questions (the real dialogs when null).
+    explicit MainWindow(const QString &programFolder, QWidget *parent = nullptr, Dialogs *dialogs = nullptr);
     ~MainWindow() override;
 
     Controller &controller() { return m_controller; }
     MessageWindow *messageWindow() const { return m_message; }
     PacketTraceWindow *traceWindow() const { return m_trace; }
     FirmwareWindow *firmwareWindow() const;
-    // Tests answer the questions and file choices through their own.
-    void setDialogs(Dialogs *dialogs) { m_dialogs = dialogs; }
 
 private:
     void buildMenus();
@@ -50,10 +51,11 @@ private:
     void syncFirmware();
 
     Controller m_controller;
+    std::unique_ptr<Dialogs> m_ownDialogs;
+    Dialogs *m_dialogs = nullptr;
+    PanelActions *m_actions = nullptr;
     MessageWindow *m_message = nullptr;
     QPointer<PacketTraceWindow> m_trace;
-    WidgetDialogs m_widgetDialogs;
-    Dialogs *m_dialogs = &m_widgetDialogs;
     QPointer<FirmwareWindow> m_firmwareWindow;
     bool m_askingQuit = false;
 

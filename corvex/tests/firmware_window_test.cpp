@@ -3,6 +3,7 @@
 // ResultCode 2 goes again, CANCEL asks at the next acknowledgement and is
 // refused on the last block; files that cannot be sent are refused before
 // anything leaves.
+#include "dialogs.h"
 #include "firmwarewindow.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -32,6 +33,23 @@ public:
         return file;
     }
     QString saveFile(QWidget *, const FileRequest &) override { return {}; }
+    // The panel's questions never come up here.
+    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
+                              const std::vector<bool> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
+    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
+                                                             int) override
+    {
+        return std::nullopt;
+    }
+    bool confirm(QWidget *, const QString &, bool) override { return false; }
+    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
+    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
+    QString openTemplate(QWidget *) override { return {}; }
+    QString saveTemplate(QWidget *) override { return {}; }
 };
 
 std::string firmwareImage(std::size_t size)
@@ -76,10 +94,9 @@ private slots:
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--baud", "19200", "--pace", "--firmware-fault", "2@1", "--firmware-out",
                                          folder.file("arrived.bin"), "--record", folder.file("received.bin")}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
         dialogs.file = QString::fromStdString(folder.file("new.bin"));
-        w.setDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         connect(w);
 
@@ -132,9 +149,8 @@ private slots:
         QVERIFY(suite::writeFileAtomic(folder.file("large.bin"), firmwareImage(256 * 3072 + 1)));
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--baud", "115200", "--record", folder.file("received.bin")}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
-        w.setDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         connect(w);
 

@@ -12,10 +12,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 
 #include <cstdio>
+#include <functional>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using simshell::ByteRecorder;
 using simshell::PacedWriter;
@@ -58,6 +65,49 @@ bool parseFirmware(const QString &text, std::uint16_t *word)
     return true;
 }
 
+// Lines of the control channel: "finger <image.pgm>" places (or changes)
+// the finger, "lift" takes it away.
+class FingerControl {
+public:
+    FingerControl(vexasim::Module &module, std::function<void(std::vector<vexasim::Emission>)> send)
+        : m_module(module), m_send(std::move(send))
+    {
+    }
+    void place(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::printf("finger error %s: %s\n", qPrintable(path), qPrintable(f.errorString()));
+        } else {
+            const QByteArray bytes = f.readAll();
+            std::string error;
+            auto out = m_module.placeFinger(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                            &error);
+            if (!error.empty())
+                std::printf("finger error %s: %s\n", qPrintable(path), error.c_str());
+            else
+                std::printf("finger placed %s\n", qPrintable(path));
+            m_send(std::move(out));
+        }
+        std::fflush(stdout);
+    }
+    void line(const QString &text)
+    {
+        const QString t = text.trimmed();
+        if (t.startsWith("finger ")) {
+            place(t.mid(7).trimmed());
+        } else if (t == "lift") {
+            m_module.liftFinger();
+            std::printf("finger lifted\n");
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    vexasim::Module &m_module;
+    std::function<void(std::vector<vexasim::Emission>)> m_send;
+};
+
 int fail(const QString &why)
 {
     std::fprintf(stderr, "vexasim: %s\n", qPrintable(why));
@@ -95,8 +145,16 @@ int main(int argc, char **argv)
                                      "C@B");
     QCommandLineOption logRecords("log-records", "Start with this many records in the event log.", "n", "0");
     QCommandLineOption firmwareOut("firmware-out", "Write each firmware image received whole to this file.", "file");
+    QCommandLineOption fingerOpt("finger", "Place this finger image (PGM) on the sensor from the start.", "image.pgm");
+    QCommandLineOption control("control", "Create this FIFO and read commands from it: 'finger <image.pgm>', 'lift'.",
+                               "path");
+    QCommandLineOption captureTimeout("capture-timeout", "Milliseconds a command waits for a finger.", "ms", "10000");
+    QCommandLineOption templateMode("template-mode", "Template mode (system option 3, Vexa01 line): 2 one finger "
+                                                     "per user, else two.", "n", "2");
+    QCommandLineOption devicePassword("device-password", "The module's master password from the start.", "text");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
-                          badData, split, concat, miniReplies, silent, noise, firmwareFault, firmwareOut, logRecords})
+                          badData, split, concat, miniReplies, silent, noise, fingerOpt, control, captureTimeout,
+                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords})
         p.addOption(o);
     p.process(app);
 
@@ -130,8 +188,14 @@ int main(int argc, char **argv)
             return fail("bad firmware fault " + p.value(firmwareFault) + " (want C@B, C one of 2, 9, 13)");
         faults.firmware = {code, block};
     }
+    const int timeoutMs = p.value(captureTimeout).toInt(&ok);
+    if (!ok || timeoutMs <= 0)
+        return fail("bad capture time-out " + p.value(captureTimeout));
+    config.captureTimeout = static_cast<vexasim::Micros>(timeoutMs) * 1000;
 
     vexasim::Module module(config, faults);
+    module.biometrics().users().templateMode = p.value(templateMode).toInt();
+    module.biometrics().setDevicePassword(p.value(devicePassword).toStdString());
     module.log().seed(p.value(logRecords).toUInt(), module.clock());
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
@@ -148,12 +212,28 @@ int main(int argc, char **argv)
     QElapsedTimer inbound;
     inbound.start();
     qint64 inboundFree = 0;   // when the line's last received byte has arrived
-    QObject::connect(port, &simshell::PtyPort::received, [&, port, writer](const QByteArray &bytes) {
-        received.write(bytes);
-        const int lineBaud = port->baudRate();
+    // A command waiting for a finger answers "capture time-out" when none
+    // comes in time.
+    auto *captureTimer = new QTimer(&app);
+    captureTimer->setSingleShot(true);
+    std::uint64_t timedWait = 0;
+    auto send = [&, writer, captureTimer](std::vector<vexasim::Emission> out) {
         // The module paces its replies at its own speed (the one in use
         // when the command came).
         writer->setPace(paced ? module.baud() : 0);
+        writer->push(std::move(out));
+        const auto wait = module.captureWait();
+        if (!wait) {
+            captureTimer->stop();
+        } else if (*wait != timedWait || !captureTimer->isActive()) {
+            timedWait = *wait;
+            captureTimer->start(static_cast<int>(module.config().captureTimeout / 1000));
+        }
+    };
+    QObject::connect(captureTimer, &QTimer::timeout, [&] { send(module.captureTimedOut(timedWait)); });
+    QObject::connect(port, &simshell::PtyPort::received, [&, port](const QByteArray &bytes) {
+        received.write(bytes);
+        const int lineBaud = port->baudRate();
         const int images = module.firmware().completed();
         auto out = module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud);
         if (paced) {
@@ -165,13 +245,48 @@ int main(int argc, char **argv)
             if (!out.empty())
                 out.front().delay += inboundFree - now;
         }
-        writer->push(out);
+        send(std::move(out));
         if (module.firmware().completed() != images && p.isSet(firmwareOut)) {
             std::string error;
             if (!suite::writeFileAtomic(p.value(firmwareOut).toStdString(), module.firmware().image(), &error))
                 std::fprintf(stderr, "vexasim: %s\n", error.c_str());
         }
     });
+    FingerControl fingers(module, send);
+    if (p.isSet(fingerOpt)) {
+        QFile f(p.value(fingerOpt));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail("cannot read " + p.value(fingerOpt) + ": " + f.errorString());
+        const QByteArray bytes = f.readAll();
+        std::string error;
+        module.placeFinger(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error);
+        if (!error.empty())
+            return fail(p.value(fingerOpt) + ": " + QString::fromStdString(error));
+    }
+    // The control FIFO stays open for reading and writing, so writers may
+    // come and go without an end of file.
+    QByteArray pendingControl;
+    if (p.isSet(control)) {
+        const QByteArray path = QFile::encodeName(p.value(control));
+        ::unlink(path.constData());
+        if (::mkfifo(path.constData(), 0600) != 0)
+            return fail("cannot create the control FIFO " + p.value(control));
+        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return fail("cannot open the control FIFO " + p.value(control));
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&, fd] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                pendingControl.append(buf, static_cast<qsizetype>(n));
+            qsizetype end;
+            while ((end = pendingControl.indexOf('\n')) >= 0) {
+                fingers.line(QString::fromLocal8Bit(pendingControl.left(end)));
+                pendingControl.remove(0, end + 1);
+            }
+        });
+    }
     std::printf("pty %s\n", qPrintable(port->path()));
     std::fflush(stdout);
     return app.exec();

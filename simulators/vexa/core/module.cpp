@@ -42,7 +42,44 @@ Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t param2 =
 
 } // namespace
 
-Module::Module(ModuleConfig config, Faults faults) : m_config(config), m_faults(std::move(faults)) {}
+Module::Module(ModuleConfig config, Faults faults)
+    : m_config(config),
+      m_bio(findModel(config.deviceType) && findModel(config.deviceType)->vexa01() ? Line::Vexa01 : Line::Vexa10,
+            config.firmware),
+      m_faults(std::move(faults))
+{
+}
+
+void Module::deliver(const std::vector<BioReply> &replies)
+{
+    for (const BioReply &r : replies) {
+        if (r.minimized)
+            emit(toBytes(r.frame));
+        else
+            answer(r.packet);
+    }
+}
+
+std::vector<Emission> Module::placeFinger(std::string_view pgm, std::string *error)
+{
+    m_out.clear();
+    deliver(m_bio.place(pgm, error));
+    return std::move(m_out);
+}
+
+std::optional<std::uint64_t> Module::captureWait() const
+{
+    if (!m_bio.waiting())
+        return std::nullopt;
+    return m_bio.waitNumber();
+}
+
+std::vector<Emission> Module::captureTimedOut(std::uint64_t wait)
+{
+    m_out.clear();
+    deliver(m_bio.timeOut(wait));
+    return std::move(m_out);
+}
 
 Line Module::line() const
 {
@@ -132,9 +169,12 @@ void Module::miniPacket(const MiniPacket &m)
         if (line() == Line::Vexa10)
             answerMini(cmd::SetBaud, setBaud(m[3]) ? result::Success : result::InvalidParameter);
         break;
-    case cmd::Cancel: answerMini(cmd::Cancel, result::Idle); break;
-    case cmd::Status: answerMini(cmd::Status, 0); break;
-    default: break;   // the matching commands need a database
+    case cmd::Cancel: deliver(m_bio.cancel(true)); break;
+    case cmd::Status: answerMini(cmd::Status, m_bio.waiting() ? 1 : 0); break;
+    default:
+        if (Biometrics::servesMini(m[2]))
+            deliver(m_bio.mini(m));
+        break;
     }
 }
 
@@ -166,7 +206,7 @@ void Module::generalPacket(const Packet &p)
         default: break;
         }
     }
-    if (auto r = m_options.handle(p)) {
+    if (auto r = m_options.handle(p, m_bio.users().templateMode)) {
         answer(*r);
         return;
     }
@@ -179,7 +219,10 @@ void Module::generalPacket(const Packet &p)
         return;
     }
     switch (p.command) {
-    case cmd::Connect: answer(reply(cmd::Connect, result::Success, m_config.userCount)); break;
+    case cmd::Connect:
+        answer(reply(cmd::Connect, result::Success,
+                     m_config.userCount + static_cast<std::uint32_t>(m_bio.users().count())));
+        break;
     case cmd::SetBaud:
         if (vexa01)
             unknown();
@@ -188,8 +231,8 @@ void Module::generalPacket(const Packet &p)
         break;
     case cmd::GetFirmwareVersion: answer(reply(cmd::GetFirmwareVersion, result::Success, m_config.firmware)); break;
     case cmd::GetDeviceInfo: answer(reply(cmd::GetDeviceInfo, result::Success, m_config.deviceType)); break;
-    case cmd::Cancel: answer(reply(cmd::Cancel, result::Idle)); break;
-    case cmd::Status: answer(reply(cmd::Status, result::Success, 0)); break;
+    case cmd::Cancel: deliver(m_bio.cancel(false)); break;
+    case cmd::Status: answer(reply(cmd::Status, result::Success, m_bio.waiting() ? 1 : 0)); break;
     case cmd::SetTime:
         if (!vexa01) {
             unknown();
@@ -210,7 +253,12 @@ void Module::generalPacket(const Packet &p)
                           bcd(m_clock.hour), bcd(m_clock.minute), bcd(m_clock.second), '\0'}));
         break;
     case cmd::FirmwareBlock: answer(m_firmware.receive(p)); break;
-    default: unknown(); break;
+    default:
+        if (Biometrics::serves(line(), p.command))
+            deliver(m_bio.command(p));
+        else
+            unknown();
+        break;
     }
 }
 

@@ -5,6 +5,7 @@
 // timed byte emissions out.
 #pragma once
 
+#include "biometrics.h"
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 #include "firmware.h"
@@ -13,6 +14,7 @@
 #include "userarea.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -34,6 +36,7 @@ struct ModuleConfig {
     std::uint16_t firmware = 0x0120;
     std::uint32_t userCount = 0;
     Micros replyDelay = 2000;   // the module's own time to answer
+    Micros captureTimeout = 10'000'000;   // a command waiting for a finger answers "capture time-out"
 };
 
 struct Faults {
@@ -69,6 +72,16 @@ public:
     EventLog &log() { return m_log; }
     const UserArea &userArea() const { return m_userArea; }
 
+    // The finger on the sensor (a PGM file's bytes); a command that waited
+    // for one is answered now.
+    std::vector<Emission> placeFinger(std::string_view pgm, std::string *error);
+    void liftFinger() { m_bio.lift(); }
+    // The number of the capture waiting for a finger, for captureTimedOut()
+    // once config().captureTimeout has passed.
+    std::optional<std::uint64_t> captureWait() const;
+    std::vector<Emission> captureTimedOut(std::uint64_t wait);
+    Biometrics &biometrics() { return m_bio; }
+
 private:
     void generalPacket(const corvex::Packet &packet) override;
     void miniPacket(const corvex::MiniPacket &packet) override;
@@ -79,8 +92,10 @@ private:
     void answerMini(std::uint8_t command, std::uint8_t result, std::uint8_t param = 0);
     void emit(std::string bytes);
     bool setBaud(std::uint32_t code);
+    void deliver(const std::vector<BioReply> &replies);
 
     ModuleConfig m_config;
+    Biometrics m_bio;
     Faults m_faults;
     corvex::PacketParser m_parser;
     std::vector<Emission> m_out;

@@ -57,14 +57,21 @@ std::optional<std::uint32_t> Options::value(std::uint32_t number) const
     return it->second;
 }
 
-std::optional<Packet> Options::handle(const Packet &c)
+std::optional<Packet> Options::handle(const Packet &c, int &templateMode)
 {
     if (c.command < cmd::SetImageOption || c.command > cmd::SetDefaultOptions)
         return std::nullopt;
     const bool vexa01Command = c.command >= cmd::SetSystemOption;
     if (vexa01Command != (m_line == Line::Vexa01))
         return std::nullopt;   // the other line's command: not known here
-    return m_line == Line::Vexa01 ? vexa01(c) : vexa10(c);
+    if (m_line == Line::Vexa10)
+        return vexa10(c);
+    const auto mode = static_cast<std::uint32_t>(templateMode);
+    m_values[3] = m_saved[3] = mode;
+    m_values[80] = m_saved[80] = capacity(mode);
+    Packet r = vexa01(c);
+    templateMode = static_cast<int>(m_values[3]);
+    return r;
 }
 
 Packet Options::vexa10(const Packet &c)

@@ -20,12 +20,13 @@ public:
     Options(std::uint32_t deviceType, int baud);
 
     // The reply to a command of 64 to 80, or nothing for other commands.
-    std::optional<corvex::Packet> handle(const corvex::Packet &command);
+    // The template mode (option 3) is the user database's, read and set
+    // through `templateMode`.
+    std::optional<corvex::Packet> handle(const corvex::Packet &command, int &templateMode);
 
     const corvex::Vexa10Options &vexa10() const { return m_vexa10; }
     std::optional<std::uint32_t> value(std::uint32_t number) const;
     const std::map<std::uint32_t, std::uint32_t> &saved() const { return m_saved; }
-    int templateMode() const { return static_cast<int>(m_values.at(3)); }
 
 private:
     std::map<std::uint32_t, std::uint32_t> defaults() const;

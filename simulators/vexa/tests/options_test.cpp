@@ -15,20 +15,21 @@ using vexasim::Options;
 TEST(ModuleOptions, EachLineAnswersOnlyItsOwnCommands)
 {
     Options v10(3, 9600), v01(4, 38400);
-    EXPECT_FALSE(v10.handle(build::getSystemOption(1)).has_value());
-    EXPECT_FALSE(v01.handle(build::getImageOption()).has_value());
-    EXPECT_FALSE(v01.handle(build::status()).has_value());
+    int mode = 2;
+    EXPECT_FALSE(v10.handle(build::getSystemOption(1), mode).has_value());
+    EXPECT_FALSE(v01.handle(build::getImageOption(), mode).has_value());
+    EXPECT_FALSE(v01.handle(build::status(), mode).has_value());
     // The Vexa10-LV's defaults; the Vexa01 line's channel 0 at the module's speed.
-    EXPECT_EQ(v10.handle(build::getImageOption())->param2, 20u << 16 | 40u << 8 | 20u);
+    EXPECT_EQ(v10.handle(build::getImageOption(), mode)->param2, 20u << 16 | 40u << 8 | 20u);
     EXPECT_EQ(v01.value(72), 2u);
     // Out of range or unknown: Invalid Parameter, and nothing changes.
     for (const Packet &p : {build::setSystemOption(33, 9), build::setSystemOption(3, 4), build::setSystemOption(7, 1),
                             build::setSystemOption(80, 9)})
-        EXPECT_EQ(v01.handle(p)->param1, result::InvalidParameter);
+        EXPECT_EQ(v01.handle(p, mode)->param1, result::InvalidParameter);
     EXPECT_EQ(v01.value(33), 4u);
-    EXPECT_EQ(v10.handle(build::setImageOption(64, 0, 0))->param1, result::InvalidParameter);
-    EXPECT_EQ(v10.handle(build::setCapturePeriod(0))->param1, result::InvalidParameter);
-    EXPECT_EQ(v01.handle(build::getSystemOption(7))->param1, result::InvalidParameter);
+    EXPECT_EQ(v10.handle(build::setImageOption(64, 0, 0), mode)->param1, result::InvalidParameter);
+    EXPECT_EQ(v10.handle(build::setCapturePeriod(0), mode)->param1, result::InvalidParameter);
+    EXPECT_EQ(v01.handle(build::getSystemOption(7), mode)->param1, result::InvalidParameter);
 }
 
 TEST(ModuleOptions, Vexa01ReadSetSaveDefaultsFromTheTool)
