@@ -2,6 +2,10 @@
 
 #include "dialogs.h"
 #include "firmwarewindow.h"
+#include "iodialog.h"
+#include "logdialog.h"
+#include "timedialog.h"
+#include "userdatadialog.h"
 #include "messagewindow.h"
 #include "panelactions.h"
 #include "packettracewindow.h"
@@ -49,6 +53,14 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
     setCentralWidget(buildPanel());
     m_actions->connectButtons(m_buttons);
     connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
+    connect(m_later["actLogData"], &QAction::triggered, this,
+            [this] { openTool("actLogData", [this] { return new LogDialog(this, m_controller, *m_dialogs); }); });
+    connect(m_later["actUserData"], &QAction::triggered, this,
+            [this] { openTool("actUserData", [this] { return new UserDataDialog(this, m_controller); }); });
+    connect(m_later["actSetTime"], &QAction::triggered, this,
+            [this] { openTool("actSetTime", [this] { return new TimeDialog(this, m_controller); }); });
+    connect(m_later["actIoControl"], &QAction::triggered, this,
+            [this] { openTool("actIoControl", [this] { return new IoDialog(this, m_controller); }); });
 
     connect(&m_controller, &Controller::changed, this, &MainWindow::refresh);
     connect(&m_controller, &Controller::messageShown, this,
@@ -299,6 +311,10 @@ void MainWindow::refresh()
     for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
         m_buttons[name]->setEnabled(s.instantVerifyIdentify);
     m_later["actDevicePassword"]->setEnabled(s.devicePassword);
+    for (const char *name : {"actLogData", "actUserData"})
+        m_later[name]->setEnabled(s.masterMenuItems);
+    for (const char *name : {"actSetTime", "actIoControl"})
+        m_later[name]->setEnabled(s.timeAndIo);
     m_buttons["btnConnect"]->setText(s.connectCaption);
     QPushButton *power = m_buttons["btnPower"];
     power->setText(v.powerCaptionOff ? "POWER OFF" : "POWER ON");
@@ -456,4 +472,16 @@ void MainWindow::syncFirmware()
             m_controller.afterEvent();
         });
     }
+}
+
+void MainWindow::openTool(const QString &action, const std::function<QDialog *()> &make)
+{
+    QPointer<QDialog> &tool = m_tools[action];
+    if (!tool) {
+        tool = make();
+        tool->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    tool->show();
+    tool->raise();
+    tool->activateWindow();
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -19,6 +20,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QCheckBox;
+class QDialog;
 class MessageWindow;
 class FirmwareWindow;
 class Dialogs;
@@ -49,6 +51,8 @@ private:
     void about();
     void upgradeFirmware();
     void syncFirmware();
+    // A tool window of the menus: opened, or brought up when it is open.
+    void openTool(const QString &action, const std::function<QDialog *()> &make);
 
     Controller m_controller;
     std::unique_ptr<Dialogs> m_ownDialogs;
@@ -58,6 +62,7 @@ private:
     QPointer<PacketTraceWindow> m_trace;
     QPointer<FirmwareWindow> m_firmwareWindow;
     bool m_askingQuit = false;
+    std::map<QString, QPointer<QDialog>> m_tools;
 
     QMenu *m_viewMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;

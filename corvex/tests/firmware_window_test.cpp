@@ -3,7 +3,7 @@
 // ResultCode 2 goes again, CANCEL asks at the next acknowledgement and is
 // refused on the last block; files that cannot be sent are refused before
 // anything leaves.
-#include "dialogs.h"
+#include "fakedialogs.h"
 #include "firmwarewindow.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
@@ -14,43 +14,6 @@
 #include <QProgressBar>
 
 namespace {
-
-class FakeDialogs final : public Dialogs {
-public:
-    QString file;
-    bool quit = false;
-    QStringList asked;
-    QList<FileRequest> requests;
-
-    bool ask(QWidget *, QMessageBox::Icon, const QString &text) override
-    {
-        asked << text;
-        return quit;
-    }
-    QString openFile(QWidget *, const FileRequest &request) override
-    {
-        requests << request;
-        return file;
-    }
-    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
-    // The panel's questions never come up here.
-    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
-                              const std::vector<bool> &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
-    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
-                                                             int) override
-    {
-        return std::nullopt;
-    }
-    bool confirm(QWidget *, const QString &, bool) override { return false; }
-    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
-    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
-    QString openTemplate(QWidget *) override { return {}; }
-    QString saveTemplate(QWidget *) override { return {}; }
-};
 
 std::string firmwareImage(std::size_t size)
 {
