@@ -4,6 +4,7 @@
 #include "firmwarewindow.h"
 #include "iodialog.h"
 #include "logdialog.h"
+#include "systeminfodialog.h"
 #include "timedialog.h"
 #include "userdatadialog.h"
 #include "messagewindow.h"
@@ -53,6 +54,19 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
     setCentralWidget(buildPanel());
     m_actions->connectButtons(m_buttons);
     connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
+    connect(m_later["actSystemInformation"], &QAction::triggered, this, [this] {
+        // Choosing the item again closes the window.
+        if (QPointer<QDialog> &open = m_tools["actSystemInformation"]; open) {
+            open->close();
+            return;
+        }
+        const Model *model = m_controller.session().view().model;
+        openTool("actSystemInformation", [this, model]() -> QDialog * {
+            if (model && model->vexa01())
+                return new Vexa01SystemDialog(this, m_controller, *m_dialogs);
+            return new Vexa10SystemDialog(this, m_controller);
+        });
+    });
     connect(m_later["actLogData"], &QAction::triggered, this,
             [this] { openTool("actLogData", [this] { return new LogDialog(this, m_controller, *m_dialogs); }); });
     connect(m_later["actUserData"], &QAction::triggered, this,
@@ -311,7 +325,7 @@ void MainWindow::refresh()
     for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
         m_buttons[name]->setEnabled(s.instantVerifyIdentify);
     m_later["actDevicePassword"]->setEnabled(s.devicePassword);
-    for (const char *name : {"actLogData", "actUserData"})
+    for (const char *name : {"actSystemInformation", "actLogData", "actUserData"})
         m_later[name]->setEnabled(s.masterMenuItems);
     for (const char *name : {"actSetTime", "actIoControl"})
         m_later[name]->setEnabled(s.timeAndIo);

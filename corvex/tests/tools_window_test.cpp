@@ -10,6 +10,7 @@
 #include "corvex/commands.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMenu>
 #include <QRadioButton>
 
@@ -111,6 +112,86 @@ private slots:
         QCOMPARE(std::count(log.begin(), log.end(), '\r'), 300);
         QVERIFY(log.starts_with("0x1       \tCOMMAND\t"));
         QTRY_VERIFY(child<QPushButton>("CLogDataDlg", "btnReadLog")->isVisible());
+    }
+
+    void vexa01SystemInformation()
+    {
+        Folder folder;
+        folder.writeSettings({4, 1, 115200, corvex::Protocol::General});
+        Simulator sim;
+        QVERIFY(folder.startModule(sim, {"--model", "Vexa2040", "--baud", "115200", "--firmware", "1.55"}));
+        FakeDialogs dialogs;
+        MainWindow w(folder.path(), nullptr, &dialogs);
+        w.show();
+        connectButton(w)->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(w), QString("To set time succeeded."), kWait);
+        w.findChild<QPushButton *>("btnEnterMaster")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QPushButton *>("btnEnterMaster")->text(), QString("LEAVE MASTER"), kWait);
+
+        action(w, "actSystemInformation")->trigger();
+        const char *dlg = "CVexa01SystemInfoDlg";
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(dlg, "edtOption33")->text(), QString("4"), kWait);
+        QCOMPARE(child<QLabel>(dlg, "lblUserCapacity")->text(), QString("User Capacity: 1000"));
+        QVERIFY(child<QPushButton>(dlg, "btnSetDefaultOption")->isEnabled());
+        // Gain 9 is beyond this line's range: refused before anything is sent.
+        child<QLineEdit>(dlg, "edtOption33")->setText("9");
+        child<QPushButton>(dlg, "btnSetOption33")->click();
+        QCOMPARE(w.messageWindow()->text(), QString("Please enter an integer between 1 and 8."));
+        child<QLineEdit>(dlg, "edtOption33")->setText("8");
+        child<QPushButton>(dlg, "btnSetOption33")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageWindow()->text(), QString("To set option succeeded."), kWait);
+
+        // The template mode, then the defaults: the gain is back, the mode stays.
+        child<QComboBox>(dlg, "cmbTemplateMode")->setCurrentText("4");
+        child<QPushButton>(dlg, "btnSetAndSave")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(dlg, "lblUserCapacity")->text(), QString("User Capacity: 500"), kWait);
+        child<QPushButton>(dlg, "btnSetDefaultOption")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageWindow()->text(), QString("To set default option succeeded."), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(dlg, "edtOption33")->text(), QString("4"), kWait);
+        QCOMPARE(child<QComboBox>(dlg, "cmbTemplateMode")->currentText(), QString("4"));
+
+        // Channel 0 at "9600" is speed code 4; reading and saving wait for
+        // the window to be opened again.
+        child<QComboBox>(dlg, "cmbOption72")->setCurrentText("9600");
+        child<QPushButton>(dlg, "btnSetOption72")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(
+            w.messageWindow()->text(),
+            QString("Success... If you used this channel0, you should change baudrate of Corvex, too."), kWait);
+        QVERIFY(!child<QPushButton>(dlg, "btnGetSysInfo")->isEnabled());
+        QVERIFY(!child<QPushButton>(dlg, "btnSaveSysInfo")->isEnabled());
+        action(w, "actSystemInformation")->trigger();   // closes it
+        QTRY_VERIFY(!child<QPushButton>(dlg, "btnGetSysInfo"));
+        action(w, "actSystemInformation")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(child<QComboBox>(dlg, "cmbOption72")->currentText(), QString("9600"), kWait);
+        QVERIFY(child<QPushButton>(dlg, "btnSaveSysInfo")->isEnabled());
+        child<QPushButton>(dlg, "btnSaveSysInfo")->click();
+        QCOMPARE(dialogs.asked.back(), QString("Save current sys info?"));
+    }
+
+    void vexa10SystemInformation()
+    {
+        Folder folder;
+        folder.writeSettings({3, 1, 115200, corvex::Protocol::General});
+        Simulator sim;
+        QVERIFY(folder.startModule(sim, {"--model", "Vexa10-LV", "--baud", "115200"}));
+        FakeDialogs dialogs;
+        MainWindow w(folder.path(), nullptr, &dialogs);
+        w.show();
+        connectButton(w)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(label(w, "lblFirmwareVersion") != "Firmware Version: ???", kWait);
+        w.findChild<QPushButton *>("btnEnterMaster")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.findChild<QPushButton *>("btnEnterMaster")->text(), QString("LEAVE MASTER"), kWait);
+        action(w, "actSystemInformation")->trigger();
+        const char *dlg = "CSystemInfoDlg";
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(dlg, "edtGain")->text(), QString("20"), kWait);
+        QCOMPARE(child<QLineEdit>(dlg, "edtIdentification")->text(), QString("7"));
+        // Gain 9 is fine on this line.
+        child<QLineEdit>(dlg, "edtGain")->setText("9");
+        child<QPushButton>(dlg, "btnSetImageOption")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageWindow()->text(), QString("To set OPP option succeeded."), kWait);
+        child<QPushButton>(dlg, "btnSetDefaultOption")->click();
+        QCOMPARE(child<QLineEdit>(dlg, "edtGain")->text(), QString("20"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.messageWindow()->text(), QString("To set default option succeeded."), kWait);
     }
 };
 
