@@ -11,6 +11,7 @@
 #include "corvex/operations/clock.h"
 #include "corvex/operations/log.h"
 #include "corvex/operations/options.h"
+#include "corvex/operations/records.h"
 #include "corvex/operations/userdata.h"
 
 namespace corvex {
@@ -32,6 +33,7 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<LogFamily>());
     families.push_back(std::make_unique<UserDataFamily>());
     families.push_back(std::make_unique<ClockFamily>());
+    families.push_back(std::make_unique<RecordsFamily>());
     return families;
 }
 
