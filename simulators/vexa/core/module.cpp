@@ -218,6 +218,10 @@ void Module::generalPacket(const Packet &p)
         answer(*r);
         return;
     }
+    if (auto r = m_records.handle(p, m_bio.users(), m_bio.master(), m_clock)) {
+        answer(*r);
+        return;
+    }
     switch (p.command) {
     case cmd::Connect:
         answer(reply(cmd::Connect, result::Success,

@@ -11,6 +11,7 @@
 #include "firmware.h"
 #include "eventlog.h"
 #include "options.h"
+#include "records.h"
 #include "userarea.h"
 
 #include <cstdint>
@@ -106,6 +107,7 @@ private:
     Options m_options{m_config.deviceType, m_config.baud};
     EventLog m_log;
     UserArea m_userArea;
+    RecordTransfer m_records{line()};
 };
 
 } // namespace vexasim
