@@ -144,6 +144,7 @@ int main(int argc, char **argv)
     QCommandLineOption firmwareFault("firmware-fault", "Answer firmware block B once with ResultCode C (2, 9 or 13).",
                                      "C@B");
     QCommandLineOption logRecords("log-records", "Start with this many records in the event log.", "n", "0");
+    QCommandLineOption seedUsers("seed-users", "Start with users 1 to N (one finger, made-up templates).", "n", "0");
     QCommandLineOption firmwareOut("firmware-out", "Write each firmware image received whole to this file.", "file");
     QCommandLineOption fingerOpt("finger", "Place this finger image (PGM) on the sensor from the start.", "image.pgm");
     QCommandLineOption control("control", "Create this FIFO and read commands from it: 'finger <image.pgm>', 'lift'.",
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
     QCommandLineOption devicePassword("device-password", "The module's master password from the start.", "text");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
                           badData, split, concat, miniReplies, silent, noise, fingerOpt, control, captureTimeout,
-                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords})
+                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords, seedUsers})
         p.addOption(o);
     p.process(app);
 
@@ -197,6 +198,7 @@ int main(int argc, char **argv)
     module.biometrics().users().templateMode = p.value(templateMode).toInt();
     module.biometrics().setDevicePassword(p.value(devicePassword).toStdString());
     module.log().seed(p.value(logRecords).toUInt(), module.clock());
+    vexasim::RecordTransfer::seed(module.biometrics().users(), p.value(seedUsers).toUInt());
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
 

@@ -32,6 +32,25 @@ constexpr std::size_t kPerPage = 256;
 
 } // namespace
 
+void RecordTransfer::seed(UserDatabase &users, std::size_t n)
+{
+    std::uint32_t state = 12345;
+    for (std::size_t i = 1; i <= n; ++i) {
+        UserRecord u;
+        u.id = std::to_string(i);
+        for (int scan = 0; scan < 2; ++scan) {
+            std::string t(kTemplate404, '\0');
+            for (char &c : t) {
+                state = state * 1103515245u + 12345u;
+                c = static_cast<char>(state >> 16);
+            }
+            u.fingers[0].push_back(std::move(t));
+        }
+        if (!users.write(std::move(u)))
+            return;
+    }
+}
+
 std::string RecordTransfer::pack(const UserRecord &u, int templateMode, const CivilTime &t) const
 {
     const int fingers = m_line == Line::Vexa01 && templateMode != 2 ? 2 : 1;

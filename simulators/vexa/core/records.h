@@ -25,6 +25,10 @@ public:
     std::optional<corvex::Packet> handle(const corvex::Packet &command, UserDatabase &users, bool master,
                                          const corvex::CivilTime &now);
 
+    // Users "1" to "n" with one finger of made-up templates, for trying the
+    // record transfers without enrolling.
+    static void seed(UserDatabase &users, std::size_t n);
+
     std::string pack(const UserRecord &user, int templateMode, const corvex::CivilTime &made) const;
     // Nothing when the bytes are not a record of this line and mode.
     std::optional<UserRecord> unpack(std::string_view bytes, int templateMode) const;

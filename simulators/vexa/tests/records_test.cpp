@@ -83,6 +83,18 @@ TEST(ModuleRecords, PackAndUnpackEveryLayout)
     }
 }
 
+TEST(ModuleRecords, SeededUsersGoOutAsRecords)
+{
+    Loop a({}, 4, 0x0155);
+    RecordTransfer::seed(a.module.biometrics().users(), 300);
+    a.connect();
+    a.act<RecordsFamily>([](RecordsFamily &r, Context &c) { r.downloadAll(c, 2); });
+    const RecordsFamily *down = a.session->family<RecordsFamily>();
+    ASSERT_EQ(down->files().size(), 300u);
+    EXPECT_EQ(down->files().back().name, "300.rec");
+    EXPECT_EQ(down->files().back().bytes.size(), 844u);
+}
+
 TEST(ModuleRecords, FromOneModuleIntoAnotherAndIdentifiedThere)
 {
     Loop a({}, 4, 0x0155);
