@@ -6,6 +6,7 @@
 #include "corvex/commands.h"
 #include "corvex/operations/enrolment.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,14 @@
 #include <vector>
 
 class QWidget;
+
+// A file to open or save: caption, "Desc(*.ext)|*.ext|All files|*.*|"
+// filter, and the default name ("*.BIN" means none).
+struct FileRequest {
+    QString title;
+    QString filter;
+    QString defaultName;
+};
 
 struct DevicePasswordAnswer {
     enum class Action { Set, Delete } action = Action::Set;
@@ -44,7 +53,16 @@ public:
     // File dialogs with the ".min" filter: a path, or empty when cancelled.
     virtual QString openTemplate(QWidget *parent) = 0;
     virtual QString saveTemplate(QWidget *parent) = 0;
+    // A Yes/No box with caption "Corvex": true for Yes.
+    virtual bool ask(QWidget *parent, QMessageBox::Icon icon, const QString &text);
+    // File dialogs for the other files (firmware, logs, records): a path, or
+    // empty when cancelled.
+    virtual QString openFile(QWidget *parent, const FileRequest &request);
+    virtual QString saveFile(QWidget *parent, const FileRequest &request);
 };
+
+// "Desc(*.bin)|*.bin|All files|*.*|" as a file dialog's name filter.
+QString qtFilter(const QString &filter);
 
 // The real dialogs.
 class WidgetDialogs final : public Dialogs {

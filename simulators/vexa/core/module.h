@@ -8,6 +8,11 @@
 #include "biometrics.h"
 #include "corvex/commands.h"
 #include "corvex/parser.h"
+#include "firmware.h"
+#include "eventlog.h"
+#include "options.h"
+#include "records.h"
+#include "userarea.h"
 
 #include <cstdint>
 #include <optional>
@@ -45,6 +50,7 @@ struct Faults {
     bool miniReplies = false;         // General commands of the Minimized set get Minimized replies
     bool silent = false;              // never answers
     std::string noise;                // bytes sent before every reply
+    FirmwareFault firmware;           // a forced answer to one firmware block
 };
 
 class Module final : private corvex::ParserListener {
@@ -62,6 +68,10 @@ public:
     // `command` and the bytes 3 and 4 in PARAM1 and PARAM2).
     const std::vector<corvex::Packet> &commands() const { return m_commands; }
     corvex::CivilTime clock() const { return m_clock; }
+    const FirmwareReceiver &firmware() const { return m_firmware; }
+    const Options &options() const { return m_options; }
+    EventLog &log() { return m_log; }
+    const UserArea &userArea() const { return m_userArea; }
 
     // The finger on the sensor (a PGM file's bytes); a command that waited
     // for one is answered now.
@@ -93,6 +103,11 @@ private:
     std::vector<corvex::Packet> m_commands;
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
+    FirmwareReceiver m_firmware{m_faults.firmware};
+    Options m_options{m_config.deviceType, m_config.baud};
+    EventLog m_log;
+    UserArea m_userArea;
+    RecordTransfer m_records{line()};
 };
 
 } // namespace vexasim
