@@ -296,7 +296,18 @@ private:
     // neighbour of i that finds a partner within the tolerances at all did
     // so with no difference, the sum would stay below it. Most candidate
     // pairs agree in no neighbour or one, and this needs only the tests.
-    bool maySeed(int i, int k) const;
+    // The neighbours of i as the screening tests read them, prepared once
+    // for all its candidate partners.
+    struct Screen {
+        int count = 0;
+        int reach = 0;   // sum of best
+        NeighbourLanes distance[kNeighbours], bearing[kNeighbours], relKey[kNeighbours];
+        NeighbourLanes distanceTol[kNeighbours], bearingTol[kNeighbours], bearingFar[kNeighbours];
+        NeighbourLanes relKeyTol, relKeyFar;
+        int best[kNeighbours];
+    };
+    void prepareScreen(int i);
+    bool maySeed(int k) const;
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
@@ -329,6 +340,7 @@ private:
     const MatchParams &P;
     bool useDescriptors;
     bool screenSeeds = true;
+    Screen screen;   // of the A record being scanned
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
@@ -339,33 +351,52 @@ private:
     bool usedB[kMaxTemplateMinutiae]{};
 };
 
-bool Matcher::maySeed(int i, int k) const
+void Matcher::prepareScreen(int i)
 {
     const MatchMinutia &x = A.m[i];
-    const MatchMinutia &y = B.m[k];
-    // The best a neighbour can add is its similarity at no difference.
-    int reach = 0;
-    for (int u = 0; u < x.neighbourCount; ++u)
-        reach += std::max(0, D + table->byDistance[x.nb[u].distance & 1023].bonus);
-    if (reach < seedMin)
-        return false;
-    for (int u = 0; u < x.neighbourCount; ++u) {
+    Screen &s = screen;
+    s.count = x.neighbourCount;
+    s.reach = 0;
+    for (int u = 0; u < s.count; ++u) {
         const MatchNeighbour &na = x.nb[u];
         const Tolerance &t = table->byDistance[na.distance & 1023];
-        NeighbourLanes dr = y.laneDistance - na.distance;
+        s.distance[u] = NeighbourLanes{} + na.distance;
+        s.bearing[u] = NeighbourLanes{} + na.bearing;
+        s.relKey[u] = NeighbourLanes{} + na.relKey;
+        s.distanceTol[u] = NeighbourLanes{} + std::int16_t(t.T);
+        s.bearingTol[u] = NeighbourLanes{} + std::int16_t(t.G);
+        s.bearingFar[u] = NeighbourLanes{} + std::int16_t(360 - t.G);
+        s.best[u] = std::max(0, D + t.bonus);
+        s.reach += s.best[u];
+    }
+    s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
+    s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
+}
+
+bool Matcher::maySeed(int k) const
+{
+    const Screen &s = screen;
+    const MatchMinutia &y = B.m[k];
+    // The best a neighbour can add is its similarity at no difference.
+    int reach = s.reach;
+    if (reach < seedMin)
+        return false;
+    for (int u = 0; u < s.count; ++u) {
+        // The same tests as the similarity's, with the folded angle
+        // differences (min(d, 360 - d) <= tol) read as d <= tol or
+        // d >= 360 - tol.
+        NeighbourLanes dr = y.laneDistance - s.distance[u];
         dr = dr < 0 ? -dr : dr;
-        NeighbourLanes db = y.laneBearing - na.bearing;
+        NeighbourLanes db = y.laneBearing - s.bearing[u];
         db = db < 0 ? -db : db;
-        db = db > 180 ? 360 - db : db;
-        NeighbourLanes dq = y.laneRelKey - na.relKey;
+        NeighbourLanes dq = y.laneRelKey - s.relKey[u];
         dq = dq < 0 ? -dq : dq;
-        dq = dq > 180 ? 360 - dq : dq;
-        const NeighbourLanes ok = (dr <= std::int16_t(t.T)) & (db <= std::int16_t(t.G)) &
-                                  (dq <= std::int16_t(P[4]));
+        const NeighbourLanes ok = (dr <= s.distanceTol[u]) & ((db <= s.bearingTol[u]) | (db >= s.bearingFar[u])) &
+                                  ((dq <= s.relKeyTol) | (dq >= s.relKeyFar));
         std::uint64_t any[2];
         std::memcpy(any, &ok, sizeof any);
         if ((any[0] | any[1]) == 0) {
-            reach -= std::max(0, D + t.bonus);
+            reach -= s.best[u];
             if (reach < seedMin)
                 return false;
         }
@@ -713,7 +744,7 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 v = 0;
                 continue;
             }
-            if (screenSeeds && !maySeed(i, k)) {
+            if (screenSeeds && !maySeed(k)) {
                 v = kDeferred;
                 continue;
             }
@@ -738,8 +769,11 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             scan(i, lo, hi);
         }
     };
-    for (int i = 0; i < A.count; ++i)
+    for (int i = 0; i < A.count; ++i) {
+        if (screenSeeds)
+            prepareScreen(i);
         scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
+    }
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
@@ -796,6 +830,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         innerLimit = 2 * innerLimit / 3;
         outerLimit = 2 * outerLimit / 3;
         for (int i = 0; i < A.count; ++i) {
+            if (screenSeeds)
+                prepareScreen(i);
             scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
             scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
         }
