@@ -340,7 +340,8 @@ private:
     const MatchParams &P;
     bool useDescriptors;
     bool screenSeeds = true;
-    Screen screen;   // of the A record being scanned
+    Screen screen;      // of the A record being scanned
+    int screened = -1;  // the record screen was prepared for
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
@@ -744,6 +745,10 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 v = 0;
                 continue;
             }
+            if (screenSeeds && screened != i) {
+                prepareScreen(i);   // only for records with a candidate left after the samples
+                screened = i;
+            }
             if (screenSeeds && !maySeed(k)) {
                 v = kDeferred;
                 continue;
@@ -769,11 +774,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             scan(i, lo, hi);
         }
     };
-    for (int i = 0; i < A.count; ++i) {
-        if (screenSeeds)
-            prepareScreen(i);
+    for (int i = 0; i < A.count; ++i)
         scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
-    }
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
@@ -830,8 +832,6 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         innerLimit = 2 * innerLimit / 3;
         outerLimit = 2 * outerLimit / 3;
         for (int i = 0; i < A.count; ++i) {
-            if (screenSeeds)
-                prepareScreen(i);
             scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
             scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
         }
