@@ -91,14 +91,13 @@ int keyOf(std::uint32_t word)
     return 360 - direction; // 1..360
 }
 
+// Whole part of the square root of a squared distance between two points
+// of the 9-bit grid (below 2^19). The square root of a double is correctly
+// rounded, so for integers this small it never reaches the next whole
+// number: truncating it is exact.
 int isqrtFloor(int v)
 {
-    int r = int(std::sqrt(double(v)));
-    while (r * r > v)
-        --r;
-    while ((r + 1) * (r + 1) <= v)
-        ++r;
-    return r;
+    return int(std::sqrt(double(v)));
 }
 
 std::uint8_t sampleAt(const DegreeMap &map, int row, int column, int key)
@@ -128,27 +127,34 @@ const SampleOffset *outerSampleOffsets(int key)
 
 namespace {
 
-int bearingOf(int dy, int dx)
+// Bearing of an offset on the 512-step circle, before folding onto 0..511:
+// -256..256.
+int bearingSteps(int dy, int dx)
 {
-    int steps = 0;
-    if (dy != 0 || dx != 0) {
-        const double a = std::atan2(double(dy), double(dx)) * (256.0 / std::numbers::pi);
-        steps = int(std::lround(a)) & 511;
-    }
-    return steps * 180 / 255;
+    if (dy == 0 && dx == 0)
+        return 0;
+    const double a = std::atan2(double(dy), double(dx)) * (256.0 / std::numbers::pi);
+    return int(std::lround(a));
 }
 
-// Bearings of the offsets within kNearBearing pixels on either axis, where
-// nearly every neighbour lies, computed once by the same arithmetic.
-constexpr int kNearBearing = 64;
+int bearingOf(int dy, int dx)
+{
+    return (bearingSteps(dy, dx) & 511) * 180 / 255;
+}
+
+// Steps of the offsets within kNearBearing pixels on either axis, where
+// nearly every neighbour lies, computed once by the same arithmetic. The
+// bearing is odd in dy (atan2 and rounding half away from zero are), so
+// only the lower half plane is kept.
+constexpr int kNearBearing = 128;
+constexpr int kNearWidth = 2 * kNearBearing + 1;
 struct BearingTable {
-    std::array<std::int16_t, (2 * kNearBearing + 1) * (2 * kNearBearing + 1)> degrees{};
+    std::array<std::int16_t, (kNearBearing + 1) * kNearWidth> steps{};
     BearingTable()
     {
-        for (int dy = -kNearBearing; dy <= kNearBearing; ++dy)
+        for (int dy = 0; dy <= kNearBearing; ++dy)
             for (int dx = -kNearBearing; dx <= kNearBearing; ++dx)
-                degrees[std::size_t((dy + kNearBearing) * (2 * kNearBearing + 1) + dx + kNearBearing)] =
-                    std::int16_t(bearingOf(dy, dx));
+                steps[std::size_t(dy * kNearWidth + dx + kNearBearing)] = std::int16_t(bearingSteps(dy, dx));
     }
 };
 
@@ -159,9 +165,11 @@ int bearingDegrees(int row0, int col0, int row1, int col1)
     static const BearingTable table;
     const int dy = row0 - row1;
     const int dx = col0 - col1;
-    if (dy < -kNearBearing || dy > kNearBearing || dx < -kNearBearing || dx > kNearBearing)
+    const int ay = dy < 0 ? -dy : dy;
+    if (ay > kNearBearing || dx < -kNearBearing || dx > kNearBearing)
         return bearingOf(dy, dx);
-    return table.degrees[std::size_t((dy + kNearBearing) * (2 * kNearBearing + 1) + dx + kNearBearing)];
+    const int steps = table.steps[std::size_t(ay * kNearWidth + dx + kNearBearing)];
+    return ((dy < 0 ? -steps : steps) & 511) * 180 / 255;
 }
 
 bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)

@@ -52,6 +52,51 @@ inline std::int16_t degrees9(std::uint32_t v)
     return std::int16_t(v >= 360 ? v - 360 : v);
 }
 
+typedef std::uint32_t WordLanes __attribute__((vector_size(32)));
+
+// The eight neighbour entries of a record when every one is in use (the
+// usual case), read side by side; false leaves m alone for the entry-by-
+// entry reading, which also drops unusable entries.
+bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const std::uint8_t *index = rec + 36;
+    for (int u = 0; u < kNeighbours; ++u)
+        if (index[u] >= n || index[u] == self)
+            return false;
+    WordLanes w;
+    std::memcpy(&w, rec + 4, sizeof w);
+    const WordLanes distance = w & 0x3FF;
+    const WordLanes unused = distance == 0;
+    std::uint64_t none[4];
+    std::memcpy(none, &unused, sizeof none);
+    if ((none[0] | none[1] | none[2] | none[3]) != 0)
+        return false;
+    WordLanes bearing = (w >> 10) & 0x1FF;
+    bearing = bearing >= 360 ? bearing - 360 : bearing;
+    WordLanes relKey = (w >> 19) & 0x1FF;
+    relKey = relKey >= 360 ? relKey - 360 : relKey;
+    m.laneDistance = __builtin_convertvector(distance, NeighbourLanes);
+    m.laneBearing = __builtin_convertvector(bearing, NeighbourLanes);
+    m.laneRelKey = __builtin_convertvector(relKey, NeighbourLanes);
+    bool sorted = true;
+    for (int u = 0; u < kNeighbours; ++u) {
+        MatchNeighbour &nb = m.nb[u];
+        nb.distance = m.laneDistance[u];
+        nb.bearing = m.laneBearing[u];
+        nb.relKey = m.laneRelKey[u];
+        nb.index = index[u];
+        sorted = sorted && (u == 0 || distance[u] >= distance[u - 1]);
+    }
+    m.neighbourCount = kNeighbours;
+    m.neighboursSorted = sorted;
+    return true;
+#else
+    (void)rec, (void)self, (void)n, (void)m;
+    return false;
+#endif
+}
+
 } // namespace
 
 int templateCount9052(const std::uint8_t *t9052)
@@ -91,31 +136,33 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         rowMax = std::max<int>(rowMax, m.row);
         colMin = std::min<int>(colMin, m.col);
         colMax = std::max<int>(colMax, m.col);
-        int kept = 0;
-        bool sorted = true;
-        int last = -1;
-        for (int u = 0; u < kNeighbours; ++u) {
-            const std::uint32_t w = loadWord(rec + 4 + 4 * u);
-            const int index = rec[36 + u];
-            const int distance = int(w & 0x3FF);
-            if (index >= n || index == i || distance == 0)
-                continue;
-            MatchNeighbour &nb = m.nb[kept++];
-            nb.distance = std::int16_t(distance);
-            nb.bearing = degrees9((w >> 10) & 0x1FF);
-            nb.relKey = degrees9((w >> 19) & 0x1FF);
-            nb.index = std::uint8_t(index);
-            sorted = sorted && distance >= last;
-            last = distance;
+        if (!readWholeNeighbourhood(rec, i, n, m)) {
+            int kept = 0;
+            bool sorted = true;
+            int last = -1;
+            for (int u = 0; u < kNeighbours; ++u) {
+                const std::uint32_t w = loadWord(rec + 4 + 4 * u);
+                const int index = rec[36 + u];
+                const int distance = int(w & 0x3FF);
+                if (index >= n || index == i || distance == 0)
+                    continue;
+                MatchNeighbour &nb = m.nb[kept++];
+                nb.distance = std::int16_t(distance);
+                nb.bearing = degrees9((w >> 10) & 0x1FF);
+                nb.relKey = degrees9((w >> 19) & 0x1FF);
+                nb.index = std::uint8_t(index);
+                sorted = sorted && distance >= last;
+                last = distance;
+            }
+            m.neighbourCount = std::uint8_t(kept);
+            for (int u = 0; u < kNeighbours; ++u) {
+                const bool used = u < kept;
+                m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
+                m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
+                m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
+            }
+            m.neighboursSorted = sorted;
         }
-        m.neighbourCount = std::uint8_t(kept);
-        for (int u = 0; u < kNeighbours; ++u) {
-            const bool used = u < kept;
-            m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
-            m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
-            m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
-        }
-        m.neighboursSorted = sorted;
         const bool innerPresent = readSamples(rec + 44, m.inner);
         const bool outerPresent = readSamples(rec + 60, m.outer);
         m.hasSamples = innerPresent || outerPresent;

@@ -25,6 +25,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kUnknown = -1;
+constexpr int kDeferred = -2;   // a candidate pair that cannot be a seed, weighed when growth asks
 constexpr int kWideWindow = 60;   // key window of the second seed search, degrees
 constexpr int kFewestPairs = 3;   // a correspondence that fixes an alignment and checks it
 
@@ -237,6 +238,8 @@ public:
         innerLimit = P[15];
         outerLimit = P[16];
         nb = B.count;
+        // Weak seeds need the similarity of every candidate pair.
+        screenSeeds = tuning().screenSeeds && tuning().weakHypotheses == 0;
         std::fill(memo, memo + A.count * B.count, kUnknown);
         table = &toleranceTable(P, C);
     }
@@ -289,11 +292,29 @@ private:
     // Local similarity of (i, k); the kept neighbour correspondences go to
     // partners (nearest neighbour of i first) when asked for.
     int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const;
+    // False when (i, k) cannot reach the seed threshold: even if each
+    // neighbour of i that finds a partner within the tolerances at all did
+    // so with no difference, the sum would stay below it. Most candidate
+    // pairs agree in no neighbour or one, and this needs only the tests.
+    // The neighbours of i as the screening tests read them, prepared once
+    // for all its candidate partners.
+    struct Screen {
+        int count = 0;
+        int reach = 0;   // sum of best
+        NeighbourLanes distance[kNeighbours], bearing[kNeighbours], relKey[kNeighbours];
+        NeighbourLanes distanceTol[kNeighbours], bearingTol[kNeighbours], bearingFar[kNeighbours];
+        NeighbourLanes relKeyTol, relKeyFar;
+        int best[kNeighbours];
+    };
+    void prepareScreen(int i);
+    bool maySeed(int k) const;
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
         if (v == kUnknown)
             v = keyWindow(i, k) && descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
+        else if (v == kDeferred)   // its window and samples were passed when it was screened
+            v = localSimilarity(i, k, nullptr, nullptr);
         return v;
     }
 
@@ -318,6 +339,9 @@ private:
     const MatchTemplate &B;
     const MatchParams &P;
     bool useDescriptors;
+    bool screenSeeds = true;
+    Screen screen;      // of the A record being scanned
+    int screened = -1;  // the record screen was prepared for
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
@@ -327,6 +351,59 @@ private:
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
 };
+
+void Matcher::prepareScreen(int i)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screen;
+    s.count = x.neighbourCount;
+    s.reach = 0;
+    for (int u = 0; u < s.count; ++u) {
+        const MatchNeighbour &na = x.nb[u];
+        const Tolerance &t = table->byDistance[na.distance & 1023];
+        s.distance[u] = NeighbourLanes{} + na.distance;
+        s.bearing[u] = NeighbourLanes{} + na.bearing;
+        s.relKey[u] = NeighbourLanes{} + na.relKey;
+        s.distanceTol[u] = NeighbourLanes{} + std::int16_t(t.T);
+        s.bearingTol[u] = NeighbourLanes{} + std::int16_t(t.G);
+        s.bearingFar[u] = NeighbourLanes{} + std::int16_t(360 - t.G);
+        s.best[u] = std::max(0, D + t.bonus);
+        s.reach += s.best[u];
+    }
+    s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
+    s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
+}
+
+bool Matcher::maySeed(int k) const
+{
+    const Screen &s = screen;
+    const MatchMinutia &y = B.m[k];
+    // The best a neighbour can add is its similarity at no difference.
+    int reach = s.reach;
+    if (reach < seedMin)
+        return false;
+    for (int u = 0; u < s.count; ++u) {
+        // The same tests as the similarity's, with the folded angle
+        // differences (min(d, 360 - d) <= tol) read as d <= tol or
+        // d >= 360 - tol.
+        NeighbourLanes dr = y.laneDistance - s.distance[u];
+        dr = dr < 0 ? -dr : dr;
+        NeighbourLanes db = y.laneBearing - s.bearing[u];
+        db = db < 0 ? -db : db;
+        NeighbourLanes dq = y.laneRelKey - s.relKey[u];
+        dq = dq < 0 ? -dq : dq;
+        const NeighbourLanes ok = (dr <= s.distanceTol[u]) & ((db <= s.bearingTol[u]) | (db >= s.bearingFar[u])) &
+                                  ((dq <= s.relKeyTol) | (dq >= s.relKeyFar));
+        std::uint64_t any[2];
+        std::memcpy(any, &ok, sizeof any);
+        if ((any[0] | any[1]) == 0) {
+            reach -= s.best[u];
+            if (reach < seedMin)
+                return false;
+        }
+    }
+    return true;
+}
 
 int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
 {
@@ -664,7 +741,19 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
             const int k = B.byKey[pos];
             int &v = memo[i * nb + k];
-            v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
+            if (!descriptorsAgree(i, k)) {
+                v = 0;
+                continue;
+            }
+            if (screenSeeds && screened != i) {
+                prepareScreen(i);   // only for records with a candidate left after the samples
+                screened = i;
+            }
+            if (screenSeeds && !maySeed(k)) {
+                v = kDeferred;
+                continue;
+            }
+            v = localSimilarity(i, k, nullptr, nullptr);
             if (v >= seedMin && ns < kMaxSeeds)
                 seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
             else if (v > 0 && v < seedMin && nw < kMaxSeeds)

@@ -21,6 +21,8 @@ struct MatcherTuning {
     double scale = 9000.0;     // score of a refined comparison = scale x pair share x area factor
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
+    bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
+                               // (the same result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();

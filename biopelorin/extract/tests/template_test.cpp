@@ -179,8 +179,10 @@ TEST(Template, NeighboursOnTiesGoToTheLowerRecordAndBearingsHoldAtAnyDistance)
             }
         }
     }
-    for (int dy = -300; dy <= 300; dy += 7)
-        for (int dx = -352; dx <= 352; dx += 5) {
+    // Every offset where neighbours usually lie (both signs of each axis,
+    // the axes themselves), then a coarse sweep of the far ones.
+    for (int dy = -300; dy <= 300; dy += std::abs(dy) <= 140 ? 1 : 7)
+        for (int dx = -352; dx <= 352; dx += std::abs(dx) <= 140 && std::abs(dy) <= 140 ? 1 : 5) {
             const int steps = (dy || dx) ? int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511 : 0;
             ASSERT_EQ(bearingDegrees(200 + dy, 200 + dx, 200, 200), steps * 180 / 255) << dy << ',' << dx;
         }

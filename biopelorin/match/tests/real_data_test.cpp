@@ -11,6 +11,7 @@
 #include "extract/extract.h"
 #include "match/compare.h"
 #include "match/security.h"
+#include "match/tuning.h"
 #include "test_support.h"
 
 using namespace pelorin;
@@ -89,6 +90,36 @@ TEST_F(SharedFingerprints, ScoresAreSymmetricEnough)
             far += std::abs(ab - ba) > std::max(500, std::max(ab, ba) / 4);
         }
     EXPECT_LE(far * 20, pairs) << far << " of " << pairs << " pairs differ by more than a quarter";
+}
+
+// Candidate pairs that cannot become seeds are weighed only when a growing
+// correspondence reaches them: every result word, with and without
+// orientation samples and with enrolment's parameters, must be the same as
+// when every candidate is weighed at once.
+TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
+{
+    const int n = kFingers * kImpressions;
+    int differing = 0, compared = 0;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b) {
+            if (a == b)
+                continue;
+            std::uint32_t words[2][4];
+            for (int screened = 0; screened < 2; ++screened) {
+                tuning().screenSeeds = screened == 1;
+                words[screened][0] = matchFull(full(a), full(b), kCompareParams);
+                words[screened][1] = matchFull(full(a), full(b), kEnrolParams);
+                words[screened][2] = matchCompactFull(compact(a), full(b), kCompareParams);
+                words[screened][3] = matchCompact(compact(a), compact(b), kCompareParams);
+            }
+            tuning().screenSeeds = true;
+            for (int kind = 0; kind < 4; ++kind) {
+                ++compared;
+                differing += words[0][kind] != words[1][kind];
+                EXPECT_EQ(words[0][kind], words[1][kind]) << a << " vs " << b << ", kind " << kind;
+            }
+        }
+    EXPECT_EQ(differing, 0) << "of " << compared;
 }
 
 TEST_F(SharedFingerprints, EnrolmentFromThreeCaptures)
