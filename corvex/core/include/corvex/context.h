@@ -35,6 +35,24 @@ struct Information {
     std::string protocol;
 };
 
+// A question an operation puts to the user in the middle of a chain of
+// replies. The shell asks it (a dialog) and hands the answer to the family
+// that asked; a cancelled question ends the chain without a command.
+struct Prompt {
+    enum class Kind {
+        Enrol,            // "Register Fingerprint...": answer EnrolmentFamily::start
+        Lift,             // "Lift your fingertip...": answer EnrolmentFamily::lifted
+        SecondFinger,     // information box "2nd Finger Register": EnrolmentFamily::secondFinger
+        MiniLift,         // Minimized enrolment, lift dialog: EnrolmentFamily::miniLifted
+        MasterCredential, // "Enter Master Mode": MasterFamily::credential
+        SaveTemplate,     // save dialog for `data`: MatchingFamily::templateSaved
+    };
+    Kind kind = Kind::Lift;
+    std::string data;
+    int templateMode = 2;        // Enrol: 2 one finger, else two
+    bool firstProtocol = false;  // MasterCredential: the older exchange (command 37)
+};
+
 class Context {
 public:
     virtual ~Context() = default;
@@ -56,6 +74,7 @@ public:
     virtual void message(MessageKind kind, const std::string &text) = 0;
     virtual void status(const std::string &text) = 0;
     virtual Information &information() = 0;
+    virtual void ask(const Prompt &prompt) = 0;
 
     // The serial link and the settings file.
     virtual bool portOpen() const = 0;

@@ -30,6 +30,8 @@ public:
     virtual void write(std::string_view bytes) = 0;
     virtual bool setRts(bool on) = 0;
     virtual void message(MessageKind kind, const std::string &text) = 0;
+    // A question of an operation family (answered later through act()).
+    virtual void ask(const Prompt &) {}
     // A modal box or dialog of the tool is open (checksum warnings wait).
     virtual bool dialogOpen() const { return false; }
     virtual void saveSettings(const Settings &settings) = 0;
@@ -115,6 +117,7 @@ private:
     void message(MessageKind kind, const std::string &text) override;
     void status(const std::string &text) override;
     Information &information() override { return m_view.info; }
+    void ask(const Prompt &prompt) override { m_host.ask(prompt); }
     bool portOpen() const override { return m_portOpen; }
     bool openPort() override;
     void closePort() override;
