@@ -287,6 +287,9 @@ void Session::miniPacket(const MiniPacket &packet)
 
 void Session::checksumError(ChecksumError kind, const Packet &, bool)
 {
+    for (auto &f : m_families)
+        if (f->receiveError(*this))
+            return;
     if (m_host.dialogOpen())
         return;
     message(MessageKind::Warning,

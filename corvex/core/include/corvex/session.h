@@ -98,6 +98,8 @@ public:
     const View &view() const { return m_view; }
     const Settings &currentSettings() const { return m_settings; }
     const std::vector<std::uint8_t> &image() const { return m_image; }
+    // The buffer itself (an opened image file replaces its bytes).
+    std::vector<std::uint8_t> &image() override { return m_image; }
     int connectStep() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "corvex/operations/families.h"
 
+#include "corvex/operations/capture.h"
 #include "corvex/operations/connection.h"
 #include "corvex/operations/control.h"
 #include "corvex/operations/deletion.h"
@@ -21,7 +22,10 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<MasterFamily>(q));
     families.push_back(std::make_unique<EnrolmentFamily>(q));
     families.push_back(std::make_unique<DeletionFamily>());
-    families.push_back(std::make_unique<ControlFamily>());
+    auto control = std::make_unique<ControlFamily>();
+    ControlFamily &c = *control;
+    families.push_back(std::move(control));
+    families.push_back(std::make_unique<CaptureFamily>(q, c));
     return families;
 }
 
