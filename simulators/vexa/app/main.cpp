@@ -8,10 +8,17 @@
 
 #include "corvex/models.h"
 
+#include <suite/fileio.h>
+#include <suite/pgm.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 using simshell::ByteRecorder;
 using simshell::PacedWriter;
@@ -87,8 +94,14 @@ int main(int argc, char **argv)
     QCommandLineOption miniReplies("mini-replies", "Answer General commands of the Minimized set with Minimized frames.");
     QCommandLineOption silent("silent", "Never answer.");
     QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
+    QCommandLineOption captureImage("capture-image", "Finger on the sensor: this binary PGM image, cut or padded to "
+                                                     "the model's image size (default: a synthetic finger).", "file.pgm");
+    QCommandLineOption captureTime("capture-time", "Milliseconds from a capture request to the image.", "ms", "300");
+    QCommandLineOption captureTimeout("capture-timeout", "The module's capture time-out in milliseconds.", "ms", "10000");
+    QCommandLineOption captureTimeouts("capture-timeouts", "Let the next N captures time out.", "n", "0");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
-                          badData, split, concat, miniReplies, silent, noise})
+                          badData, split, concat, miniReplies, silent, noise, captureImage, captureTime, captureTimeout,
+                          captureTimeouts})
         p.addOption(o);
     p.process(app);
 
@@ -114,7 +127,26 @@ int main(int argc, char **argv)
     faults.silent = p.isSet(silent);
     faults.noise = p.value(noise).toStdString();
 
+    vexasim::CaptureConfig capture;
+    capture.captureTime = p.value(captureTime).toLongLong(&ok) * 1000;
+    if (!ok || capture.captureTime < 0)
+        return fail("bad capture time " + p.value(captureTime));
+    capture.timeout = p.value(captureTimeout).toLongLong(&ok) * 1000;
+    if (!ok || capture.timeout <= 0)
+        return fail("bad capture time-out " + p.value(captureTimeout));
+    capture.timeouts = p.value(captureTimeouts).toInt();
+    std::shared_ptr<vexasim::ImageProvider> finger = std::make_shared<vexasim::SyntheticFinger>();
+    if (p.isSet(captureImage)) {
+        std::string why;
+        auto bytes = suite::readFile(p.value(captureImage).toStdString(), &why);
+        auto image = bytes ? suite::parsePgm(*bytes, &why) : std::nullopt;
+        if (!image)
+            return fail(p.value(captureImage) + ": " + QString::fromStdString(why));
+        finger = std::make_shared<vexasim::FixedFinger>(std::move(*image));
+    }
+
     vexasim::Module module(config, faults);
+    module.setImages(finger, capture);
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
 
@@ -127,13 +159,32 @@ int main(int argc, char **argv)
         port->write(b);
     }, 0, &app);
     const bool paced = p.isSet(pace);
+    QElapsedTimer clock;
+    clock.start();
+    auto now = [&clock] { return static_cast<vexasim::Micros>(clock.nsecsElapsed() / 1000); };
+    // One single-shot timer for what the module waits for (a capture).
+    QTimer wait;
+    wait.setSingleShot(true);
+    auto arm = [&] {
+        if (auto due = module.nextDeadline())
+            wait.start(static_cast<int>(std::max<vexasim::Micros>(0, (*due - now() + 999) / 1000)));
+        else
+            wait.stop();
+    };
+    QObject::connect(&wait, &QTimer::timeout, [&, writer] {
+        writer->setPace(paced ? module.baud() : 0);
+        writer->push(module.tick(now()));
+        arm();
+    });
     QObject::connect(port, &simshell::PtyPort::received, [&, port, writer](const QByteArray &bytes) {
         received.write(bytes);
         const int lineBaud = port->baudRate();
         // The module paces its replies at its own speed (the one in use
         // when the command came).
         writer->setPace(paced ? module.baud() : 0);
-        writer->push(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud));
+        writer->push(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
+                                    now()));
+        arm();
     });
     std::printf("pty %s\n", qPrintable(port->path()));
     std::fflush(stdout);

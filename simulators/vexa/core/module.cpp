@@ -42,7 +42,28 @@ Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t param2 =
 
 } // namespace
 
-Module::Module(ModuleConfig config, Faults faults) : m_config(config), m_faults(std::move(faults)) {}
+Module::Module(ModuleConfig config, Faults faults) : m_config(config), m_faults(std::move(faults))
+{
+    setImages(std::make_shared<SyntheticFinger>(), CaptureConfig{});
+}
+
+void Module::setImages(std::shared_ptr<ImageProvider> provider, CaptureConfig config)
+{
+    const Model *m = findModel(m_config.deviceType);
+    m_capture = std::make_unique<ImageCapture>(m ? m->imageWidth : 248, m ? m->imageHeight : 292, std::move(provider),
+                                               config);
+}
+
+std::optional<Micros> Module::nextDeadline() const { return m_capture->deadline(); }
+
+std::vector<Emission> Module::tick(Micros now)
+{
+    m_out.clear();
+    m_now = now;
+    if (auto r = m_capture->tick(now))
+        answer(*r);
+    return std::move(m_out);
+}
 
 Line Module::line() const
 {
@@ -50,9 +71,10 @@ Line Module::line() const
     return m && m->vexa01() ? Line::Vexa01 : Line::Vexa10;
 }
 
-std::vector<Emission> Module::receive(std::string_view bytes, int lineBaud)
+std::vector<Emission> Module::receive(std::string_view bytes, int lineBaud, Micros now)
 {
     m_out.clear();
+    m_now = now;
     if (lineBaud != m_config.baud) {
         // Framing errors: nothing of it makes sense to the module.
         m_parser.reset();
@@ -176,8 +198,19 @@ void Module::generalPacket(const Packet &p)
         break;
     case cmd::GetFirmwareVersion: answer(reply(cmd::GetFirmwareVersion, result::Success, m_config.firmware)); break;
     case cmd::GetDeviceInfo: answer(reply(cmd::GetDeviceInfo, result::Success, m_config.deviceType)); break;
-    case cmd::Cancel: answer(reply(cmd::Cancel, result::Idle)); break;
-    case cmd::Status: answer(reply(cmd::Status, result::Success, 0)); break;
+    case cmd::Cancel:
+        if (auto r = m_capture->cancel()) {
+            answer(*r);
+            answer(reply(cmd::Cancel, result::Success));
+        } else {
+            answer(reply(cmd::Cancel, result::Idle));
+        }
+        break;
+    case cmd::ReadImageBlock:
+        if (auto r = m_capture->request(p.param2, m_now))
+            answer(*r);
+        break;
+    case cmd::Status: answer(reply(cmd::Status, result::Success, m_capture->waiting() ? 1 : 0)); break;
     case cmd::SetTime:
         if (!vexa01) {
             unknown();

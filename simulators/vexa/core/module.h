@@ -5,18 +5,20 @@
 // timed byte emissions out.
 #pragma once
 
+#include "images.h"
+
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vexasim {
-
-using Micros = std::int64_t;
 
 struct Emission {
     Micros delay = 0;   // after the previous emission
@@ -51,7 +53,17 @@ public:
     // Bytes that reached the module while the far end ran the line at
     // `lineBaud` (0: a speed that is none of the standard ones). Bytes sent
     // at another speed than the module's arrive garbled and are lost.
-    std::vector<Emission> receive(std::string_view bytes, int lineBaud);
+    // `now` is the simulator's clock (for what the module waits for).
+    std::vector<Emission> receive(std::string_view bytes, int lineBaud, Micros now = 0);
+    // What the module waits for (a finger on the sensor): when to tick next,
+    // and what goes out when that time has come.
+    std::optional<Micros> nextDeadline() const;
+    std::vector<Emission> tick(Micros now);
+
+    // The finger the sensor sees and the capture's timing (by default a
+    // synthetic finger, always present).
+    void setImages(std::shared_ptr<ImageProvider> provider, CaptureConfig config);
+    const ImageCapture &capture() const { return *m_capture; }
 
     int baud() const { return m_config.baud; }
     const ModuleConfig &config() const { return m_config; }
@@ -78,6 +90,8 @@ private:
     std::vector<corvex::Packet> m_commands;
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
+    std::unique_ptr<ImageCapture> m_capture;
+    Micros m_now = 0;
 };
 
 } // namespace vexasim
