@@ -46,6 +46,15 @@ std::optional<suite::GreyImage> SyntheticFinger::finger()
     return img;
 }
 
+std::optional<suite::GreyImage> SensorFinger::finger()
+{
+    if (m_placed)
+        return m_placed;
+    if (m_fallback)
+        return m_fallback->finger();
+    return std::nullopt;
+}
+
 ImageCapture::ImageCapture(int width, int height, std::shared_ptr<ImageProvider> provider, CaptureConfig config)
     : m_width(width), m_height(height), m_provider(std::move(provider)), m_config(config)
 {

@@ -42,6 +42,28 @@ private:
     suite::GreyImage m_image;
 };
 
+// The finger the module's controls place and lift. Until the first of them,
+// the sensor sees the default source (a synthetic finger or a given image).
+class SensorFinger final : public ImageProvider {
+public:
+    explicit SensorFinger(std::shared_ptr<ImageProvider> fallback) : m_fallback(std::move(fallback)) {}
+    std::optional<suite::GreyImage> finger() override;
+    void place(suite::GreyImage image)
+    {
+        m_placed = std::move(image);
+        m_fallback.reset();
+    }
+    void lift()
+    {
+        m_placed.reset();
+        m_fallback.reset();
+    }
+
+private:
+    std::shared_ptr<ImageProvider> m_fallback;
+    std::optional<suite::GreyImage> m_placed;
+};
+
 struct CaptureConfig {
     Micros captureTime = 300000;    // from the request until the image is taken
     Micros timeout = 10000000;      // no finger this long: ResultCode 7

@@ -42,16 +42,22 @@ Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t param2 =
 
 } // namespace
 
-Module::Module(ModuleConfig config, Faults faults) : m_config(config), m_faults(std::move(faults))
+Module::Module(ModuleConfig config, Faults faults)
+    : m_config(config),
+      m_bio(findModel(config.deviceType) && findModel(config.deviceType)->vexa01() ? Line::Vexa01 : Line::Vexa10,
+            config.firmware),
+      m_faults(std::move(faults))
 {
-    setImages(std::make_shared<SyntheticFinger>(), CaptureConfig{});
+    CaptureConfig images;
+    images.timeout = m_config.captureTimeout;
+    setImages(std::make_shared<SyntheticFinger>(), images);
 }
 
 void Module::setImages(std::shared_ptr<ImageProvider> provider, CaptureConfig config)
 {
     const Model *m = findModel(m_config.deviceType);
-    m_capture = std::make_unique<ImageCapture>(m ? m->imageWidth : 248, m ? m->imageHeight : 292, std::move(provider),
-                                               config);
+    m_sensor = std::make_shared<SensorFinger>(std::move(provider));
+    m_capture = std::make_unique<ImageCapture>(m ? m->imageWidth : 248, m ? m->imageHeight : 292, m_sensor, config);
 }
 
 std::optional<Micros> Module::nextDeadline() const { return m_capture->deadline(); }
@@ -62,6 +68,40 @@ std::vector<Emission> Module::tick(Micros now)
     m_now = now;
     if (auto r = m_capture->tick(now))
         answer(*r);
+    return std::move(m_out);
+}
+
+void Module::deliver(const std::vector<BioReply> &replies)
+{
+    for (const BioReply &r : replies) {
+        if (r.minimized)
+            emit(toBytes(r.frame));
+        else
+            answer(r.packet);
+    }
+}
+
+std::vector<Emission> Module::placeFinger(std::string_view pgm, std::string *error)
+{
+    m_out.clear();
+    deliver(m_bio.place(pgm, error));
+    if (m_bio.fingerPlaced())
+        if (auto image = suite::parsePgm(pgm))
+            m_sensor->place(std::move(*image));
+    return std::move(m_out);
+}
+
+std::optional<std::uint64_t> Module::captureWait() const
+{
+    if (!m_bio.waiting())
+        return std::nullopt;
+    return m_bio.waitNumber();
+}
+
+std::vector<Emission> Module::captureTimedOut(std::uint64_t wait)
+{
+    m_out.clear();
+    deliver(m_bio.timeOut(wait));
     return std::move(m_out);
 }
 
@@ -154,9 +194,12 @@ void Module::miniPacket(const MiniPacket &m)
         if (line() == Line::Vexa10)
             answerMini(cmd::SetBaud, setBaud(m[3]) ? result::Success : result::InvalidParameter);
         break;
-    case cmd::Cancel: answerMini(cmd::Cancel, result::Idle); break;
-    case cmd::Status: answerMini(cmd::Status, 0); break;
-    default: break;   // the matching commands need a database
+    case cmd::Cancel: deliver(m_bio.cancel(true)); break;
+    case cmd::Status: answerMini(cmd::Status, m_bio.waiting() ? 1 : 0); break;
+    default:
+        if (Biometrics::servesMini(m[2]))
+            deliver(m_bio.mini(m));
+        break;
     }
 }
 
@@ -189,7 +232,10 @@ void Module::generalPacket(const Packet &p)
         }
     }
     switch (p.command) {
-    case cmd::Connect: answer(reply(cmd::Connect, result::Success, m_config.userCount)); break;
+    case cmd::Connect:
+        answer(reply(cmd::Connect, result::Success,
+                     m_config.userCount + static_cast<std::uint32_t>(m_bio.users().count())));
+        break;
     case cmd::SetBaud:
         if (vexa01)
             unknown();
@@ -203,14 +249,16 @@ void Module::generalPacket(const Packet &p)
             answer(*r);
             answer(reply(cmd::Cancel, result::Success));
         } else {
-            answer(reply(cmd::Cancel, result::Idle));
+            deliver(m_bio.cancel(false));
         }
         break;
     case cmd::ReadImageBlock:
         if (auto r = m_capture->request(p.param2, m_now))
             answer(*r);
         break;
-    case cmd::Status: answer(reply(cmd::Status, result::Success, m_capture->waiting() ? 1 : 0)); break;
+    case cmd::Status:
+        answer(reply(cmd::Status, result::Success, m_bio.waiting() || m_capture->waiting() ? 1 : 0));
+        break;
     case cmd::SetTime:
         if (!vexa01) {
             unknown();
@@ -230,7 +278,12 @@ void Module::generalPacket(const Packet &p)
                          {bcd(m_clock.year / 100), bcd(m_clock.year % 100), bcd(m_clock.month), bcd(m_clock.day),
                           bcd(m_clock.hour), bcd(m_clock.minute), bcd(m_clock.second), '\0'}));
         break;
-    default: unknown(); break;
+    default:
+        if (Biometrics::serves(line(), p.command))
+            deliver(m_bio.command(p));
+        else
+            unknown();
+        break;
     }
 }
 

@@ -5,8 +5,8 @@
 // timed byte emissions out.
 #pragma once
 
+#include "biometrics.h"
 #include "images.h"
-
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 
@@ -32,6 +32,7 @@ struct ModuleConfig {
     std::uint16_t firmware = 0x0120;
     std::uint32_t userCount = 0;
     Micros replyDelay = 2000;   // the module's own time to answer
+    Micros captureTimeout = 10'000'000;   // a command waiting for a finger answers "capture time-out"
 };
 
 struct Faults {
@@ -72,6 +73,20 @@ public:
     const std::vector<corvex::Packet> &commands() const { return m_commands; }
     corvex::CivilTime clock() const { return m_clock; }
 
+    // The finger on the sensor (a PGM file's bytes); a command that waited
+    // for one is answered now.
+    std::vector<Emission> placeFinger(std::string_view pgm, std::string *error);
+    void liftFinger()
+    {
+        m_bio.lift();
+        m_sensor->lift();
+    }
+    // The number of the capture waiting for a finger, for captureTimedOut()
+    // once config().captureTimeout has passed.
+    std::optional<std::uint64_t> captureWait() const;
+    std::vector<Emission> captureTimedOut(std::uint64_t wait);
+    Biometrics &biometrics() { return m_bio; }
+
 private:
     void generalPacket(const corvex::Packet &packet) override;
     void miniPacket(const corvex::MiniPacket &packet) override;
@@ -82,14 +97,17 @@ private:
     void answerMini(std::uint8_t command, std::uint8_t result, std::uint8_t param = 0);
     void emit(std::string bytes);
     bool setBaud(std::uint32_t code);
+    void deliver(const std::vector<BioReply> &replies);
 
     ModuleConfig m_config;
+    Biometrics m_bio;
     Faults m_faults;
     corvex::PacketParser m_parser;
     std::vector<Emission> m_out;
     std::vector<corvex::Packet> m_commands;
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
+    std::shared_ptr<SensorFinger> m_sensor;
     std::unique_ptr<ImageCapture> m_capture;
     Micros m_now = 0;
 };

@@ -5,6 +5,8 @@
 
 #include "corvex/parser.h"
 
+#include <suite/fileio.h>
+
 #include <gtest/gtest.h>
 
 using namespace corvex;
@@ -145,4 +147,28 @@ TEST(ModuleCapture, DataChecksumFaultHitsAnImageBlock)
     r = parse(m.tick(*m.nextDeadline()));
     EXPECT_EQ(r.dataErrors, 0);
     EXPECT_EQ(r.general.size(), 1u);
+}
+
+TEST(ModuleCapture, ThePlacedFingerIsWhatTheSensorSees)
+{
+    auto pgm = suite::readFile(std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288/101_1.pgm");
+    ASSERT_TRUE(pgm);
+    Module m({52, 9600, 0x0155, 0, 2000}, {});
+    std::string error;
+    m.placeFinger(*pgm, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    m.receive(encode(build::readImageBlock(0)), 9600, 0);
+    ASSERT_FALSE(parse(m.tick(*m.nextDeadline())).general.empty());
+    const suite::GreyImage expected = suite::fitCentred(*suite::parsePgm(*pgm), 260, 300);
+    EXPECT_EQ(m.capture().lastImage(), expected.pixels);
+
+    // Lifted: the capture waits until the module's time-out.
+    m.liftFinger();
+    m.receive(encode(build::readImageBlock(0)), 9600, 1000 * ms);
+    std::vector<Emission> out;
+    Micros now = 0;
+    while (out.empty() && m.nextDeadline())
+        out = m.tick(now = *m.nextDeadline());
+    EXPECT_EQ(now, 11000 * ms);
+    EXPECT_EQ(parse(out).general.at(0).param1, 7u);
 }
