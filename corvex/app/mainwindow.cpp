@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "captureactions.h"
+#include "imagecontrol.h"
 #include "messagewindow.h"
 #include "packettracewindow.h"
 #include "serialcommdialog.h"
@@ -35,6 +37,17 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     m_message = new MessageWindow(this);
     buildMenus();
     setCentralWidget(buildPanel());
+    CaptureControls controls;
+    controls.capture = m_buttons["btnCapture"];
+    controls.continuous = m_continuous;
+    controls.start = m_buttons["btnStart"];
+    controls.success = findChild<QLineEdit *>("edtSuccess");
+    controls.fail = findChild<QLineEdit *>("edtFail");
+    controls.cancel = m_buttons["btnCancel"];
+    controls.openImage = m_later["actOpenImage"];
+    controls.saveImage = m_later["actSaveImage"];
+    m_captureActions = new CaptureActions(this, m_controller, controls);
+    m_captureActions->setDialogs(&m_imageDialogs);
 
     connect(&m_controller, &Controller::changed, this, &MainWindow::refresh);
     connect(&m_controller, &Controller::messageShown, this,
@@ -167,9 +180,7 @@ QWidget *MainWindow::buildPanel()
 
     auto *frame = new QGroupBox(panel);
     frame->setObjectName("frmImage");
-    m_image = new QLabel(frame);
-    m_image->setObjectName("picImage");
-    m_image->setAlignment(Qt::AlignCenter);
+    m_image = new RawImageControl(frame);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_image, 0, Qt::AlignCenter);
     frame->setFixedSize(260 + 24, 300 + 24);
@@ -283,24 +294,16 @@ void MainWindow::refresh()
     m_baudRate->setText(text(v.info.baudRate));
     m_protocol->setText(text(v.info.protocol));
     m_status->setText(text(v.status));
-    if (v.imageWidth != m_imageWidth || v.imageHeight != m_imageHeight || m_image->pixmap().isNull())
-        showImage();
-}
-
-void MainWindow::showImage()
-{
-    const View &v = m_controller.session().view();
     m_imageWidth = v.imageWidth;
     m_imageHeight = v.imageHeight;
-    const auto &pixels = m_controller.session().image();
-    if (m_imageWidth <= 0 || m_imageHeight <= 0
-        || pixels.size() < static_cast<std::size_t>(m_imageWidth) * static_cast<std::size_t>(m_imageHeight)) {
-        m_image->clear();
-        return;
-    }
-    QImage img(pixels.data(), m_imageWidth, m_imageHeight, m_imageWidth, QImage::Format_Grayscale8);
-    m_image->setFixedSize(m_imageWidth, m_imageHeight);
-    m_image->setPixmap(QPixmap::fromImage(img.copy()));
+    m_image->setImage(m_controller.session().image(), m_imageWidth, m_imageHeight);
+    if (m_captureActions)
+        m_captureActions->refresh();
+}
+
+void MainWindow::setImageDialogs(ImageDialogs *dialogs)
+{
+    m_captureActions->setDialogs(dialogs ? dialogs : &m_imageDialogs);
 }
 
 void MainWindow::connectClicked()

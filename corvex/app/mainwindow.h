@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controller.h"
+#include "imagedialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -19,6 +20,8 @@ class QMenu;
 class QPushButton;
 class QCheckBox;
 class MessageWindow;
+class CaptureActions;
+class RawImageControl;
 #include "packettracewindow.h"
 
 class MainWindow : public QMainWindow {
@@ -30,13 +33,14 @@ public:
     Controller &controller() { return m_controller; }
     MessageWindow *messageWindow() const { return m_message; }
     PacketTraceWindow *traceWindow() const { return m_trace; }
+    // Tests answer the capture prompt and the image file dialogs.
+    void setImageDialogs(ImageDialogs *dialogs);
 
 private:
     void buildMenus();
     QWidget *buildPanel();
     QPushButton *button(const char *name, const char *caption, QWidget *parent);
     void refresh();
-    void showImage();
     void connectClicked();
     void openSerialDialog();
     void toggleTrace();
@@ -55,7 +59,9 @@ private:
     std::map<QString, QAction *> m_later;   // menu items of operations to come
     std::map<QString, QPushButton *> m_buttons;
     QCheckBox *m_continuous = nullptr;
-    QLabel *m_image = nullptr;
+    RawImageControl *m_image = nullptr;
+    WidgetImageDialogs m_imageDialogs;
+    CaptureActions *m_captureActions = nullptr;
     QLabel *m_deviceType = nullptr;
     QLabel *m_firmware = nullptr;
     QLabel *m_userCount = nullptr;

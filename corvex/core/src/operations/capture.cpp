@@ -30,6 +30,18 @@ void CaptureFamily::capture(Context &ctx)
     ctx.send(build::readImageBlock(0));
 }
 
+void CaptureFamily::opened(Context &ctx, const ImageLoad &load)
+{
+    if (load.pixels && load.pixels->size() == ctx.image().size()) {
+        ctx.image() = *load.pixels;
+        return;
+    }
+    if (!load.failure.empty())
+        ctx.message(MessageKind::Failure, load.failure);
+}
+
+void CaptureFamily::fileFailed(Context &ctx, const std::string &text) { ctx.message(MessageKind::Failure, text); }
+
 void CaptureFamily::setContinuousTicked(Context &ctx, bool ticked)
 {
     m_ticked = ticked;
@@ -165,7 +177,7 @@ bool CaptureFamily::receiveError(Context &ctx)
 
 void CaptureFamily::linkClosed(Context &)
 {
-    m_active = m_looping = m_stopRequested = false;
+    m_active = m_looping = m_stopRequested = m_ticked = false;
 }
 
 } // namespace corvex

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "corvex/context.h"
+#include "corvex/imagefiles.h"
 
 #include <cstddef>
 
@@ -33,6 +34,12 @@ public:
     // loop runs stops the loop.
     void setContinuousTicked(Context &ctx, bool ticked);
     void startStop(Context &ctx);   // START or STOP, by the caption
+
+    // "&Open Image...": the file's pixels replace the buffer, or its refusal
+    // is shown (a refusal without text shows nothing).
+    void opened(Context &ctx, const ImageLoad &load);
+    // A file that could not be made or written.
+    void fileFailed(Context &ctx, const std::string &text);
 
     bool continuousTicked() const { return m_ticked; }
     bool looping() const { return m_looping; }
