@@ -238,6 +238,19 @@ TEST(ContinuousCapture, CountsSuccessesAndFailuresAndGoesOn)
     EXPECT_EQ(f.status(), "Stop! Continuous Capture...");
 }
 
+TEST(ContinuousCapture, ADamagedReplyOfAnotherCommandLeavesTheLoopAlone)
+{
+    Fixture f(3);
+    f.act([](CaptureFamily &c, Context &ctx) { c.setContinuousTicked(ctx, true); c.startStop(ctx); });
+    f.host.writes.clear();
+    std::string bad = encode(reply(cmd::GetFirmwareVersion, 1, 0, "xyz"));
+    bad.back() ^= 1;
+    f.feed(bad);
+    EXPECT_EQ(f.family().failures(), 0);
+    EXPECT_TRUE(f.host.writes.empty());
+    EXPECT_EQ(f.message(), "Data checksum error occurred.");
+}
+
 TEST(ContinuousCapture, OutsideTheLoopAChecksumErrorShowsTheWarning)
 {
     Fixture f(3);

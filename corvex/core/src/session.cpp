@@ -285,10 +285,10 @@ void Session::miniPacket(const MiniPacket &packet)
         }
 }
 
-void Session::checksumError(ChecksumError kind, const Packet &, bool)
+void Session::checksumError(ChecksumError kind, const Packet &header, bool)
 {
     for (auto &f : m_families)
-        if (f->receiveError(*this))
+        if (f->receiveError(*this, header, kind == ChecksumError::Data))
             return;
     if (m_host.dialogOpen())
         return;

@@ -110,9 +110,10 @@ public:
     // A reply with ERR CODE 2 to one of the family's commands: true when the
     // family deals with it (else "Checksum error occurred!!!").
     virtual bool commandRejected(Context &, const Packet &) { return false; }
-    // A reply was lost to a header or data checksum error: true when the
-    // family deals with it (else the warning box).
-    virtual bool receiveError(Context &) { return false; }
+    // A reply was lost to a header or data checksum error (`header` as
+    // received; its fields are sound when only the data sum was wrong): true
+    // when the family deals with it (else the warning box).
+    virtual bool receiveError(Context &, const Packet & /*header*/, bool /*dataOnly*/) { return false; }
     virtual void timer(Context &, TimerId) {}
     // The link went down (disconnect, port change).
     virtual void linkClosed(Context &) {}

@@ -159,11 +159,12 @@ bool CaptureFamily::commandRejected(Context &ctx, const Packet &)
     return true;
 }
 
-bool CaptureFamily::receiveError(Context &ctx)
+bool CaptureFamily::receiveError(Context &ctx, const Packet &header, bool dataOnly)
 {
     // A reply lost to a checksum error counts as one failed capture of the
-    // loop, without the warning box.
-    if (!m_active)
+    // loop, without the warning box. A damaged reply that is known to be
+    // another command's leaves the capture alone.
+    if (!m_active || (dataOnly && header.command != cmd::ReadImageBlock))
         return false;
     if (m_looping && !m_stopRequested) {
         ++m_fail;

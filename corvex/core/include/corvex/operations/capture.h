@@ -22,7 +22,7 @@ public:
     bool serves(std::uint32_t command) const override;
     void reply(Context &ctx, const Packet &packet) override;
     bool commandRejected(Context &ctx, const Packet &packet) override;
-    bool receiveError(Context &ctx) override;
+    bool receiveError(Context &ctx, const Packet &header, bool dataOnly) override;
     void linkClosed(Context &ctx) override;
 
     // CAPTURE: before the prompt is shown (clears the cancel flag) and
