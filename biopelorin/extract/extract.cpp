@@ -88,9 +88,15 @@ void stretch(Work &w)
         if (sum > 29702)
             break;
     }
-    int high = 255;
+    // The bright point is taken below the top level: pixels at 255 are
+    // saturated, the sensor's frame or a border added around a narrower
+    // print, not ridges or valleys. Counted in, a white border wider than
+    // the bright quantile puts that point at 255 and leaves a print on a
+    // grey background in the lower half of the range, too flat for the
+    // segmentation to find.
+    int high = 254;
     sum = 0;
-    for (high = 255; high > 0; --high) {
+    for (high = 254; high > 0; --high) {
         sum += histogram[std::size_t(high)];
         if (sum > 5067)
             break;
@@ -128,10 +134,13 @@ void stretch(Work &w)
 constexpr int kHalfLines = kImageWidth / 2; // 176
 constexpr int kHalfStride = kImageHeight / 2;   // 144
 
+constexpr int kMaskMajority = 12;
+
 void cleanMask(std::uint8_t *blocks)
 {
-    // Smooth the outline: a block is foreground when most of its 5 x 5
-    // neighbourhood is.
+    // Smooth the outline: a block is foreground when at least 12 of the 25
+    // blocks of its 5 x 5 neighbourhood are (not quite half: an outline
+    // left ragged by dry or blotched skin is kept rather than eaten away).
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
     for (int pass = 0; pass < 2; ++pass) {
         std::memcpy(copy.data(), blocks, copy.size());
@@ -141,7 +150,7 @@ void cleanMask(std::uint8_t *blocks)
                 for (int i = -2; i <= 2; ++i)
                     for (int j = -2; j <= 2; ++j)
                         fg += copy[std::size_t((bl + i) * kBlockStride + bp + j)] != kBackground;
-                blocks[bl * kBlockStride + bp] = fg >= 13 ? 0 : kBackground;
+                blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
     }
     // Label the connected parts: holes (background not reaching the map's
@@ -195,6 +204,9 @@ void cleanMask(std::uint8_t *blocks)
     }
 }
 
+constexpr int kRelativeSegmentation = 10;
+constexpr int kLowestSegmentation = 8;
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -229,7 +241,10 @@ void segment(Work &w)
     else
         threshold = 55004 + ((-35268 * a) >> 12);
 
-    std::memset(w.blocks, kBackground, sizeof w.blocks);
+    // Window energy of every block.
+    std::vector<std::int64_t> energy(kBlockLines * kBlockStride, 0);
+    std::vector<std::int64_t> sorted;
+    sorted.reserve(energy.size());
     for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
         for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
             const int hl = (bl - kMargin / 4) * 2, hp = (bp - kMargin / 4) * 2;
@@ -239,9 +254,29 @@ void segment(Work &w)
                                    integral[std::size_t(l0 * (kHalfStride + 1) + p1)] -
                                    integral[std::size_t(l1 * (kHalfStride + 1) + p0)] +
                                    integral[std::size_t(l0 * (kHalfStride + 1) + p0)];
-            if (e > threshold)
-                w.blocks[bl * kBlockStride + bp] = 0;
+            energy[std::size_t(bl * kBlockStride + bp)] = e;
+            sorted.push_back(e);
         }
+    // The written threshold is absolute. A print of low contrast (a grey
+    // background close to the valleys' grey, a light print) has all its
+    // block energies below it and would lose most of its area; the threshold
+    // is therefore lowered to a tenth of the energy of the print's strongest
+    // blocks (the 90th percentile of all blocks) when that is lower. On
+    // prints of normal contrast a tenth of that energy is far above the
+    // written threshold and nothing changes. It is never lowered below an
+    // eighth of the written threshold: an image without ridges (shading,
+    // a soft smudge) has strongest blocks of a hundredth of a print's energy
+    // and must stay background, while the faintest prints of the shared
+    // sets need no less than about a sixth.
+    {
+        const auto at = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
+        std::nth_element(sorted.begin(), at, sorted.end());
+        threshold = std::min(threshold, std::max(*at / kRelativeSegmentation, threshold / kLowestSegmentation));
+    }
+    std::memset(w.blocks, kBackground, sizeof w.blocks);
+    for (int b = 0; b < kBlockLines * kBlockStride; ++b)
+        if (energy[std::size_t(b)] > threshold)
+            w.blocks[b] = 0;
     cleanMask(w.blocks);
 }
 

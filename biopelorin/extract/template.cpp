@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace pelorin {
@@ -125,10 +126,10 @@ const SampleOffset *outerSampleOffsets(int key)
     return offsetTables().outer[std::size_t(((key % 360) + 360) % 360)].data();
 }
 
-int bearingDegrees(int row0, int col0, int row1, int col1)
+namespace {
+
+int bearingOf(int dy, int dx)
 {
-    const int dy = row0 - row1;
-    const int dx = col0 - col1;
     int steps = 0;
     if (dy != 0 || dx != 0) {
         const double a = std::atan2(double(dy), double(dx)) * (256.0 / std::numbers::pi);
@@ -137,70 +138,170 @@ int bearingDegrees(int row0, int col0, int row1, int col1)
     return steps * 180 / 255;
 }
 
-void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degrees,
-                   std::uint8_t *out)
+// Bearings of the offsets within kNearBearing pixels on either axis, where
+// nearly every neighbour lies, computed once by the same arithmetic.
+constexpr int kNearBearing = 64;
+struct BearingTable {
+    std::array<std::int16_t, (2 * kNearBearing + 1) * (2 * kNearBearing + 1)> degrees{};
+    BearingTable()
+    {
+        for (int dy = -kNearBearing; dy <= kNearBearing; ++dy)
+            for (int dx = -kNearBearing; dx <= kNearBearing; ++dx)
+                degrees[std::size_t((dy + kNearBearing) * (2 * kNearBearing + 1) + dx + kNearBearing)] =
+                    std::int16_t(bearingOf(dy, dx));
+    }
+};
+
+} // namespace
+
+int bearingDegrees(int row0, int col0, int row1, int col1)
 {
-    std::memset(out, 0, kTemplateSize);
+    static const BearingTable table;
+    const int dy = row0 - row1;
+    const int dx = col0 - col1;
+    if (dy < -kNearBearing || dy > kNearBearing || dx < -kNearBearing || dx > kNearBearing)
+        return bearingOf(dy, dx);
+    return table.degrees[std::size_t((dy + kNearBearing) * (2 * kNearBearing + 1) + dx + kNearBearing)];
+}
+
+bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
+{
+    out.count = 0;
     if (count < kMinRecords || count > kMaxRecords)
-        return;
+        return false;
     const int n = count;
+    out.count = n;
 
-    // Records sorted by key; a stable sort keeps the input order of equal keys.
-    std::array<int, kMaxRecords> order{};
-    for (int i = 0; i < n; ++i)
-        order[std::size_t(i)] = i;
-    std::stable_sort(order.begin(), order.begin() + n,
-                     [&](int a, int b) { return keyOf(words[a]) < keyOf(words[b]); });
+    // Records sorted by key; an insertion sort is stable (equal keys keep
+    // their input order) and quick for at most 100 records.
+    std::array<int, kMaxRecords> order;
+    std::array<int, kMaxRecords> orderKey;
+    for (int i = 0; i < n; ++i) {
+        const int key = keyOf(words[i]);
+        int j = i;
+        while (j > 0 && orderKey[std::size_t(j - 1)] > key) {
+            order[std::size_t(j)] = order[std::size_t(j - 1)];
+            orderKey[std::size_t(j)] = orderKey[std::size_t(j - 1)];
+            --j;
+        }
+        order[std::size_t(j)] = i;
+        orderKey[std::size_t(j)] = key;
+    }
 
-    struct Item {
-        int key, row, column;
-    };
-    std::array<Item, kMaxRecords> item{};
-    int minRow = 0x7FFF, maxRow = 0, minCol = 0x7FFF, maxCol = 0;
+    TemplateLayout::Record *item = out.records;
+    out.minRow = 0x7FFF, out.maxRow = 0, out.minColumn = 0x7FFF, out.maxColumn = 0;
     for (int r = 0; r < n; ++r) {
         const std::uint32_t w = words[order[std::size_t(r)]];
         const Minutia m = unpackMinutia(w);
-        item[std::size_t(r)] = {keyOf(w), m.row, m.column};
-        minRow = std::min(minRow, m.row);
-        maxRow = std::max(maxRow, m.row);
-        minCol = std::min(minCol, m.column);
-        maxCol = std::max(maxCol, m.column);
+        item[r].key = keyOf(w);
+        item[r].row = m.row;
+        item[r].column = m.column;
+        out.minRow = std::min(out.minRow, m.row);
+        out.maxRow = std::max(out.maxRow, m.row);
+        out.minColumn = std::min(out.minColumn, m.column);
+        out.maxColumn = std::max(out.maxColumn, m.column);
     }
 
-    storeWord(out, templateHeader(n));
-    const int indexOffset = 4 + kRecordBytes * n;
-    storeWord(out + indexOffset + 4 * kIndexEntries, (std::uint32_t(minRow) << 16) | std::uint32_t(maxRow));
-    storeWord(out + indexOffset + 4 * kIndexEntries + 4,
-              (std::uint32_t(minCol) << 16) | std::uint32_t(maxCol));
+    // Records in row order, for the neighbour search.
+    std::array<int, kMaxRecords> byRow, rowRank;
+    for (int i = 0; i < n; ++i) {
+        int j = i;
+        while (j > 0 && item[byRow[std::size_t(j - 1)]].row > item[i].row) {
+            byRow[std::size_t(j)] = byRow[std::size_t(j - 1)];
+            --j;
+        }
+        byRow[std::size_t(j)] = i;
+    }
+    for (int i = 0; i < n; ++i)
+        rowRank[std::size_t(byRow[std::size_t(i)])] = i;
 
     for (int r = 0; r < n; ++r) {
-        const Item &me = item[std::size_t(r)];
-        std::uint8_t *rec = out + 4 + kRecordBytes * r;
-        storeWord(rec, (std::uint32_t(me.column) << 18) | (std::uint32_t(me.row) << 9) |
-                           std::uint32_t(me.key));
+        TemplateLayout::Record &me = item[r];
 
-        // The eight nearest other minutiae, by distance then by record order;
-        // minutiae at distance 0 (same position) are not neighbours.
-        std::array<std::pair<int, int>, kMaxRecords> byDistance{};
-        int candidates = 0;
-        for (int j = 0; j < n; ++j) {
-            const int dy = me.row - item[std::size_t(j)].row;
-            const int dx = me.column - item[std::size_t(j)].column;
-            const int d = isqrtFloor(dy * dy + dx * dx);
-            if (j == r || d == 0)
-                continue;
-            byDistance[std::size_t(candidates++)] = {d, j};
-        }
-        const int take = std::min(candidates, kNeighbours);
-        std::partial_sort(byDistance.begin(), byDistance.begin() + take,
-                          byDistance.begin() + candidates);
-        for (int s = 0; s < kNeighbours; ++s) {
-            if (s >= take) {
-                rec[36 + s] = 0xFF;
-                continue;
+        // The eight nearest other minutiae, by distance (whole pixels) then
+        // by record order; minutiae at distance 0 (same position) are not
+        // neighbours. The records are visited outwards in row order from
+        // this one, keeping the eight smallest squared distances; with f the
+        // whole distance of the eighth, only minutiae nearer than f + 1
+        // pixels can be among the eight, so the walk stops at rows that far
+        // away and only those minutiae need a square root.
+        std::array<int, kNeighbours> best; // smallest squared distances, ascending
+        int kept = 0;
+        int bound = 1 << 30;               // squared distances from here cannot be neighbours
+        std::array<int, kMaxRecords> close;
+        int closeCount = 0;
+        auto visit = [&](int j) {
+            const int dy = me.row - item[j].row;
+            const int dx = me.column - item[j].column;
+            const int d2 = dy * dy + dx * dx;
+            if (j == r || d2 == 0 || d2 >= bound)
+                return;
+            close[std::size_t(closeCount++)] = j;
+            if (kept == kNeighbours && d2 >= best[kNeighbours - 1])
+                return;
+            int at = std::min(kept, kNeighbours - 1);
+            while (at > 0 && best[std::size_t(at - 1)] > d2) {
+                best[std::size_t(at)] = best[std::size_t(at - 1)];
+                --at;
             }
-            const auto [d, j] = byDistance[std::size_t(s)];
-            const Item &nb = item[std::size_t(j)];
+            best[std::size_t(at)] = d2;
+            kept = std::min(kept + 1, kNeighbours);
+            if (kept == kNeighbours) {
+                const int f = isqrtFloor(best[kNeighbours - 1]) + 1;
+                bound = f * f;
+            }
+        };
+        const int at = rowRank[std::size_t(r)];
+        for (int up = at - 1, down = at + 1; up >= 0 || down < n;) {
+            bool moved = false;
+            if (up >= 0) {
+                const int j = byRow[std::size_t(up)];
+                const int dy = me.row - item[j].row;
+                if (dy * dy < bound) {
+                    visit(j);
+                    --up;
+                    moved = true;
+                } else {
+                    up = -1;
+                }
+            }
+            if (down < n) {
+                const int j = byRow[std::size_t(down)];
+                const int dy = item[j].row - me.row;
+                if (dy * dy < bound) {
+                    visit(j);
+                    ++down;
+                    moved = true;
+                } else {
+                    down = n;
+                }
+            }
+            if (!moved)
+                break;
+        }
+        // The candidates by whole distance, then record order (an insertion
+        // sort: there are rarely more than a dozen).
+        std::array<std::pair<int, int>, kMaxRecords> near;
+        int found = 0;
+        for (int c = 0; c < closeCount; ++c) {
+            const int j = close[std::size_t(c)];
+            const int dy = me.row - item[j].row;
+            const int dx = me.column - item[j].column;
+            const int d2 = dy * dy + dx * dx;
+            if (d2 >= bound)
+                continue;
+            const std::pair<int, int> e{isqrtFloor(d2), j};
+            int slot = found++;
+            while (slot > 0 && e < near[std::size_t(slot - 1)]) {
+                near[std::size_t(slot)] = near[std::size_t(slot - 1)];
+                --slot;
+            }
+            near[std::size_t(slot)] = e;
+        }
+        me.neighbourCount = std::min(found, kNeighbours);
+        for (int s = 0; s < me.neighbourCount; ++s) {
+            const auto [d, j] = near[std::size_t(s)];
+            const TemplateLayout::Record &nb = item[j];
             int bearing = bearingDegrees(me.row, me.column, nb.row, nb.column) - me.key;
             if (bearing < -360)
                 bearing += 720;
@@ -209,10 +310,44 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
             int relative = nb.key - me.key;
             if (relative < 0)
                 relative += 360;
-            storeWord(rec + 4 + 4 * s, std::uint32_t(std::min(d, 1023)) |
-                                           (std::uint32_t(bearing & 0x1FF) << 10) |
-                                           (std::uint32_t(relative & 0x1FF) << 19));
-            rec[36 + s] = std::uint8_t(j);
+            me.neighbours[s] = {std::min(d, 1023), bearing & 0x1FF, relative & 0x1FF, j};
+        }
+    }
+    return true;
+}
+
+void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degrees,
+                   std::uint8_t *out)
+{
+    std::memset(out, 0, kTemplateSize);
+    // The layout is large; keep it off the stack.
+    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
+    if (!layOutTemplate(words, count, *layout))
+        return;
+    const int n = layout->count;
+    const TemplateLayout::Record *item = layout->records;
+
+    storeWord(out, templateHeader(n));
+    const int indexOffset = 4 + kRecordBytes * n;
+    storeWord(out + indexOffset + 4 * kIndexEntries,
+              (std::uint32_t(layout->minRow) << 16) | std::uint32_t(layout->maxRow));
+    storeWord(out + indexOffset + 4 * kIndexEntries + 4,
+              (std::uint32_t(layout->minColumn) << 16) | std::uint32_t(layout->maxColumn));
+
+    for (int r = 0; r < n; ++r) {
+        const TemplateLayout::Record &me = item[r];
+        std::uint8_t *rec = out + 4 + kRecordBytes * r;
+        storeWord(rec, (std::uint32_t(me.column) << 18) | (std::uint32_t(me.row) << 9) |
+                           std::uint32_t(me.key));
+        for (int s = 0; s < kNeighbours; ++s) {
+            if (s >= me.neighbourCount) {
+                rec[36 + s] = 0xFF;
+                continue;
+            }
+            const TemplateLayout::Neighbour &nb = me.neighbours[s];
+            storeWord(rec + 4 + 4 * s, std::uint32_t(nb.distance) | (std::uint32_t(nb.bearing) << 10) |
+                                           (std::uint32_t(nb.relativeKey) << 19));
+            rec[36 + s] = std::uint8_t(nb.index);
         }
 
         if (degrees) {
@@ -230,15 +365,16 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
     // Direction index: slot k lists the records of key k as [low, high):
     // bits 0-15 the zero-based first record with key >= k, bits 16-31 the
     // one-based last record with key <= k. Slot 0 stands for key 360.
-    for (int k = 0; k < kIndexEntries; ++k) {
-        const int key = k == 0 ? 360 : k;
-        int lo = 0;
-        while (lo < n && item[std::size_t(lo)].key < key)
+    // Keys ascend through the records, so one pass serves every slot.
+    int lo = 0;
+    for (int k = 1; k <= kIndexEntries; ++k) {
+        const int key = k; // slot 0 is written last, for key 360
+        while (lo < n && item[lo].key < key)
             ++lo;
         int hi = lo;
-        while (hi < n && item[std::size_t(hi)].key == key)
+        while (hi < n && item[hi].key == key)
             ++hi;
-        storeWord(out + indexOffset + 4 * k, (std::uint32_t(hi) << 16) | std::uint32_t(lo));
+        storeWord(out + indexOffset + 4 * (k % kIndexEntries), (std::uint32_t(hi) << 16) | std::uint32_t(lo));
     }
 }
 

@@ -121,6 +121,28 @@ TemplateStatus parseTemplate(const std::uint8_t *t9052, Template &out);
 void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degrees,
                    std::uint8_t *t9052);
 
+// The records of a template as the builder lays them out from minutia
+// words: in ascending key (equal keys in input order), each with its
+// nearest other minutiae (at most eight, nearest first, ties to the lower
+// record; same position is not a neighbour), their distance (whole pixels,
+// at most 1023), bearing and key relative to the record's key.
+struct TemplateLayout {
+    struct Neighbour {
+        int distance, bearing, relativeKey, index;
+    };
+    struct Record {
+        int key, row, column; // key 1..360
+        int neighbourCount;
+        Neighbour neighbours[kNeighbours];
+    };
+    int count = 0;
+    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
+    Record records[kMaxRecords];
+};
+
+// Lays out 9..100 words; other counts give false and a count of 0.
+bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out);
+
 // Writes a whole 9456-byte feature record: the 9052-byte template built from
 // words, then the compact template of the same words.
 void writeFeatureRecord(const std::uint32_t *words, int count, const DegreeMap *degrees,

@@ -7,12 +7,10 @@
 namespace pelorin {
 namespace {
 
-// Working space of one comparison: the two unpacked templates and the
-// buffer a compact template is converted into.
+// Working space of one comparison: the two unpacked templates.
 struct Work {
     MatchTemplate a;
     MatchTemplate b;
-    std::uint8_t converted[kTemplateSize];
 };
 
 int decide(std::uint32_t word, LevelKind kind)
@@ -36,7 +34,7 @@ std::uint32_t matchCompactFull(const std::uint8_t *a404, const std::uint8_t *b90
                                const MatchParams &p, MatchDetail *detail)
 {
     std::unique_ptr<Work> w(new Work);   // no need to clear it first
-    loadTemplate404(a404, w->converted, w->a);
+    loadTemplate404(a404, w->a);
     loadTemplate9052(b9052, w->b);
     return matchTemplates(w->a, w->b, p, false, detail);
 }
@@ -45,8 +43,8 @@ std::uint32_t matchCompact(const std::uint8_t *a404, const std::uint8_t *b404, c
                            MatchDetail *detail)
 {
     std::unique_ptr<Work> w(new Work);   // no need to clear it first
-    loadTemplate404(a404, w->converted, w->a);
-    loadTemplate404(b404, w->converted, w->b);
+    loadTemplate404(a404, w->a);
+    loadTemplate404(b404, w->b);
     return matchTemplates(w->a, w->b, p, false, detail);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace pelorin {
 namespace {
@@ -140,17 +141,83 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     }
 }
 
-void loadTemplate404(const std::uint8_t *t404, std::uint8_t *t9052out, MatchTemplate &out)
+void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
 {
     const CompactTemplate c = readCompact(t404);
     std::uint32_t words[kMaxRecords];
     const int n = c.used();
     // Only the row, column and direction fields are meaningful; whatever
-    // the upper bits hold is not carried into the full template.
+    // the upper bits hold is not carried into the working form.
     for (int i = 0; i < n; ++i)
         words[i] = c.words[i] & 0x07FFFFFFu;
-    buildTemplate(words, n, nullptr, t9052out);
-    loadTemplate9052(t9052out, out);
+    // The records as the 9052-byte builder would write them, taken into the
+    // working form directly: the same form as unpacking the converted
+    // template, without writing and reading its bytes.
+    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
+    out.hasSamples = false;
+    if (!layOutTemplate(words, n, *layout)) {
+        out.count = 0;
+        out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+        return;
+    }
+    // As in unpacking: at most 99 records, neighbours beyond them dropped.
+    const int count = std::min(layout->count, 99);
+    out.count = count;
+    for (int i = 0; i < count; ++i) {
+        const TemplateLayout::Record &r = layout->records[i];
+        MatchMinutia &m = out.m[i];
+        m.key = degrees9(std::uint32_t(r.key));
+        m.row = std::int16_t(r.row);
+        m.col = std::int16_t(r.column);
+        int kept = 0;
+        int last = -1;
+        bool sorted = true;
+        for (int u = 0; u < r.neighbourCount; ++u) {
+            const TemplateLayout::Neighbour &src = r.neighbours[u];
+            if (src.index >= count)
+                continue;
+            MatchNeighbour &nb = m.nb[kept++];
+            nb.distance = std::int16_t(src.distance);
+            nb.bearing = degrees9(std::uint32_t(src.bearing));
+            nb.relKey = degrees9(std::uint32_t(src.relativeKey));
+            nb.index = std::uint8_t(src.index);
+            sorted = sorted && src.distance >= last;
+            last = src.distance;
+        }
+        m.neighbourCount = std::uint8_t(kept);
+        for (int u = 0; u < kNeighbours; ++u) {
+            const bool used = u < kept;
+            m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
+            m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
+            m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
+        }
+        m.neighboursSorted = sorted;
+        std::memset(m.inner, 255, kSamples);
+        std::memset(m.outer, 255, kSamples);
+        m.hasSamples = false;
+    }
+    // Records are in ascending key 1..360; keys of 360 read as 0 move to
+    // the front of the key order.
+    int front = 0;
+    for (int i = 0; i < count; ++i)
+        front += out.m[i].key == 0;
+    int zero = 0, rest = front;
+    for (int i = 0; i < count; ++i) {
+        const int at = out.m[i].key == 0 ? zero++ : rest++;
+        out.sortedKeys[at] = out.m[i].key;
+        out.byKey[at] = std::uint8_t(i);
+    }
+    if (count == layout->count) {
+        out.rowMin = layout->minRow, out.rowMax = layout->maxRow;
+        out.colMin = layout->minColumn, out.colMax = layout->maxColumn;
+    } else {
+        out.rowMin = out.colMin = 1 << 30;
+        out.rowMax = out.colMax = -1;
+        for (int i = 0; i < count; ++i) {
+            out.rowMin = std::min<int>(out.rowMin, out.m[i].row), out.rowMax = std::max<int>(out.rowMax, out.m[i].row);
+            out.colMin = std::min<int>(out.colMin, out.m[i].col), out.colMax = std::max<int>(out.colMax, out.m[i].col);
+        }
+    }
 }
 
 } // namespace pelorin

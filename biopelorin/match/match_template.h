@@ -64,8 +64,8 @@ bool valid404(const std::uint8_t *t404);
 // Unpacks a valid 9052-byte template (count at most 99). Neighbour entries
 // that point outside the template or at the record itself are dropped.
 void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out);
-// Converts a valid 404-byte template to the 9052-byte form (orientation
-// samples zero) into t9052out (9052 bytes) and unpacks it.
-void loadTemplate404(const std::uint8_t *t404, std::uint8_t *t9052out, MatchTemplate &out);
+// The working form of a valid 404-byte template: the same as unpacking its
+// 9052-byte conversion (no orientation samples), built directly.
+void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out);
 
 } // namespace pelorin

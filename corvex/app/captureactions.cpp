@@ -4,7 +4,6 @@
 
 #include "corvex/imagefiles.h"
 #include "corvex/operations/capture.h"
-#include "corvex/operations/control.h"
 #include "suite/fileio.h"
 
 #include <QAction>
@@ -26,10 +25,6 @@ CaptureActions::CaptureActions(QWidget *window, Controller &controller, CaptureC
     });
     connect(m_c.start, &QPushButton::clicked, this, [this] {
         m_controller.session().act<CaptureFamily>(m_controller.now(), [](CaptureFamily &f, Context &c) { f.startStop(c); });
-        m_controller.afterEvent();
-    });
-    connect(m_c.cancel, &QPushButton::clicked, this, [this] {
-        m_controller.session().act<ControlFamily>(m_controller.now(), [](ControlFamily &f, Context &c) { f.cancel(c); });
         m_controller.afterEvent();
     });
     connect(m_c.openImage, &QAction::triggered, this, &CaptureActions::openImage);

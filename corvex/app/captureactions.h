@@ -1,6 +1,7 @@
 // The image side of the main window: CAPTURE with its prompt, the
-// "Continuous Capture" box with START/STOP and the counters, CANCEL, and the
-// File menu's "&Open Image..." and "Save Image &As...". It hands every click
+// "Continuous Capture" box with START/STOP and the counters (CANCEL is
+// disabled while they run), and the File menu's "&Open Image..." and
+// "Save Image &As...". It hands every click
 // to the engine and shows what the capture family says.
 #pragma once
 
@@ -21,7 +22,7 @@ struct CaptureControls {
     QPushButton *start = nullptr;
     QLineEdit *success = nullptr;
     QLineEdit *fail = nullptr;
-    QPushButton *cancel = nullptr;
+    QPushButton *cancel = nullptr;   // only its enabling
     QAction *openImage = nullptr;
     QAction *saveImage = nullptr;
 };

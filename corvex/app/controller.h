@@ -29,6 +29,8 @@ signals:
     void changed();
     void messageShown(corvex::MessageKind kind, const QString &text);
     void traced(bool sent, const corvex::Packet &packet);
+    // A question of an operation family (see corvex::Prompt).
+    void asked(const corvex::Prompt &prompt);
 
 private:
     // SessionHost
@@ -37,6 +39,7 @@ private:
     void write(std::string_view bytes) override;
     bool setRts(bool on) override;
     void message(corvex::MessageKind kind, const std::string &text) override;
+    void ask(const corvex::Prompt &prompt) override { emit asked(prompt); }
     bool dialogOpen() const override;
     void saveSettings(const corvex::Settings &settings) override;
     void viewChanged() override;

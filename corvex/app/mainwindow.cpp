@@ -2,7 +2,9 @@
 
 #include "captureactions.h"
 #include "imagecontrol.h"
+#include "dialogs.h"
 #include "messagewindow.h"
+#include "panelactions.h"
 #include "packettracewindow.h"
 #include "serialcommdialog.h"
 
@@ -29,11 +31,17 @@ namespace {
 QString text(const std::string &s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 } // namespace
 
-MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
+MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *dialogs)
     : QMainWindow(parent), m_controller(programFolder, this)
 {
     setObjectName("CMainFrame");
     setWindowFlags(windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    if (!dialogs) {
+        m_ownDialogs = std::make_unique<WidgetDialogs>();
+        dialogs = m_ownDialogs.get();
+    }
+    m_dialogs = dialogs;
+    m_actions = new PanelActions(this, m_controller, *m_dialogs);
     m_message = new MessageWindow(this);
     buildMenus();
     setCentralWidget(buildPanel());
@@ -48,6 +56,8 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent)
     controls.saveImage = m_later["actSaveImage"];
     m_captureActions = new CaptureActions(this, m_controller, controls);
     m_captureActions->setDialogs(&m_imageDialogs);
+    m_actions->connectButtons(m_buttons);
+    connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
 
     connect(&m_controller, &Controller::changed, this, &MainWindow::refresh);
     connect(&m_controller, &Controller::messageShown, this,
@@ -282,6 +292,17 @@ void MainWindow::refresh()
         action->setChecked(v.model && v.model->deviceType == type);
     }
     m_buttons["btnEnterMaster"]->setText(s.enterMasterCaption);
+    m_buttons["btnEnterMaster"]->setEnabled(s.enterMaster);
+    for (const char *name : {"btnEnroll", "btnDelete"})
+        m_buttons[name]->setEnabled(s.enrollDelete);
+    m_buttons["btnChange"]->setEnabled(s.change);
+    for (const char *name : {"btnIdentify", "btnCancel", "btnStatus"})
+        m_buttons[name]->setEnabled(s.identifyCancelStatus);
+    for (const char *name : {"btnVerify", "btnInstantMatching", "btnGetTemplate"})
+        m_buttons[name]->setEnabled(s.captureAndMatching);
+    for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
+        m_buttons[name]->setEnabled(s.instantVerifyIdentify);
+    m_later["actDevicePassword"]->setEnabled(s.devicePassword);
     m_buttons["btnConnect"]->setText(s.connectCaption);
     QPushButton *power = m_buttons["btnPower"];
     power->setText(v.powerCaptionOff ? "POWER OFF" : "POWER ON");

@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include <map>
+#include <memory>
 
 class QAction;
 class QActionGroup;
@@ -22,12 +23,15 @@ class QCheckBox;
 class MessageWindow;
 class CaptureActions;
 class RawImageControl;
+class Dialogs;
+class PanelActions;
 #include "packettracewindow.h"
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MainWindow(const QString &programFolder, QWidget *parent = nullptr);
+    // `dialogs` answers the operations' questions (the real dialogs when null).
+    explicit MainWindow(const QString &programFolder, QWidget *parent = nullptr, Dialogs *dialogs = nullptr);
     ~MainWindow() override;
 
     Controller &controller() { return m_controller; }
@@ -47,6 +51,9 @@ private:
     void about();
 
     Controller m_controller;
+    std::unique_ptr<Dialogs> m_ownDialogs;
+    Dialogs *m_dialogs = nullptr;
+    PanelActions *m_actions = nullptr;
     MessageWindow *m_message = nullptr;
     QPointer<PacketTraceWindow> m_trace;
 

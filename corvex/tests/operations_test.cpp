@@ -3,6 +3,7 @@
 // questions put to the user in the middle of a chain, and the Minimized
 // replies.
 #include "corvex/commands.h"
+#include "corvex/operations/change.h"
 #include "corvex/operations/control.h"
 #include "corvex/operations/deletion.h"
 #include "corvex/operations/enrolment.h"
@@ -657,4 +658,105 @@ TEST(Minimized, Replies)
     f.feed(miniReply(38, 1));
     EXPECT_EQ(f.status(), "Leave master mode");
     EXPECT_EQ(f.session.view().link, LinkState::Connected);
+}
+
+// ---- database changes (Vexa01 line) ------------------------------------------
+
+TEST(Change, CodesOfEachChoice)
+{
+    const std::uint32_t first[] = {1, 2, 16, 32, 16, 32, 19, 19, 35, 35};
+    const std::uint32_t second[] = {0, 0, 17, 33, 18, 34, 20, 21, 36, 37};
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(ChangeFamily::firstCode(i), first[i]) << i;
+        EXPECT_EQ(ChangeFamily::secondCode(first[i], i), second[i]) << i;
+        EXPECT_EQ(ChangeFamily::offered(i, 2), i < 6) << i;
+        EXPECT_TRUE(ChangeFamily::offered(i, 1));
+    }
+}
+
+TEST(Change, PrivilegePasswordAndFailures)
+{
+    OpsFixture f(kVexa01HV, 0x0120);   // before 1.30: no template mode read
+    f.enterMaster();
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.click(ctx); });
+    ASSERT_EQ(f.host.prompts.size(), 1u);
+    EXPECT_EQ(f.host.prompts[0].kind, Prompt::Kind::Change);
+    EXPECT_EQ(f.host.prompts[0].templateMode, 2);
+    // A second-finger choice is not offered in template mode 2.
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.start(ctx, {6, "5", 0, "", std::string(404, 't')}); });
+    EXPECT_TRUE(f.host.writes.empty());
+
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.start(ctx, {0, "5", 1, "", ""}); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(1, 1, idField(Line::Vexa01, "5"))));
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.message(), "To change privilege succeeded.");
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.start(ctx, {1, "5", 0, "new", ""}); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(2, 0, idField(Line::Vexa01, "5") + passwordField("new"))));
+    EXPECT_EQ(f.sent().size(), 25u + 27 + 4);
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.message(), "To change password succeeded.");
+    for (auto [code, text] : {std::pair{2u, "To change FP DB failed."}, std::pair{13u, "To change FP DB was canceled"},
+                              std::pair{5u, "Invalid ID!!!"}}) {
+        f.feed(reply(cmd::ChangeEntry, code));
+        EXPECT_EQ(f.message(), text);
+    }
+}
+
+TEST(Change, TemplatesFromFilesAndFromTheSensor)
+{
+    OpsFixture f(kVexa2030, 0x0155);
+    f.enterMaster();
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.click(ctx); });
+    EXPECT_EQ(f.sent(), encode(build::getSystemOption(3)));
+    f.feed(reply(cmd::GetSystemOption, 1, 0, std::string("\0\0\0\3\0\0\0\1", 8)));
+    EXPECT_EQ(f.host.prompts.back().templateMode, 1);
+
+    // Second finger from files, different finger: 19 then 21.
+    const std::string a(404, 'a'), b(404, 'b');
+    f.act<ChangeFamily>([&](ChangeFamily &c, Context &ctx) { c.start(ctx, {7, "5", 0, "", a}); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(19, 0, idField(Line::Vexa01, "5") + a)));
+    f.feed(reply(cmd::ChangeEntry, 1));
+    ASSERT_EQ(f.host.prompts.back().kind, Prompt::Kind::ChangeTemplate);
+    f.act<ChangeFamily>([&](ChangeFamily &c, Context &ctx) { c.secondTemplate(ctx, b); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(21, 0, idField(Line::Vexa01, "5") + b)));
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.message(), "To change template succeeded.");
+
+    // First finger from the sensor, same finger: 32, the quality (firmware
+    // 1.50 and later) then the lift dialog, 33.
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.start(ctx, {3, "5", 0, "", ""}); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(32, 0, idField(Line::Vexa01, "5"))));
+    const std::size_t prompts = f.host.prompts.size();
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.sent(), encode(build::getImageQuality()));
+    EXPECT_EQ(f.host.prompts.size(), prompts);
+    f.feed(reply(cmd::GetImageQuality, 1, 40));
+    ASSERT_EQ(f.host.prompts.back().kind, Prompt::Kind::ChangeLift);
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.lifted(ctx, true); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(33, 0, idField(Line::Vexa01, "5"))));
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.message(), "To change template succeeded.");
+    EXPECT_EQ(f.sent(), encode(build::getImageQuality()));
+
+    // A cancelled second file ends the chain.
+    f.act<ChangeFamily>([&](ChangeFamily &c, Context &ctx) { c.start(ctx, {2, "5", 0, "", a}); });
+    f.feed(reply(cmd::ChangeEntry, 1));
+    const std::size_t writes = f.host.writes.size();
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.secondTemplate(ctx, std::nullopt); });
+    EXPECT_EQ(f.host.writes.size(), writes);
+}
+
+TEST(Change, BeforeFirmware150TheLiftComesAtOnce)
+{
+    OpsFixture f(kVexa01HV, 0x0140);
+    f.enterMaster();
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.click(ctx); });
+    f.feed(reply(cmd::GetSystemOption, 1, 0, std::string("\0\0\0\3\0\0\0\1", 8)));
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.start(ctx, {9, "5", 0, "", ""}); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(35, 0, idField(Line::Vexa01, "5"))));
+    f.feed(reply(cmd::ChangeEntry, 1));
+    EXPECT_EQ(f.status(), "Lift your fingertip.");
+    ASSERT_EQ(f.host.prompts.back().kind, Prompt::Kind::ChangeLift);
+    f.act<ChangeFamily>([](ChangeFamily &c, Context &ctx) { c.lifted(ctx, true); });
+    EXPECT_EQ(f.sent(), encode(build::changeEntry(37, 0, idField(Line::Vexa01, "5"))));
 }

@@ -1,4 +1,5 @@
-// Pictures of the main window (connected to the simulator), the packet
+// Pictures of the main window (connected to the simulator, and in master
+// mode), the packet
 // trace and the serial dialog, for the documentation:
 // corvex_screenshots <output folder>. Run it under a real (or virtual)
 // display so that the fonts and style are the ones people see.
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -76,6 +78,11 @@ int main(int argc, char **argv)
                              && window.traceWindow()->rowCount() >= 8; });
         window.messageWindow()->hide();
         if (!save(window, out + "/connected.png") || !save(*window.traceWindow(), out + "/packet-trace.png"))
+            ++failures;
+        auto *master = window.findChild<QPushButton *>("btnEnterMaster");
+        master->click();
+        waitFor([&] { return master->text() == "LEAVE MASTER"; });
+        if (!save(window, out + "/master-mode.png"))
             ++failures;
         SerialCommDialog dialog(&window, 1, 57600, [](int) {}, [](int) {});
         dialog.show();

@@ -55,3 +55,10 @@ QString WidgetEditorDialogs::saveFile(QWidget *parent, const FileRequest &reques
 {
     return run(parent, request, QFileDialog::AcceptSave);
 }
+
+bool WidgetEditorDialogs::ask(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, caption, QString(text).replace('\r', '\n'),
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    return box.exec() == QMessageBox::Yes;
+}

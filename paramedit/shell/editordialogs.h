@@ -24,6 +24,13 @@ public:
     // The chosen path, or an empty text when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &request) = 0;
     virtual QString saveFile(QWidget *parent, const FileRequest &request) = 0;
+    // A Yes/No question with the information icon; true for Yes. Only the
+    // on-line editor asks; without an answer it is No.
+    virtual bool ask(QWidget *parent, const QString &caption, const QString &text)
+    {
+        (void)parent, (void)caption, (void)text;
+        return false;
+    }
 };
 
 class WidgetEditorDialogs final : public EditorDialogs {
@@ -31,6 +38,7 @@ public:
     void message(QWidget *parent, paramedit::Icon icon, const QString &text) override;
     QString openFile(QWidget *parent, const FileRequest &request) override;
     QString saveFile(QWidget *parent, const FileRequest &request) override;
+    bool ask(QWidget *parent, const QString &caption, const QString &text) override;
 };
 
 // "Desc (*.txt)|*.txt|Desc 2 (*.ini)|*.ini" as a file dialog's name filter.

@@ -15,6 +15,16 @@ public:
     void message(QWidget *, paramedit::Icon icon, const QString &text) override { shown.push_back({icon, text}); }
     QString openFile(QWidget *, const FileRequest &r) override { return take(r); }
     QString saveFile(QWidget *, const FileRequest &r) override { return take(r); }
+    // Questions are answered from `answers`, No when it is empty.
+    bool ask(QWidget *, const QString &caption, const QString &text) override
+    {
+        asked.push_back({caption, text});
+        if (answers.empty())
+            return false;
+        bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
 
     QString take(const FileRequest &r)
     {
@@ -29,4 +39,6 @@ public:
     std::vector<Shown> shown;
     std::deque<QString> paths;
     std::vector<FileRequest> requests;
+    std::vector<std::pair<QString, QString>> asked;   // caption, text
+    std::deque<bool> answers;
 };

@@ -2,31 +2,12 @@
 
 #include "suite/comport.h"
 #include "suite/cp1252.h"
+#include "seriallink.h"
 #include "tcplink.h"
 
 #include <QDateTime>
-#include <QSerialPort>
 
 using namespace vantacomm;
-
-namespace {
-
-// Why a serial port did not open, in the program's language.
-QString openErrorText(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return QString::fromUtf8("Porta não encontrada");
-    case QSerialPort::PermissionError:
-        return QString::fromUtf8("A porta está em uso por outro programa ou o acesso foi negado");
-    case QSerialPort::UnsupportedOperationError:
-        return QString::fromUtf8("Configuração não suportada pela porta");
-    default:
-        return QString::fromUtf8("Erro ao abrir a porta");
-    }
-}
-
-} // namespace
 
 RunController::RunController(const QStringList &arguments, const QString &programFolder, QObject *parent)
     : QObject(parent)
@@ -110,17 +91,12 @@ void RunController::openTransport(const TransportSpec &spec)
         return;
     }
     m_serialDevice = QString::fromStdString(suite::serialDevicePath(m_folder.toStdString(), spec.comNumber));
-    m_serial = new QSerialPort(this);
-    m_serial->setPortName(m_serialDevice);
-    m_serial->setBaudRate(spec.baud);
-    m_serial->setDataBits(QSerialPort::Data8);
-    m_serial->setParity(QSerialPort::NoParity);
-    m_serial->setStopBits(QSerialPort::OneStop);
-    m_serial->setFlowControl(QSerialPort::NoFlowControl);
-    if (!m_serial->open(QIODevice::ReadWrite)) {
+    m_serial = new SerialLink(this);
+    QString reason;
+    if (!m_serial->open(m_serialDevice, spec.baud, &reason)) {
         QString error = QString::fromUtf8("Não foi possível abrir a porta serial COM%1 (\"%2\"): %3.")
                             .arg(spec.comNumber)
-                            .arg(m_serialDevice, openErrorText(m_serial->error()));
+                            .arg(m_serialDevice, reason);
         delete m_serial;
         m_serial = nullptr;
         // Reported from the event loop, as an event of the port would be.
@@ -130,15 +106,10 @@ void RunController::openTransport(const TransportSpec &spec)
         }, Qt::QueuedConnection);
         return;
     }
-    // Neither handshake line is driven (a pseudo-terminal has none).
-    m_serial->setDataTerminalReady(false);
-    m_serial->setRequestToSend(false);
-    m_serial->clearError();
-    connect(m_serial, &QSerialPort::readyRead, this, [this] {
-        QByteArray bytes = m_serial->readAll();
-        m_session->received(now(), std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    m_serial->onBytes = [this](std::string_view bytes) {
+        m_session->received(now(), bytes);
         rearm();
-    });
+    };
     QMetaObject::invokeMethod(this, [this] {
         m_session->transportOpened(now());
         rearm();
@@ -156,8 +127,7 @@ void RunController::send(std::string_view bytes)
 {
     // Written at once, as one write, rather than on the next loop turn.
     if (m_serial) {
-        m_serial->write(bytes.data(), static_cast<qint64>(bytes.size()));
-        m_serial->flush();
+        m_serial->send(bytes);
     } else if (m_tcp) {
         m_tcp->send(bytes);
     }
@@ -165,10 +135,8 @@ void RunController::send(std::string_view bytes)
 
 void RunController::closeTransport()
 {
-    if (m_serial && m_serial->isOpen()) {
-        m_serial->flush();
+    if (m_serial)
         m_serial->close();
-    }
     if (m_tcp)
         m_tcp->close();
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QSerialPort;
+class SerialLink;
 class TcpLink;
 
 class RunController final : public QObject, private vantacomm::SessionHost {
@@ -63,7 +63,7 @@ private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     std::optional<vantacomm::Micros> m_armedFor;   // the deadline m_timer waits for
-    QSerialPort *m_serial = nullptr;
+    SerialLink *m_serial = nullptr;
     TcpLink *m_tcp = nullptr;
     QString m_serialDevice;
     std::unique_ptr<vantacomm::Session> m_session;

@@ -6,6 +6,7 @@
 #include "silentrun.h"
 
 #include "suite/files.h"
+#include "suite/qt/translations.h"
 
 #include <QApplication>
 
@@ -16,11 +17,13 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         if (strcasecmp(argv[i], "/ns") == 0) {
             QCoreApplication app(argc, argv);
+            suite::installTranslations(app);
             QStringList args = app.arguments();
             args.removeFirst();
             return runSilent(paramedit::Editor::QII, args, QCoreApplication::applicationDirPath());
         }
     QApplication app(argc, argv);
+    suite::installTranslations(app);
     QApplication::setApplicationName("Vantaconfig2");
     QStringList args = app.arguments();
     args.removeFirst();

@@ -3,12 +3,14 @@
 #include "formbuilder.h"
 #include "functionlist.h"
 #include "logview.h"
+#include "onlinelink.h"
 #include "radiogroup.h"
 #include "sharedpages.h"
 
 #include "paramedit/q2form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -42,7 +44,7 @@ QString n(const std::string &name)
     return QString::fromStdString(name);
 }
 
-// A send button of the on-line exchange; it works once the link is wired.
+// A button of the on-line exchange; OnlineLink enables it.
 QPushButton *sendButton(std::string_view name, const QString &caption)
 {
     auto *b = form::button(n(name), caption);
@@ -409,5 +411,12 @@ MainWindow::MainWindow(const QString &programFolder, suite::Files &files, Editor
     tabs->addTab(eventsPage(), "Eventos on-line");
     tabs->setCurrentIndex(0);
     finish(tabs, functions, tabs->findChild<QSpinBox *>(n(kCollector)));
+    m_online = new OnlineLink(*this, dialogs, programFolder);
     resize(1000, 660);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_online->closeLinks();
+    EditorWindow::closeEvent(event);
 }

@@ -3,6 +3,7 @@
 // virtual) display so that the fonts and style are the ones people see.
 #include "editordialogs.h"
 #include "mainwindow.h"
+#include "progresswindow.h"
 #include "radiogroup.h"
 
 #include "suite/fileio.h"
@@ -67,5 +68,27 @@ int main(int argc, char **argv)
     ok &= save(w, out + "/memory.png");
     tabs->setCurrentIndex(6);
     ok &= save(w, out + "/functions.png");
+
+    // The progress window of an exchange: running, then each outcome.
+    using vantaconfig2::Progress;
+    ProgressWindow progress;
+    Progress p;
+    p.shown = true;
+    p.maximum = 40;
+    p.value = 23;
+    progress.show(p);
+    ok &= save(progress, out + "/progress.png");
+    p.value = p.maximum;
+    p.outcome = Progress::Outcome::Success;
+    p.successText = "Leitura de parâmetros realizada com sucesso!";
+    p.closeShown = true;
+    progress.show(p);
+    ok &= save(progress, out + "/progress-success.png");
+    p.value = 0;
+    p.outcome = Progress::Outcome::Error;
+    p.successText.clear();
+    p.errorText = "Erro na leitura dos parâmetros do canal 1";
+    progress.show(p);
+    ok &= save(progress, out + "/progress-error.png");
     return ok ? 0 : 1;
 }

@@ -95,6 +95,34 @@ TEST(Extract, BlankImagesGiveZeroAndAnAllZeroRecord)
     }
 }
 
+// Images without ridges, as an empty sensor or a smudge gives them: shading
+// and soft blobs have some contrast everywhere but must stay background,
+// however far the segmentation adapts to faint prints.
+TEST(Extract, ShadedImagesWithoutRidgesGiveNoTemplate)
+{
+    ASSERT_EQ(AlgoInit(), 1);
+    struct Shade {
+        const char *name;
+        double (*grey)(int row, int column);
+    };
+    const Shade shades[] = {
+        {"gradient", [](int, int c) { return 100 + c / 10.0; }},
+        {"vignetting", [](int r, int c) { return 200 - 60 * std::hypot(r - 144.0, c - 176.0) / 230; }},
+        {"soft blob", [](int r, int c) { return 180 - 80 * std::exp(-((r - 144.0) * (r - 144.0) + (c - 176.0) * (c - 176.0)) / 3000); }},
+        {"dark smudge", [](int r, int c) { return 220 - 150 * std::exp(-((r - 100.0) * (r - 100.0) + (c - 220.0) * (c - 220.0)) / 900); }},
+    };
+    for (const Shade &shade : shades) {
+        std::vector<std::uint8_t> image(kImageSize);
+        for (int r = 0; r < kImageHeight; ++r)
+            for (int c = 0; c < kImageWidth; ++c)
+                image[std::size_t(r * kImageWidth + c)] =
+                    std::uint8_t(std::clamp(int(std::lround(shade.grey(r, c))), 0, 255));
+        std::vector<std::uint8_t> record(kRecordSize, 0x5A);
+        EXPECT_EQ(ExtractFt(image.data(), record.data()), 0) << shade.name;
+        EXPECT_TRUE(allZero(record)) << shade.name;
+    }
+}
+
 TEST(Extract, OddImagesGiveAConsistentRecordOrNone)
 {
     AlgoInit();

@@ -42,12 +42,17 @@ inline std::vector<std::uint8_t> readPgm(const std::string &path, int width = 35
     return pixels;
 }
 
-inline std::string fingerprintPath(int finger, int impression)
+// An image of one of the shared sets ("fvc2002-db1b", "fvc2002-db3b", ...).
+inline std::string fingerprintPath(const std::string &set, int finger, int impression)
 {
     std::ostringstream s;
-    s << SUITE_DATA_DIR << "/fingerprints/fvc2002-db1b/352x288/" << finger << '_' << impression
-      << ".pgm";
+    s << SUITE_DATA_DIR << "/fingerprints/" << set << "/352x288/" << finger << '_' << impression << ".pgm";
     return s.str();
+}
+
+inline std::string fingerprintPath(int finger, int impression)
+{
+    return fingerprintPath("fvc2002-db1b", finger, impression);
 }
 
 } // namespace pelorin::testdata

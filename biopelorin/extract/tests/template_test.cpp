@@ -139,6 +139,53 @@ TEST(Template, ExtentsNeighboursAndIndexAreConsistentWithTheRecords)
     }
 }
 
+// Minutiae crowded on a coarse grid share many whole distances: the eight
+// neighbours are the nearest with ties going to the lower record, and the
+// bearings, near and far, follow the arctangent.
+TEST(Template, NeighboursOnTiesGoToTheLowerRecordAndBearingsHoldAtAnyDistance)
+{
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        std::mt19937 rng(seed);
+        const int n = 9 + int(rng() % 91);
+        const int spread = seed % 3 == 0 ? 288 : 24 + int(seed) * 8; // crowded, and spread over the image
+        std::vector<std::uint32_t> words;
+        for (int i = 0; i < n; ++i)
+            words.push_back(packMinutia({int(rng() % std::uint32_t(spread)) / 4 * 4 % 288,
+                                         int(rng() % std::uint32_t(spread + 64)) / 3 * 3 % 352, int(rng() % 360)}));
+        const auto t = build(words);
+        Template p;
+        ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+        for (int i = 0; i < p.count; ++i) {
+            const MinutiaRecord &r = p.records[i];
+            std::vector<std::pair<int, int>> expected;
+            for (int j = 0; j < p.count; ++j) {
+                const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
+                const int d = int(std::sqrt(double(dy * dy + dx * dx)));
+                if (j != i && d > 0)
+                    expected.push_back({d, j});
+            }
+            std::sort(expected.begin(), expected.end());
+            for (int s = 0; s < kNeighbours; ++s) {
+                const Neighbour &nb = r.neighbours[s];
+                if (s >= int(expected.size())) {
+                    EXPECT_EQ(nb.distance, 0);
+                    continue;
+                }
+                EXPECT_EQ(nb.index, expected[std::size_t(s)].second) << "seed " << seed << " record " << i << " slot " << s;
+                const MinutiaRecord &o = p.records[nb.index];
+                const int dy = r.row - o.row, dx = r.column - o.column;
+                int steps = int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511;
+                EXPECT_EQ(nb.bearing, (steps * 180 / 255 - r.key + 720) % 360);
+            }
+        }
+    }
+    for (int dy = -300; dy <= 300; dy += 7)
+        for (int dx = -352; dx <= 352; dx += 5) {
+            const int steps = (dy || dx) ? int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511 : 0;
+            ASSERT_EQ(bearingDegrees(200 + dy, 200 + dx, 200, 200), steps * 180 / 255) << dy << ',' << dx;
+        }
+}
+
 TEST(Template, BearingFollowsTheFiveHundredTwelveStepCircle)
 {
     struct Case {

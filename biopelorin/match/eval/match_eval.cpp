@@ -1,23 +1,28 @@
-// Evaluation of the matcher on the shared fingerprint images: the standard
-// protocol (genuine: every pair of impressions of one finger; impostor:
-// every pair of impressions of different fingers; the subset of first
-// impressions), error rates, the figures at each security level, score
-// distributions, comparison rate and enrolment time.
+// Evaluation of extraction and matching on every shared fingerprint set in
+// one run: per set and over all sets, the standard protocol (genuine: every
+// pair of impressions of one finger; impostor: every pair of impressions of
+// different fingers; the subset of first impressions), images without a
+// template, error rates, the figures at each security level for both
+// template kinds, comparison rates, extraction time, a leave-one-set-out
+// check of the decision thresholds, and enrolment.
 //
-//   pelorin_match_eval [image-folder] [--dump file.csv] [--quick] [--reps n]
+//   pelorin_match_eval [set-folder ...] [--dump file.csv] [--quick] [--reps n]
 //                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
 //                      [--growth px-per-px] [--reversed 0|1] [--cost share] [--agreement ref]
-// --dump writes one line per attempt with the figures of the matcher's
-// stages; --quick runs only the 9052-byte comparison; the last options try
-// other values of the matcher's own constants.
+// Without folders every `<set>/352x288` under the shared fingerprints is
+// taken. --dump writes one line per attempt with the figures of the
+// matcher's stages; --quick runs only the 9052-byte comparison, without
+// timing and enrolment; the last options try other values of the matcher's
+// own constants.
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <ctime>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -29,15 +34,13 @@
 #include "match/params.h"
 #include "match/security.h"
 #include "match/tuning.h"
-#include <cstdlib>
 
 using namespace pelorin;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Processor time of this thread, seconds: the figure that does not depend
-// on what else the machine is doing.
+// Processor time of this thread, seconds: the figure that depends least on
+// what else the machine is doing.
 double cpuSeconds()
 {
     timespec ts{};
@@ -47,9 +50,16 @@ double cpuSeconds()
 
 constexpr int kFingers = 10;
 constexpr int kImpressions = 8;
+constexpr int kImages = kFingers * kImpressions;
+
+enum Kind { K9052, K404vs9052, K404, KindCount };
+const char *const kKindName[KindCount] = {"9052 vs 9052", "404 vs 9052", "404 vs 404"};
+
+LevelKind levelKind(int k) { return k == K9052 ? LevelKind::Full9052 : LevelKind::Compact404; }
 
 struct Rates {
-    double eer = 0, fnmrAt1 = 0, fnmrAt01 = 0, fnmrAtZero = 0;
+    double eer = 0, fnmrAt1 = 1, fnmrAt01 = 1, fnmrAtZero = 1;
+    int eerThreshold = 0; // the threshold at the crossing
 };
 
 double fmrAt(const std::vector<int> &imp, int t)
@@ -72,7 +82,6 @@ Rates rates(const std::vector<int> &gen, const std::vector<int> &imp)
     std::sort(ts.begin(), ts.end());
     ts.erase(std::unique(ts.begin(), ts.end()), ts.end());
     Rates r;
-    r.fnmrAt1 = r.fnmrAt01 = r.fnmrAtZero = 1.0;
     double bestGap = 2.0;
     double prevFmr = 1.0, prevFnmr = 0.0;
     for (int t : ts) {
@@ -87,10 +96,10 @@ Rates rates(const std::vector<int> &gen, const std::vector<int> &imp)
         // of the two rates at the crossing step).
         if (fmr <= fnmr && prevFmr >= prevFnmr) {
             const double lo = std::max(fmr, prevFnmr), hi = std::min(prevFmr, fnmr);
-            const double e = (lo + hi) / 2;
             if (std::abs(hi - lo) < bestGap) {
                 bestGap = std::abs(hi - lo);
-                r.eer = e;
+                r.eer = (lo + hi) / 2;
+                r.eerThreshold = t;
             }
         }
         prevFmr = fmr;
@@ -99,26 +108,201 @@ Rates rates(const std::vector<int> &gen, const std::vector<int> &imp)
     return r;
 }
 
+// The lowest threshold whose false-match rate on imp is at most fmr.
+int thresholdAtFmr(const std::vector<int> &imp, double fmr)
+{
+    std::vector<int> s(imp);
+    std::sort(s.begin(), s.end(), std::greater<>());
+    const auto allowed = std::size_t(std::floor(fmr * double(s.size())));
+    return allowed < s.size() ? s[allowed] + 1 : 0;
+}
+
 void histogram(const char *title, const std::vector<int> &scores)
 {
     constexpr int kBin = 500, kBins = 14;
     std::array<int, kBins + 1> h{};
     for (int s : scores)
         ++h[std::size_t(std::min(s / kBin, kBins))];
-    std::printf("  %s (%zu):", title, scores.size());
+    std::printf("    %s (%zu):", title, scores.size());
     for (int i = 0; i <= kBins; ++i)
         std::printf(" %d", h[std::size_t(i)]);
     std::printf("\n");
+}
+
+struct Attempt {
+    int a, b;
+    bool genuine, fvc;
+};
+
+std::vector<Attempt> protocol()
+{
+    std::vector<Attempt> attempts;
+    for (int x = 0; x < kImages; ++x)
+        for (int y = x + 1; y < kImages; ++y) {
+            const bool genuine = x / kImpressions == y / kImpressions;
+            attempts.push_back({x, y, genuine, !genuine && x % kImpressions == 0 && y % kImpressions == 0});
+        }
+    return attempts;
+}
+
+struct SetResult {
+    std::string name;
+    int withoutTemplate = 0;
+    int minMinutiae = 0, maxMinutiae = 0;
+    double meanMinutiae = 0, extractMs = 0;
+    std::array<std::vector<int>, KindCount> gen, imp, fvcImp;
+    std::array<Rates, KindCount> rates;
+    std::array<double, KindCount> perSecond{}; // best round
+    double symmetry = 0;
+    int enrolled = 0, fusedAccepted = 0, fusedTried = 0;
+    double enrolMs = 0;
+};
+
+// Best of reps rounds of every attempt through the comparison entry.
+template <typename F> double comparisonsPerSecond(const std::vector<Attempt> &attempts, int reps, F compare)
+{
+    double best = 1e9;
+    volatile int sink = 0;
+    for (int r = 0; r < reps; ++r) {
+        const double c0 = cpuSeconds();
+        for (const Attempt &at : attempts)
+            sink = sink + compare(at.a, at.b);
+        best = std::min(best, (cpuSeconds() - c0) / double(attempts.size()));
+    }
+    return 1.0 / best;
+}
+
+bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dump, SetResult &out)
+{
+    std::vector<std::vector<std::uint8_t>> images(kImages), records(kImages, std::vector<std::uint8_t>(kRecordSize));
+    std::vector<int> counts(kImages);
+    for (int idx = 0; idx < kImages; ++idx) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%d_%d.pgm", 101 + idx / kImpressions, idx % kImpressions + 1);
+        images[std::size_t(idx)] = testdata::readPgm(folder + name, kMatchImageCols, kMatchImageRows);
+        if (images[std::size_t(idx)].empty()) {
+            std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), name);
+            return false;
+        }
+    }
+    // Extraction: best of the rounds per image, summed.
+    const int extractReps = quick ? 1 : std::max(1, std::min(reps, 3));
+    double extractSeconds = 0;
+    for (int idx = 0; idx < kImages; ++idx) {
+        double best = 1e9;
+        for (int r = 0; r < extractReps; ++r) {
+            const double t0 = cpuSeconds();
+            extractFeatures(images[std::size_t(idx)].data(), records[std::size_t(idx)].data());
+            best = std::min(best, cpuSeconds() - t0);
+        }
+        extractSeconds += best;
+        counts[std::size_t(idx)] = templateCount9052(records[std::size_t(idx)].data());
+    }
+    out.extractMs = 1000.0 * extractSeconds / kImages;
+    out.minMinutiae = *std::min_element(counts.begin(), counts.end());
+    out.maxMinutiae = *std::max_element(counts.begin(), counts.end());
+    out.meanMinutiae = double(std::accumulate(counts.begin(), counts.end(), 0L)) / kImages;
+    out.withoutTemplate = int(std::count(counts.begin(), counts.end(), 0));
+
+    const std::vector<Attempt> attempts = protocol();
+    auto rec = [&](int i) { return records[std::size_t(i)].data(); };
+    double asym = 0;
+    for (const Attempt &at : attempts) {
+        MatchDetail d;
+        const std::uint32_t w = matchFull(rec(at.a), rec(at.b), kCompareParams, &d);
+        const int s = int(w >> 16);
+        const int rev = int(matchFull(rec(at.b), rec(at.a), kCompareParams) >> 16);
+        asym += std::abs(s - rev);
+        int sk[KindCount] = {s, 0, 0};
+        if (!quick) {
+            sk[K404vs9052] = int(matchCompactFull(rec(at.a) + kCompactOffset, rec(at.b), kCompareParams) >> 16);
+            sk[K404] = int(matchCompact(rec(at.a) + kCompactOffset, rec(at.b) + kCompactOffset, kCompareParams) >> 16);
+        }
+        for (int k = 0; k < KindCount; ++k) {
+            (at.genuine ? out.gen : out.imp)[std::size_t(k)].push_back(sk[k]);
+            if (at.fvc)
+                out.fvcImp[std::size_t(k)].push_back(sk[k]);
+        }
+        if (dump)
+            std::fprintf(dump, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", out.name.c_str(), at.a,
+                         at.b, at.genuine, s, int(w & 0xFFFF), d.pairingScore, d.pairingPairs, d.overlapA,
+                         d.overlapB, counts[std::size_t(at.a)], counts[std::size_t(at.b)], rev, d.lsSum, d.lsCount,
+                         d.agreement, d.lonely, d.area);
+    }
+    out.symmetry = asym / double(attempts.size());
+    for (int k = 0; k < KindCount; ++k)
+        out.rates[std::size_t(k)] = rates(out.gen[std::size_t(k)], out.imp[std::size_t(k)]);
+    if (quick)
+        return true;
+
+    out.perSecond[K9052] = comparisonsPerSecond(attempts, reps, [&](int a, int b) {
+        return compare9052vs9052(rec(a), rec(b));
+    });
+    out.perSecond[K404vs9052] = comparisonsPerSecond(attempts, reps, [&](int a, int b) {
+        return compare404vs9052(rec(a) + kCompactOffset, rec(b));
+    });
+    out.perSecond[K404] = comparisonsPerSecond(attempts, reps, [&](int a, int b) {
+        return compare404vs404(rec(a) + kCompactOffset, rec(b) + kCompactOffset);
+    });
+
+    // Enrolment of every finger from its first three impressions; the fused
+    // record is then compared with the other five impressions.
+    std::vector<std::uint8_t> o1(kRecordSize), o2(kRecordSize), o3(kRecordSize), fused(kRecordSize);
+    double seconds = 0;
+    for (int f = 0; f < kFingers; ++f) {
+        const int base = f * kImpressions;
+        const double t0 = cpuSeconds();
+        const int r = enrollSingle(images[std::size_t(base)].data(), images[std::size_t(base + 1)].data(),
+                                   images[std::size_t(base + 2)].data(), o1.data(), o2.data(), o3.data(),
+                                   fused.data());
+        seconds += cpuSeconds() - t0;
+        if (r <= 0)
+            continue;
+        ++out.enrolled;
+        for (int i = 3; i < kImpressions; ++i) {
+            const int s = int(matchFull(fused.data(), rec(base + i), kCompareParams) >> 16);
+            ++out.fusedTried;
+            out.fusedAccepted += s >= thresholdForLevel(LevelKind::Full9052, 4);
+        }
+    }
+    out.enrolMs = 1000.0 * seconds / kFingers;
+    return true;
+}
+
+void printLevels(const std::vector<int> &gen, const std::vector<int> &imp, LevelKind lk)
+{
+    std::printf("    level threshold   false accepts        false rejects\n");
+    for (int level = 1; level <= 7; ++level) {
+        const int t = thresholdForLevel(lk, level);
+        const double fa = fmrAt(imp, t), fr = fnmrAt(gen, t);
+        std::printf("    %5d %9d   %6.3f %% (%4ld)    %6.2f %% (%3ld)\n", level, t, 100 * fa,
+                    std::lround(fa * double(imp.size())), 100 * fr, std::lround(fr * double(gen.size())));
+    }
+}
+
+void printKind(const char *title, const std::vector<int> &gen, const std::vector<int> &imp,
+               const std::vector<int> *fvcImp, LevelKind lk)
+{
+    const Rates r = rates(gen, imp);
+    std::printf("  %s\n", title);
+    std::printf("    EER %.2f %%   FNMR at FMR 1 %%: %.2f %%   at FMR 0.1 %%: %.2f %%   at FMR 0: %.2f %%\n",
+                100 * r.eer, 100 * r.fnmrAt1, 100 * r.fnmrAt01, 100 * r.fnmrAtZero);
+    if (fvcImp)
+        std::printf("    FVC subset (first impressions): EER %.2f %%\n", 100 * rates(gen, *fvcImp).eer);
+    printLevels(gen, imp, lk);
+    std::printf("    score distribution, bins of 500 from 0 (last bin 7000 and up):\n");
+    histogram("genuine ", gen);
+    histogram("impostor", imp);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::string folder = std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288";
+    std::vector<std::string> folders;
     std::string dumpPath;
     bool quick = false;
-    int timingReps = 0;
+    int reps = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--dump" && i + 1 < argc)
@@ -126,7 +310,7 @@ int main(int argc, char **argv)
         else if (a == "--quick")
             quick = true;
         else if (a == "--reps" && i + 1 < argc)
-            timingReps = std::atoi(argv[++i]);
+            reps = std::max(1, std::atoi(argv[++i]));
         else if (a == "--radius" && i + 1 < argc)
             tuning().radius = std::atof(argv[++i]);
         else if (a == "--growth" && i + 1 < argc)
@@ -145,203 +329,135 @@ int main(int argc, char **argv)
             tuning().agreementRef = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
-        else
-            folder = a;
+        else if (!a.empty() && a[0] == '-') {
+            std::fprintf(stderr, "unknown option %s\n", a.c_str());
+            return 2;
+        } else
+            folders.push_back(a);
+    }
+    if (folders.empty()) {
+        const std::filesystem::path root = std::filesystem::path(SUITE_DATA_DIR) / "fingerprints";
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(root, ec))
+            if (std::filesystem::is_directory(e.path() / "352x288"))
+                folders.push_back((e.path() / "352x288").string());
+        std::sort(folders.begin(), folders.end());
+        if (folders.empty()) {
+            std::fprintf(stderr, "no image sets under %s\n", root.c_str());
+            return 1;
+        }
     }
     buildAlgorithmTables();
 
-    const int total = kFingers * kImpressions;
-    std::vector<std::vector<std::uint8_t>> images(static_cast<std::size_t>(total));
-    std::vector<std::vector<std::uint8_t>> records(
-        static_cast<std::size_t>(total), std::vector<std::uint8_t>(static_cast<std::size_t>(kRecordSize)));
-    std::vector<int> counts(static_cast<std::size_t>(total));
-    double extractMs = 0;
-    for (int f = 0; f < kFingers; ++f)
-        for (int i = 0; i < kImpressions; ++i) {
-            const int idx = f * kImpressions + i;
-            char name[64];
-            std::snprintf(name, sizeof name, "/%d_%d.pgm", 101 + f, i + 1);
-            images[std::size_t(idx)] = testdata::readPgm(folder + name, kMatchImageCols, kMatchImageRows);
-            if (images[std::size_t(idx)].empty()) {
-                std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), name);
-                return 1;
-            }
-            const double t0 = cpuSeconds();
-            extractFeatures(images[std::size_t(idx)].data(), records[std::size_t(idx)].data());
-            extractMs += 1000.0 * (cpuSeconds() - t0);
-            counts[std::size_t(idx)] = templateCount9052(records[std::size_t(idx)].data());
-        }
-    int minC = 999, maxC = 0;
-    long sumC = 0;
-    for (int c : counts)
-        minC = std::min(minC, c), maxC = std::max(maxC, c), sumC += c;
-    std::printf("Images: %d from %s\nMinutiae per template: min %d, mean %.1f, max %d; extraction %.2f ms each\n",
-                total, folder.c_str(), minC, double(sumC) / total, maxC, extractMs / total);
-
-    struct Attempt {
-        int a, b;
-        bool genuine;
-        bool fvc;
-    };
-    std::vector<Attempt> attempts;
-    for (int x = 0; x < total; ++x)
-        for (int y = x + 1; y < total; ++y) {
-            const bool genuine = x / kImpressions == y / kImpressions;
-            const bool fvc = !genuine && x % kImpressions == 0 && y % kImpressions == 0;
-            attempts.push_back({x, y, genuine, fvc});
-        }
-
-    enum Kind { K9052, K404vs9052, K404, KindCount };
-    const char *kindName[KindCount] = {"9052 vs 9052", "404 vs 9052", "404 vs 404"};
-    std::array<std::vector<int>, KindCount> gen, imp, fvcImp;
-    if (const char *mp = std::getenv("PELORIN_EVAL_MINUTIAE")) {
-        std::FILE *mf = std::fopen(mp, "w");
-        for (int t = 0; t < total && mf; ++t) {
-            const std::uint8_t *r = records[std::size_t(t)].data();
-            const int n = templateCount9052(r);
-            for (int i = 0; i < n && n <= 99; ++i) {
-                const std::uint32_t w0 = loadWord(r + 4 + 76 * i);
-                std::fprintf(mf, "%d,%u,%u,%u\n", t, (w0 >> 9) & 0x1FF, (w0 >> 18) & 0x1FF, w0 & 0x1FF);
-            }
-        }
-        if (mf)
-            std::fclose(mf);
-    }
     std::FILE *dump = dumpPath.empty() ? nullptr : std::fopen(dumpPath.c_str(), "w");
     if (dump)
-        std::fprintf(dump, "a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse,lsSum,lsCount,agreement,lonely,area\n");
-    double asym = 0;
-    int asymBig = 0;
-    for (const Attempt &at : attempts) {
-        const std::uint8_t *ra = records[std::size_t(at.a)].data();
-        const std::uint8_t *rb = records[std::size_t(at.b)].data();
-        MatchDetail d;
-        const std::uint32_t w = matchFull(ra, rb, kCompareParams, &d);
-        const int s = int(w >> 16);
-        const int rev = int(matchFull(rb, ra, kCompareParams) >> 16);
-        asym += std::abs(s - rev);
-        asymBig += std::abs(s - rev) > 500;
-        int sk[KindCount] = {s, 0, 0};
-        if (!quick) {
-            sk[K404vs9052] = int(matchCompactFull(ra + kCompactOffset, rb, kCompareParams) >> 16);
-            sk[K404] = int(matchCompact(ra + kCompactOffset, rb + kCompactOffset, kCompareParams) >> 16);
-        }
-        for (int k = 0; k < KindCount; ++k) {
-            (at.genuine ? gen : imp)[std::size_t(k)].push_back(sk[k]);
-            if (at.fvc)
-                fvcImp[std::size_t(k)].push_back(sk[k]);
-        }
-        if (dump)
-            std::fprintf(dump, "%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", at.a, at.b, at.genuine, s,
-                         int(w & 0xFFFF), d.pairingScore, d.pairingPairs, d.overlapA, d.overlapB,
-                         counts[std::size_t(at.a)], counts[std::size_t(at.b)], rev, d.lsSum, d.lsCount, d.agreement, d.lonely, d.area);
+        std::fprintf(dump, "set,a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse,"
+                           "lsSum,lsCount,agreement,lonely,area\n");
+    std::vector<SetResult> sets;
+    for (const std::string &folder : folders) {
+        SetResult r;
+        const std::filesystem::path p(folder);
+        r.name = (p.filename() == "352x288" ? p.parent_path().filename() : p.filename()).string();
+        if (!evaluateSet(folder, quick, reps, dump, r))
+            return 1;
+        sets.push_back(std::move(r));
     }
     if (dump)
         std::fclose(dump);
 
-    std::printf("\nAttempts: %zu genuine, %zu impostor (FVC subset %zu)\n", gen[0].size(), imp[0].size(),
-                fvcImp[0].size());
-    for (int k = 0; k < (quick ? 1 : int(KindCount)); ++k) {
-        const Rates all = rates(gen[std::size_t(k)], imp[std::size_t(k)]);
-        const Rates fvc = rates(gen[std::size_t(k)], fvcImp[std::size_t(k)]);
-        std::printf("\n%s\n", kindName[k]);
-        std::printf("  EER %.2f %%   FNMR at FMR 1 %%: %.2f %%   at FMR 0.1 %%: %.2f %%   at FMR 0: %.2f %%\n",
-                    100 * all.eer, 100 * all.fnmrAt1, 100 * all.fnmrAt01, 100 * all.fnmrAtZero);
-        std::printf("  FVC subset (first impressions): EER %.2f %%\n", 100 * fvc.eer);
-        const LevelKind lk = k == K9052 ? LevelKind::Full9052 : LevelKind::Compact404;
-        std::printf("  level threshold   false accepts        false rejects\n");
-        for (int level = 1; level <= 7; ++level) {
-            const int t = thresholdForLevel(lk, level);
-            const double fa = fmrAt(imp[std::size_t(k)], t), fr = fnmrAt(gen[std::size_t(k)], t);
-            std::printf("  %5d %9d   %6.3f %% (%4d)    %6.2f %% (%3d)\n", level, t, 100 * fa,
-                        int(std::lround(fa * double(imp[std::size_t(k)].size()))), 100 * fr,
-                        int(std::lround(fr * double(gen[std::size_t(k)].size()))));
-        }
-        std::printf("  score distribution, bins of 500 from 0 (last bin 7000 and up):\n");
-        histogram("genuine ", gen[std::size_t(k)]);
-        histogram("impostor", imp[std::size_t(k)]);
-    }
-    std::printf("\nSymmetry (9052): mean |s(a,b) - s(b,a)| = %.1f, %d of %zu differ by more than 500\n",
-                asym / double(attempts.size()), asymBig, attempts.size());
-
-    // Comparison rate through the comparison entry, templates in memory.
-    {
-        const int reps = timingReps > 0 ? timingReps : quick ? 1 : 5;
-        long n = 0;
-        volatile int sink = 0;
-        // Several rounds over every attempt: the best round is the figure
-        // of a quiet machine, the median that of this one.
-        std::vector<double> rounds;
-        for (int r = 0; r < reps; ++r) {
-            const double c0 = cpuSeconds();
-            for (const Attempt &at : attempts)
-                sink = sink + compare9052vs9052(records[std::size_t(at.a)].data(),
-                                                records[std::size_t(at.b)].data());
-            rounds.push_back((cpuSeconds() - c0) / double(attempts.size()));
-            n += long(attempts.size());
-        }
-        std::sort(rounds.begin(), rounds.end());
-        const double best = rounds.front(), median = rounds[rounds.size() / 2];
-        std::printf("\nComparison 9052 vs 9052: %.2f us each, %.0f comparisons per second on one core"
-                    " (best of %d rounds; median %.2f us)\n",
-                    1e6 * best, 1.0 / best, reps, 1e6 * median);
-        n = 0;
-        const double c1 = cpuSeconds();
-        for (const Attempt &at : attempts) {
-            sink = sink + compare404vs9052(records[std::size_t(at.a)].data() + kCompactOffset,
-                                           records[std::size_t(at.b)].data());
-            ++n;
-        }
-        const double s1 = cpuSeconds() - c1;
-        std::printf("Comparison 404 vs 9052:  %.2f us each, %.0f comparisons per second\n",
-                    1e6 * s1 / double(n), double(n) / s1);
-        n = 0;
-        const double c2 = cpuSeconds();
-        for (const Attempt &at : attempts) {
-            sink = sink + compare404vs404(records[std::size_t(at.a)].data() + kCompactOffset,
-                                          records[std::size_t(at.b)].data() + kCompactOffset);
-            ++n;
-        }
-        const double s2 = cpuSeconds() - c2;
-        std::printf("Comparison 404 vs 404:   %.2f us each, %.0f comparisons per second\n",
-                    1e6 * s2 / double(n), double(n) / s2);
+    const int kinds = quick ? 1 : int(KindCount);
+    for (const SetResult &s : sets) {
+        std::printf("\n== %s: %d images, %d without template; minutiae per template min %d, mean %.1f, max %d;"
+                    " extraction %.2f ms each\n",
+                    s.name.c_str(), kImages, s.withoutTemplate, s.minMinutiae, s.meanMinutiae, s.maxMinutiae,
+                    s.extractMs);
+        std::printf("  attempts: %zu genuine, %zu impostor (FVC subset %zu); symmetry (9052) mean |s(a,b) - s(b,a)| = %.1f\n",
+                    s.gen[0].size(), s.imp[0].size(), s.fvcImp[0].size(), s.symmetry);
+        for (int k = 0; k < kinds; ++k)
+            printKind(kKindName[k], s.gen[std::size_t(k)], s.imp[std::size_t(k)], &s.fvcImp[std::size_t(k)],
+                      levelKind(k));
+        if (!quick)
+            std::printf("  enrolment (impressions 1-3): %d of %d fingers, %.1f ms each; the fused record accepts"
+                        " %d of %d later impressions at level 4\n",
+                        s.enrolled, kFingers, s.enrolMs, s.fusedAccepted, s.fusedTried);
     }
 
-    // Enrolment of every finger from its first three impressions; the fused
-    // record is then compared with the other five impressions.
-    {
-        std::vector<std::uint8_t> o1(kRecordSize), o2(kRecordSize), o3(kRecordSize), fused(kRecordSize);
-        double ms = 0;
-        int ok = 0, accepted = 0, tried = 0;
-        std::vector<int> fusedGen, singleGen;
-        for (int f = 0; f < kFingers; ++f) {
-            const auto &im = images;
-            const int base = f * kImpressions;
-            const double t0 = cpuSeconds();
-            const int r = enrollSingle(im[std::size_t(base)].data(), im[std::size_t(base + 1)].data(),
-                                       im[std::size_t(base + 2)].data(), o1.data(), o2.data(), o3.data(),
-                                       fused.data());
-            ms += 1000.0 * (cpuSeconds() - t0);
-            std::printf("%s%d", f == 0 ? "\nEnrolment (impressions 1-3 of each finger): results " : " ", r);
-            if (r <= 0)
-                continue;
-            ++ok;
-            for (int i = 3; i < kImpressions; ++i) {
-                const int s = int(matchFull(fused.data(), records[std::size_t(base + i)].data(), kCompareParams) >> 16);
-                const int s1 = int(matchFull(o1.data(), records[std::size_t(base + i)].data(), kCompareParams) >> 16);
-                fusedGen.push_back(s);
-                singleGen.push_back(s1);
-                ++tried;
-                accepted += s >= thresholdForLevel(LevelKind::Full9052, 4);
-            }
+    // Every set's attempts together (impostors only within a set).
+    std::array<std::vector<int>, KindCount> allGen, allImp;
+    for (const SetResult &s : sets)
+        for (int k = 0; k < KindCount; ++k) {
+            allGen[std::size_t(k)].insert(allGen[std::size_t(k)].end(), s.gen[std::size_t(k)].begin(),
+                                          s.gen[std::size_t(k)].end());
+            allImp[std::size_t(k)].insert(allImp[std::size_t(k)].end(), s.imp[std::size_t(k)].begin(),
+                                          s.imp[std::size_t(k)].end());
         }
-        std::printf("\n  %.1f ms per enrolment; %d of %d fingers enrolled; fused record accepts %d of %d later impressions at level 4\n",
-                    ms / kFingers, ok, kFingers, accepted, tried);
-        if (!fusedGen.empty()) {
-            const double mf = double(std::accumulate(fusedGen.begin(), fusedGen.end(), 0L)) / double(fusedGen.size());
-            const double m1 = double(std::accumulate(singleGen.begin(), singleGen.end(), 0L)) / double(singleGen.size());
-            std::printf("  mean score against later impressions: fused %.0f, first capture alone %.0f\n", mf, m1);
+    std::printf("\n== all %zu sets together\n", sets.size());
+    for (int k = 0; k < kinds; ++k)
+        printKind(kKindName[k], allGen[std::size_t(k)], allImp[std::size_t(k)], nullptr, levelKind(k));
+
+    // Leave one set out: the decision threshold is chosen on the other sets
+    // together (at their equal error rate, and at their FMR of 0.1 %) and
+    // judged on the set left out. Equal figures mean the scores keep their
+    // meaning from one sensor to another.
+    if (sets.size() >= 2) {
+        std::printf("\n== leave one set out (9052 vs 9052): threshold chosen on the other sets, errors on this one\n");
+        std::printf("    %-14s %9s %16s %9s %18s\n", "set", "EER thr.", "FMR / FNMR there", "0.1% thr.",
+                    "FMR / FNMR there");
+        double sumHalf = 0, worstFmr = 0;
+        for (std::size_t out = 0; out < sets.size(); ++out) {
+            std::vector<int> gen, imp;
+            for (std::size_t i = 0; i < sets.size(); ++i)
+                if (i != out) {
+                    gen.insert(gen.end(), sets[i].gen[K9052].begin(), sets[i].gen[K9052].end());
+                    imp.insert(imp.end(), sets[i].imp[K9052].begin(), sets[i].imp[K9052].end());
+                }
+            const int te = rates(gen, imp).eerThreshold, t01 = thresholdAtFmr(imp, 0.001);
+            const SetResult &s = sets[out];
+            const double fa = fmrAt(s.imp[K9052], te), fr = fnmrAt(s.gen[K9052], te);
+            const double fa01 = fmrAt(s.imp[K9052], t01), fr01 = fnmrAt(s.gen[K9052], t01);
+            std::printf("    %-14s %9d %7.2f / %5.2f %% %9d %8.3f / %5.2f %%\n", s.name.c_str(), te, 100 * fa,
+                        100 * fr, t01, 100 * fa01, 100 * fr01);
+            sumHalf += (fa + fr) / 2;
+            worstFmr = std::max(worstFmr, fa01);
         }
+        std::printf("    mean half total error at the chosen EER threshold %.2f %%; highest FMR at the chosen"
+                    " 0.1 %% threshold %.3f %%\n",
+                    100 * sumHalf / double(sets.size()), 100 * worstFmr);
     }
+
+    // One line per set, the figures the goals are stated in.
+    std::printf("\n== summary\n");
+    std::printf("  %-14s %5s %7s %7s %11s %11s %14s %14s", "set", "no t.", "EER9052", "EER404", "FNMR@1%",
+                "FNMR@0.1%", "L4 FA/FR 9052", "L4 FA/FR 404");
+    if (!quick)
+        std::printf(" %9s %9s %9s %8s", "9052/s", "404v9052/s", "404v404/s", "extr.ms");
+    std::printf("\n");
+    auto line = [&](const char *name, int without, const std::array<std::vector<int>, KindCount> &gen,
+                    const std::array<std::vector<int>, KindCount> &imp, const SetResult *s) {
+        const Rates r9 = rates(gen[K9052], imp[K9052]);
+        const Rates r4 = quick ? Rates{} : rates(gen[K404vs9052], imp[K404vs9052]);
+        const int t9 = thresholdForLevel(LevelKind::Full9052, 4), t4 = thresholdForLevel(LevelKind::Compact404, 4);
+        std::printf("  %-14s %5d %6.2f%% ", name, without, 100 * r9.eer);
+        if (quick)
+            std::printf("%7s", "-");
+        else
+            std::printf("%6.2f%%", 100 * r4.eer);
+        std::printf(" %10.2f%% %10.2f%% %6.3f/%5.2f%% ", 100 * r9.fnmrAt1, 100 * r9.fnmrAt01,
+                    100 * fmrAt(imp[K9052], t9), 100 * fnmrAt(gen[K9052], t9));
+        if (quick)
+            std::printf("%14s", "-");
+        else
+            std::printf("%6.3f/%5.2f%%", 100 * fmrAt(imp[K404], t4), 100 * fnmrAt(gen[K404], t4));
+        if (!quick && s)
+            std::printf(" %9.0f %9.0f %9.0f %8.2f", s->perSecond[K9052], s->perSecond[K404vs9052],
+                        s->perSecond[K404], s->extractMs);
+        std::printf("\n");
+    };
+    int without = 0;
+    for (const SetResult &s : sets) {
+        line(s.name.c_str(), s.withoutTemplate, s.gen, s.imp, &s);
+        without += s.withoutTemplate;
+    }
+    line("all", without, allGen, allImp, nullptr);
     return 0;
 }

@@ -193,6 +193,71 @@ TEST_F(Comparison, DamagedRecordsAreReadSafely)
     EXPECT_GE(r, 0);
 }
 
+// The working form of a compact template is built directly; it must be the
+// one its 9052-byte conversion unpacks to, whatever the words hold:
+// crowded and repeated positions, direction 0 (key 360), fields beyond
+// their range, bits above the fields, the smallest and largest counts.
+TEST(CompactWorkingForm, EqualsTheUnpackedConversion)
+{
+    struct Case {
+        const char *name;
+        int count;
+        int spread;          // positions within this many pixels
+        std::uint32_t extra; // or-ed into every word
+    };
+    const Case cases[] = {{"typical", 33, 288, 0},     {"crowded", 60, 20, 0},   {"fewest", 9, 288, 0},
+                          {"most", 99, 288, 0},        {"too few", 8, 288, 0},   {"repeated", 40, 3, 0},
+                          {"upper bits", 30, 288, 0xF8000000u}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(std::uint32_t(c.count * 7 + c.spread));
+        Bytes t404(kCompactSize, 0);
+        storeWord(t404.data(), std::uint32_t(c.count));
+        std::vector<std::uint32_t> words;
+        for (int i = 0; i < c.count; ++i) {
+            const std::uint32_t row = rng() % std::uint32_t(std::min(c.spread, 288));
+            const std::uint32_t col = rng() % std::uint32_t(std::min(c.spread, 352));
+            // Directions 0 and beyond 359 now and then.
+            const std::uint32_t dir = i % 11 == 0 ? 0 : i % 13 == 0 ? 360 + rng() % 152 : rng() % 360;
+            const std::uint32_t w = row | (col << 9) | (dir << 18) | c.extra;
+            storeWord(t404.data() + 4 + 4 * i, w);
+            words.push_back(w & 0x07FFFFFFu);
+        }
+        auto direct = std::make_unique<MatchTemplate>();
+        auto unpacked = std::make_unique<MatchTemplate>();
+        loadTemplate404(t404.data(), *direct);
+        Bytes t9052(kTemplateSize);
+        buildTemplate(words.data(), c.count, nullptr, t9052.data());
+        loadTemplate9052(t9052.data(), *unpacked);
+        ASSERT_EQ(direct->count, unpacked->count);
+        EXPECT_EQ(direct->hasSamples, unpacked->hasSamples);
+        EXPECT_EQ(direct->rowMin, unpacked->rowMin);
+        EXPECT_EQ(direct->rowMax, unpacked->rowMax);
+        EXPECT_EQ(direct->colMin, unpacked->colMin);
+        EXPECT_EQ(direct->colMax, unpacked->colMax);
+        for (int i = 0; i < direct->count; ++i) {
+            const MatchMinutia &x = direct->m[i], &y = unpacked->m[i];
+            EXPECT_EQ(x.key, y.key) << i;
+            EXPECT_EQ(x.row, y.row) << i;
+            EXPECT_EQ(x.col, y.col) << i;
+            EXPECT_EQ(x.hasSamples, y.hasSamples) << i;
+            EXPECT_EQ(x.neighboursSorted, y.neighboursSorted) << i;
+            ASSERT_EQ(x.neighbourCount, y.neighbourCount) << i;
+            for (int u = 0; u < kNeighbours; ++u) {
+                EXPECT_EQ(x.laneDistance[u], y.laneDistance[u]) << i << ' ' << u;
+                EXPECT_EQ(x.laneBearing[u], y.laneBearing[u]) << i << ' ' << u;
+                EXPECT_EQ(x.laneRelKey[u], y.laneRelKey[u]) << i << ' ' << u;
+                if (u < x.neighbourCount)
+                    EXPECT_EQ(x.nb[u].index, y.nb[u].index) << i << ' ' << u;
+            }
+            EXPECT_EQ(0, std::memcmp(x.inner, y.inner, sizeof x.inner)) << i;
+            EXPECT_EQ(0, std::memcmp(x.outer, y.outer, sizeof x.outer)) << i;
+            EXPECT_EQ(direct->byKey[i], unpacked->byKey[i]) << i;
+            EXPECT_EQ(direct->sortedKeys[i], unpacked->sortedKeys[i]) << i;
+        }
+    }
+}
+
 // A compact template becomes the full template of the same minutiae,
 // without orientation samples; comparisons through it agree.
 TEST_F(Comparison, CompactTemplateIsConvertedToTheFullForm)
@@ -200,10 +265,8 @@ TEST_F(Comparison, CompactTemplateIsConvertedToTheFullForm)
     std::mt19937 rng(9);
     const auto f = test::randomFinger(rng, 33);
     const auto g = test::reimpress(f, rng, -15, 12, 4, 2, 5, 5);
-    Bytes converted(kTemplateSize, 0xEE);
     auto work = std::make_unique<MatchTemplate>();
-    loadTemplate404(test::template404(f).data(), converted.data(), *work);
-    EXPECT_EQ(converted, test::template9052(f));
+    loadTemplate404(test::template404(f).data(), *work);
     EXPECT_FALSE(work->hasSamples);
     EXPECT_EQ(work->count, 33);
 

@@ -5,6 +5,7 @@
 #include "simshell/pacedwriter.h"
 #include "simshell/ptyport.h"
 #include "simshell/recorder.h"
+#include "suite/fileio.h"
 #include "suite/text.h"
 
 #include <QCommandLineParser>
@@ -50,9 +51,12 @@ int main(int argc, char **argv)
     QCommandLineOption cardCapacity("card-capacity", "Room of the card table (records).", "n");
     QCommandLineOption tableCapacity("table-capacity", "Room of the message and bell tables (records) and of the schedule table (tables).", "n");
     QCommandLineOption dropAfter("drop-after", "Drop the link when this many requests have come (TCP: close; pty: fall silent).", "n", "0");
+    QCommandLineOption outOfOrder("out-of-order", "Answer each parameter request after the next one.");
+    QCommandLineOption twice("twice", "Answer each parameter request twice.");
+    QCommandLineOption parameters("parameters", "Write the parameter table (\"N;value;\" lines) to this file after every parameter write.", "file");
     for (const auto &o : {tcp, noTcp, pty, link, collector, pc, firmware, clock, manufacturing, formatRecords, formatStep,
                           silent, foreign, garble, split, key, pace, record, recordReplies, punches, punch, tables,
-                          cardCapacity, tableCapacity, dropAfter})
+                          cardCapacity, tableCapacity, dropAfter, outOfOrder, twice, parameters})
         p.addOption(o);
     p.process(app);
 
@@ -82,6 +86,8 @@ int main(int argc, char **argv)
     behaviour.garble = p.isSet(garble);
     behaviour.split = p.isSet(split);
     behaviour.dropAfter = p.value(dropAfter).toInt();
+    behaviour.outOfOrder = p.isSet(outOfOrder);
+    behaviour.twice = p.isSet(twice);
     if (p.isSet(key))
         behaviour.key = vantaline::keyByte(p.value(key).toStdString());
     int paceBaud = p.value(pace).toInt();
@@ -89,6 +95,20 @@ int main(int argc, char **argv)
     Collector device(data, behaviour);
     ByteRecorder recorder(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
+    // The parameter table, written whole when a write has changed it.
+    const std::string tableFile = p.value(parameters).toStdString();
+    std::size_t writesSeen = 0;
+    auto receive = [&](const QByteArray &bytes) {
+        auto out = device.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!tableFile.empty() && device.writes().size() != writesSeen) {
+            writesSeen = device.writes().size();
+            std::string text;
+            for (const auto &[n, value] : device.data().parameters)
+                text += std::to_string(n) + ";" + value + ";\r\n";
+            suite::writeFileAtomic(tableFile, text);
+        }
+        return out;
+    };
 
     QTcpServer server;
     if (!p.isSet(noTcp)) {
@@ -108,7 +128,7 @@ int main(int argc, char **argv)
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket, emitter] {
                     QByteArray bytes = socket->readAll();
                     recorder.write(bytes);
-                    emitter->push(device.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+                    emitter->push(receive(bytes));
                 });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
@@ -130,7 +150,7 @@ int main(int argc, char **argv)
         }, paceBaud, &app);
         QObject::connect(port, &simshell::PtyPort::received, [&, emitter](const QByteArray &bytes) {
             recorder.write(bytes);
-            emitter->push(device.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+            emitter->push(receive(bytes));
         });
         std::printf("pty %s\n", qPrintable(port->path()));
     }

@@ -13,7 +13,8 @@ const std::map<int, std::string> &defaultParameters()
     static const std::map<int, std::string> values = [] {
         std::map<int, std::string> v;
         for (int n : {86, 173, 36, 37, 38, 39, 40, 41, 42, 46, 47, 48, 49, 50, 51, 52, 56, 57, 63, 62, 61, 66, 67, 68,
-                      78, 79, 172, 74, 75, 170, 76, 171, 81, 84, 85, 89, 90, 91, 92, 166, 167, 168, 169})
+                      78, 79, 172, 74, 75, 170, 76, 171, 81, 84, 85, 89, 90, 91, 92, 166, 167, 168, 169,
+                      281, 282, 283, 284, 285, 286})
             v[n] = "0";
         for (int n = 118; n <= 165; ++n)
             v[n] = "0";
@@ -308,6 +309,13 @@ void Collector::handle(const std::string &line, std::vector<Emission> &out)
         break;
     }
     case 50:
+        // The answer kept back goes out before the dialogue ends.
+        if (m_heldReply) {
+            std::string held = *m_heldReply;
+            m_heldReply.reset();
+            reply(out, held);
+        }
+        break;
     default:
         break;
     }
@@ -322,12 +330,39 @@ void Collector::parameter(std::string_view rest, std::vector<Emission> &out)
     std::string n = std::to_string(*number);
     if (sub == "7") {
         auto it = m_data.parameters.find(static_cast<int>(*number));
-        reply(out, "0;7;" + n + ";" + (it == m_data.parameters.end() ? std::string() : it->second) + ";");
+        parameterReply(out, "0;7;" + n + ";" + (it == m_data.parameters.end() ? std::string() : it->second) + ";");
     } else if (sub == "8") {
         int key = *number == 622 ? 23 : static_cast<int>(*number);
-        m_data.parameters[key] = suite::takeField(rest);
-        reply(out, "0;8;" + n + ";");
+        std::string value = suite::takeField(rest);
+        m_writes.emplace_back(static_cast<int>(*number), value);
+        m_data.parameters[key] = value;
+        parameterReply(out, "0;8;" + n + ";");
     }
+}
+
+void Collector::parameterReply(std::vector<Emission> &out, const std::string &body)
+{
+    std::vector<Emission> mine;
+    if (m_behaviour.outOfOrder && !m_heldReply) {
+        m_heldReply = body;
+        return;
+    }
+    reply(mine, body);
+    if (m_heldReply) {
+        reply(mine, *m_heldReply);
+        m_heldReply.reset();
+    }
+    if (m_behaviour.twice) {
+        std::vector<Emission> again = mine;
+        mine.insert(mine.end(), again.begin(), again.end());
+    }
+    if (!mine.empty() && !m_behaviour.split) {
+        // One piece, as one read of the PC would take it.
+        for (std::size_t i = 1; i < mine.size(); ++i)
+            mine[0].bytes += mine[i].bytes;
+        mine.resize(1);
+    }
+    out.insert(out.end(), mine.begin(), mine.end());
 }
 
 Table *Collector::table(int command)

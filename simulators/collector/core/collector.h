@@ -68,6 +68,8 @@ struct Behaviour {
     Micros splitGap = 15000;
     std::optional<std::uint8_t> key;  // masks every byte both ways
     int dropAfter = 0;                // drops the link after this many requests (0: never)
+    bool outOfOrder = false;          // answers each parameter request after the next one
+    bool twice = false;               // answers each parameter request twice, in one piece
 };
 
 struct Emission {
@@ -90,11 +92,15 @@ public:
     // Every line taken from the PC (unmasked, without CR), raw codes included.
     const std::vector<std::string> &requests() const { return m_requests; }
     bool dropped() const { return m_dropped; }
+    // Every parameter write taken, in order: number as sent (622 included)
+    // and value.
+    const std::vector<std::pair<int, std::string>> &writes() const { return m_writes; }
 
 private:
     void handle(const std::string &line, std::vector<Emission> &out);
     void reply(std::vector<Emission> &out, std::string_view body, Micros delay = 0);
     void parameter(std::string_view rest, std::vector<Emission> &out);
+    void parameterReply(std::vector<Emission> &out, const std::string &body);
     void storeRecord(int command, std::string_view record, std::vector<Emission> &out);
     void readTable(int command, std::string_view rest, std::vector<Emission> &out);
     void selectPunches(std::string_view rest, std::vector<Emission> &out);
@@ -116,6 +122,8 @@ private:
     std::size_t m_selected = 0;
     int m_selectionSub = 0;
     std::optional<std::size_t> m_unconfirmed;  // last punch sent as new
+    std::vector<std::pair<int, std::string>> m_writes;
+    std::optional<std::string> m_heldReply;    // out of order: the answer kept back
 };
 
 } // namespace collectorsim

@@ -14,11 +14,17 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using simshell::ByteRecorder;
 using simshell::PacedWriter;
@@ -61,6 +67,49 @@ bool parseFirmware(const QString &text, std::uint16_t *word)
     return true;
 }
 
+// Lines of the control channel: "finger <image.pgm>" places (or changes)
+// the finger, "lift" takes it away.
+class FingerControl {
+public:
+    FingerControl(vexasim::Module &module, std::function<void(std::vector<vexasim::Emission>)> send)
+        : m_module(module), m_send(std::move(send))
+    {
+    }
+    void place(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::printf("finger error %s: %s\n", qPrintable(path), qPrintable(f.errorString()));
+        } else {
+            const QByteArray bytes = f.readAll();
+            std::string error;
+            auto out = m_module.placeFinger(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                            &error);
+            if (!error.empty())
+                std::printf("finger error %s: %s\n", qPrintable(path), error.c_str());
+            else
+                std::printf("finger placed %s\n", qPrintable(path));
+            m_send(std::move(out));
+        }
+        std::fflush(stdout);
+    }
+    void line(const QString &text)
+    {
+        const QString t = text.trimmed();
+        if (t.startsWith("finger ")) {
+            place(t.mid(7).trimmed());
+        } else if (t == "lift") {
+            m_module.liftFinger();
+            std::printf("finger lifted\n");
+            std::fflush(stdout);
+        }
+    }
+
+private:
+    vexasim::Module &m_module;
+    std::function<void(std::vector<vexasim::Emission>)> m_send;
+};
+
 int fail(const QString &why)
 {
     std::fprintf(stderr, "vexasim: %s\n", qPrintable(why));
@@ -94,14 +143,22 @@ int main(int argc, char **argv)
     QCommandLineOption miniReplies("mini-replies", "Answer General commands of the Minimized set with Minimized frames.");
     QCommandLineOption silent("silent", "Never answer.");
     QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
-    QCommandLineOption captureImage("capture-image", "Finger on the sensor: this binary PGM image, cut or padded to "
-                                                     "the model's image size (default: a synthetic finger).", "file.pgm");
-    QCommandLineOption captureTime("capture-time", "Milliseconds from a capture request to the image.", "ms", "300");
-    QCommandLineOption captureTimeout("capture-timeout", "The module's capture time-out in milliseconds.", "ms", "10000");
-    QCommandLineOption captureTimeouts("capture-timeouts", "Let the next N captures time out.", "n", "0");
+    QCommandLineOption fingerOpt("finger", "Place this finger image (PGM) on the sensor from the start.", "image.pgm");
+    QCommandLineOption control("control", "Create this FIFO and read commands from it: 'finger <image.pgm>', 'lift'.",
+                               "path");
+    QCommandLineOption captureTimeout("capture-timeout", "Milliseconds a command waits for a finger.", "ms", "10000");
+    QCommandLineOption templateMode("template-mode", "Template mode (system option 3, Vexa01 line): 2 one finger "
+                                                     "per user, else two.", "n", "2");
+    QCommandLineOption devicePassword("device-password", "The module's master password from the start.", "text");
+    QCommandLineOption captureImage("capture-image", "Finger on the sensor until one is placed or lifted: this binary "
+                                                     "PGM image, cut or padded to the model's image size (default: a "
+                                                     "synthetic finger).", "file.pgm");
+    QCommandLineOption captureTime("capture-time", "Milliseconds from an image capture request to the image.", "ms",
+                                   "300");
+    QCommandLineOption captureTimeouts("capture-timeouts", "Let the next N image captures time out.", "n", "0");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
-                          badData, split, concat, miniReplies, silent, noise, captureImage, captureTime, captureTimeout,
-                          captureTimeouts})
+                          badData, split, concat, miniReplies, silent, noise, fingerOpt, control, captureTimeout,
+                          templateMode, devicePassword, captureImage, captureTime, captureTimeouts})
         p.addOption(o);
     p.process(app);
 
@@ -126,14 +183,16 @@ int main(int argc, char **argv)
     faults.miniReplies = p.isSet(miniReplies);
     faults.silent = p.isSet(silent);
     faults.noise = p.value(noise).toStdString();
+    const int timeoutMs = p.value(captureTimeout).toInt(&ok);
+    if (!ok || timeoutMs <= 0)
+        return fail("bad capture time-out " + p.value(captureTimeout));
+    config.captureTimeout = static_cast<vexasim::Micros>(timeoutMs) * 1000;
 
     vexasim::CaptureConfig capture;
     capture.captureTime = p.value(captureTime).toLongLong(&ok) * 1000;
     if (!ok || capture.captureTime < 0)
         return fail("bad capture time " + p.value(captureTime));
-    capture.timeout = p.value(captureTimeout).toLongLong(&ok) * 1000;
-    if (!ok || capture.timeout <= 0)
-        return fail("bad capture time-out " + p.value(captureTimeout));
+    capture.timeout = config.captureTimeout;
     capture.timeouts = p.value(captureTimeouts).toInt();
     std::shared_ptr<vexasim::ImageProvider> finger = std::make_shared<vexasim::SyntheticFinger>();
     if (p.isSet(captureImage)) {
@@ -147,6 +206,8 @@ int main(int argc, char **argv)
 
     vexasim::Module module(config, faults);
     module.setImages(finger, capture);
+    module.biometrics().users().templateMode = p.value(templateMode).toInt();
+    module.biometrics().setDevicePassword(p.value(devicePassword).toStdString());
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
 
@@ -162,30 +223,78 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     auto now = [&clock] { return static_cast<vexasim::Micros>(clock.nsecsElapsed() / 1000); };
-    // One single-shot timer for what the module waits for (a capture).
-    QTimer wait;
-    wait.setSingleShot(true);
-    auto arm = [&] {
+    // One single-shot timer for an image capture under way.
+    QTimer imageWait;
+    imageWait.setSingleShot(true);
+    auto armImage = [&] {
         if (auto due = module.nextDeadline())
-            wait.start(static_cast<int>(std::max<vexasim::Micros>(0, (*due - now() + 999) / 1000)));
+            imageWait.start(static_cast<int>(std::max<vexasim::Micros>(0, (*due - now() + 999) / 1000)));
         else
-            wait.stop();
+            imageWait.stop();
     };
-    QObject::connect(&wait, &QTimer::timeout, [&, writer] {
-        writer->setPace(paced ? module.baud() : 0);
-        writer->push(module.tick(now()));
-        arm();
-    });
-    QObject::connect(port, &simshell::PtyPort::received, [&, port, writer](const QByteArray &bytes) {
-        received.write(bytes);
-        const int lineBaud = port->baudRate();
+    // A command waiting for a finger answers "capture time-out" when none
+    // comes in time.
+    auto *captureTimer = new QTimer(&app);
+    captureTimer->setSingleShot(true);
+    std::uint64_t timedWait = 0;
+    auto send = [&, writer, captureTimer](std::vector<vexasim::Emission> out) {
         // The module paces its replies at its own speed (the one in use
         // when the command came).
         writer->setPace(paced ? module.baud() : 0);
-        writer->push(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
-                                    now()));
-        arm();
+        writer->push(std::move(out));
+        const auto wait = module.captureWait();
+        if (!wait) {
+            captureTimer->stop();
+        } else if (*wait != timedWait || !captureTimer->isActive()) {
+            timedWait = *wait;
+            captureTimer->start(static_cast<int>(module.config().captureTimeout / 1000));
+        }
+        armImage();
+    };
+    QObject::connect(captureTimer, &QTimer::timeout, [&] { send(module.captureTimedOut(timedWait)); });
+    QObject::connect(&imageWait, &QTimer::timeout, [&] { send(module.tick(now())); });
+    QObject::connect(port, &simshell::PtyPort::received, [&, port](const QByteArray &bytes) {
+        received.write(bytes);
+        const int lineBaud = port->baudRate();
+        send(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
+                            now()));
     });
+    FingerControl fingers(module, send);
+    if (p.isSet(fingerOpt)) {
+        QFile f(p.value(fingerOpt));
+        if (!f.open(QIODevice::ReadOnly))
+            return fail("cannot read " + p.value(fingerOpt) + ": " + f.errorString());
+        const QByteArray bytes = f.readAll();
+        std::string error;
+        module.placeFinger(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), &error);
+        if (!error.empty())
+            return fail(p.value(fingerOpt) + ": " + QString::fromStdString(error));
+    }
+    // The control FIFO stays open for reading and writing, so writers may
+    // come and go without an end of file.
+    QByteArray pendingControl;
+    if (p.isSet(control)) {
+        const QByteArray path = QFile::encodeName(p.value(control));
+        ::unlink(path.constData());
+        if (::mkfifo(path.constData(), 0600) != 0)
+            return fail("cannot create the control FIFO " + p.value(control));
+        const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return fail("cannot open the control FIFO " + p.value(control));
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, [path] { ::unlink(path.constData()); });
+        auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+        QObject::connect(notifier, &QSocketNotifier::activated, [&, fd] {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0)
+                pendingControl.append(buf, static_cast<qsizetype>(n));
+            qsizetype end;
+            while ((end = pendingControl.indexOf('\n')) >= 0) {
+                fingers.line(QString::fromLocal8Bit(pendingControl.left(end)));
+                pendingControl.remove(0, end + 1);
+            }
+        });
+    }
     std::printf("pty %s\n", qPrintable(port->path()));
     std::fflush(stdout);
     return app.exec();

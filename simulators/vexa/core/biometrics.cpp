@@ -46,7 +46,7 @@ bool Biometrics::serves(Line line, std::uint32_t command)
     case cmd::SetDevicePassword: case cmd::DeleteMasterPassword: case cmd::EnterMaster: case cmd::Enrol:
     case cmd::GetImageQuality:
         return true;
-    case cmd::InstantVerify: case cmd::InstantIdentify: case cmd::GetSystemOption:
+    case cmd::InstantVerify: case cmd::InstantIdentify: case cmd::GetSystemOption: case cmd::ChangeEntry:
         return line == Line::Vexa01;
     default:
         return false;
@@ -117,9 +117,16 @@ bool Biometrics::needsCapture(const Packet &p, bool minimized) const
     case cmd::Verify: return p.param1 == 0 && m_users.find(idAt(p.data, 0));
     case cmd::Identify: case cmd::GetTemplate: return true;
     case cmd::InstantMatching: return Matcher::fromLine(m_line, p.data).has_value();
-    case cmd::Enrol: return m_master && p.param2 <= 16;
+    case cmd::Enrol:
+        // A first scan with an ID the module refuses is answered at once.
+        if (p.param2 == 0) {
+            const std::string id = idAt(p.data, 0);
+            return m_master && !id.empty() && !m_users.find(id) && !m_users.full();
+        }
+        return m_master && (p.param2 <= 5 || p.param2 == 16);
     case cmd::EnterMaster: return p.param1 == 0;
     case cmd::EnterMasterFirst: return p.param2 == 0;
+    case cmd::ChangeEntry: return m_master && p.param1 >= 32 && p.param1 <= 37;
     default: return false;
     }
 }
@@ -150,8 +157,15 @@ std::vector<BioReply> Biometrics::mini(const MiniPacket &m)
 
 std::vector<BioReply> Biometrics::place(std::string_view pgm, std::string *error)
 {
-    if (!m_finger.place(pgm, error))
+    auto capture = Matcher::capture(pgm, error);
+    if (!capture)
         return {};
+    return place(*capture);
+}
+
+std::vector<BioReply> Biometrics::place(const Capture &capture)
+{
+    m_finger.place(capture);
     if (!m_pending)
         return {};
     auto [p, minimized] = *m_pending;
@@ -240,6 +254,62 @@ std::vector<BioReply> Biometrics::enterMaster(const Packet &p, const Capture *li
         break;
     }
     return answer(result::InvalidParameter);
+}
+
+// Changes of an entry (52): its privilege, its password, or the two
+// templates of one finger, from the host (16 to 21) or the sensor (32 to 37);
+// the first step of a pair keeps its template until the second comes.
+std::vector<BioReply> Biometrics::change(const Packet &p, const Capture *live)
+{
+    auto answer = [](std::uint32_t code) { return std::vector<BioReply>{general(cmd::ChangeEntry, code)}; };
+    if (!m_master)
+        return answer(result::NotMaster);
+    const std::size_t idW = idWidth(m_line);
+    const std::string id = idAt(p.data, 0);
+    const UserRecord *user = m_users.find(id);
+    if (!user)
+        return answer(result::InvalidId);
+    const std::uint32_t code = p.param1;
+    if (code == 1)
+        return answer(m_users.setPrivilege(id, p.param2 == 1) ? result::Success : result::InvalidId);
+    if (code == 2) {
+        UserRecord r = *user;
+        r.password = textAt(p.data, idW, kPasswordWidth);
+        m_users.write(std::move(r));
+        return answer(result::Success);
+    }
+    std::string templ;
+    if (code >= 16 && code <= 21) {
+        const auto t = Matcher::fromLine(m_line, p.data.size() > idW ? std::string_view(p.data).substr(idW) : "");
+        if (!t)
+            return answer(result::InvalidDataSize);
+        templ = *t;
+    } else if (code >= 32 && code <= 37) {
+        if (!live)
+            return answer(result::InvalidParameter);
+        templ = live->templ;
+    } else {
+        return answer(result::InvalidParameter);
+    }
+    const int step = static_cast<int>(code & 0x0F);   // 0 first, 1 second (same), 2 second (different); +3 second finger
+    const int finger = step >= 3 ? 1 : 0;
+    if (finger == 1 && m_users.templateMode == 2)
+        return answer(result::WrongTemplateMode);
+    if (step % 3 == 0) {
+        m_change = FingerChange{id, finger, templ};
+        return answer(result::Success);
+    }
+    if (!m_change || m_change->id != id || m_change->finger != finger)
+        return answer(result::InvalidParameter);
+    if (step % 3 == 1 && !Matcher::matches(m_change->first, templ)) {
+        m_change.reset();
+        return answer(result::AnotherFinger);
+    }
+    UserRecord r = *user;
+    r.fingers[static_cast<std::size_t>(finger)] = {m_change->first, templ};
+    m_change.reset();
+    m_users.write(std::move(r));
+    return answer(result::Success);
 }
 
 std::vector<BioReply> Biometrics::enrol(const Packet &p, const Capture &live)
@@ -454,6 +524,15 @@ std::vector<BioReply> Biometrics::run(const Packet &p, bool minimized, const Cap
     case cmd::Enrol:
         if (!m_master)
             return {general(p.command, result::NotMaster)};
+        if (p.param2 == 0) {
+            const std::string id = idAt(p.data, 0);
+            if (id.empty())
+                return {general(p.command, result::InvalidId)};
+            if (m_users.find(id))
+                return {general(p.command, result::UsedId)};
+            if (m_users.full())
+                return {general(p.command, result::DbFull)};
+        }
         if (!live)
             return {general(p.command, result::InvalidParameter)};
         return enrol(p, *live);
@@ -466,6 +545,8 @@ std::vector<BioReply> Biometrics::run(const Packet &p, bool minimized, const Cap
         data[7] = static_cast<char>(m_users.templateMode);
         return {general(p.command, result::Success, 0, data)};
     }
+    case cmd::ChangeEntry:
+        return change(p, live);
     case cmd::GetImageQuality:
         if (m_lastQuality < 0)
             return {general(p.command, result::Failed)};

@@ -42,6 +42,8 @@ public:
     std::vector<BioReply> timeOut(std::uint64_t waitNumber);
 
     std::vector<BioReply> place(std::string_view pgm, std::string *error);
+    // A capture made before (the same finger placed again).
+    std::vector<BioReply> place(const Capture &capture);
     void lift() { m_finger.lift(); }
     bool fingerPlaced() const { return m_finger.placed(); }
 
@@ -61,6 +63,7 @@ private:
     std::vector<BioReply> enrol(const corvex::Packet &p, const Capture &live);
     std::vector<BioReply> miniEnrol(std::uint8_t scan, const Capture &live);
     std::vector<BioReply> enterMaster(const corvex::Packet &p, const Capture *live);
+    std::vector<BioReply> change(const corvex::Packet &p, const Capture *live);
     const UserRecord *identify(const Capture &live, int *finger) const;
     const UserRecord *identify(const std::string &templ404, int *finger) const;
     bool credentialNeeded() const;
@@ -75,6 +78,14 @@ private:
     bool m_master = false;
     std::string m_devicePassword;
     Enrolment m_enrolment;
+    // A change of one finger's two templates in progress: the ID, the
+    // finger and its first new template.
+    struct FingerChange {
+        std::string id;
+        int finger = 0;
+        std::string first;
+    };
+    std::optional<FingerChange> m_change;
     std::optional<std::pair<corvex::Packet, bool>> m_pending;   // the command and whether it was Minimized
     std::uint64_t m_waitNumber = 0;
     int m_lastQuality = -1;

@@ -49,7 +49,7 @@ std::optional<Capture> Matcher::capture(std::string_view pgm, std::string *error
     Capture c;
     c.full.assign(reinterpret_cast<const char *>(feature.data()), kTemplate9052);
     c.templ.assign(reinterpret_cast<const char *>(feature.data()) + kTemplate9052, kTemplate404);
-    c.quality = std::min(100, 30 + 2 * minutiaCount(c.templ));
+    c.quality = std::min(100, minutiaCount(c.templ));
     return c;
 }
 

@@ -20,7 +20,7 @@ constexpr std::size_t kTemplate9052 = 9052;
 struct Capture {
     std::string full;     // 9052 bytes
     std::string templ;    // 404 bytes
-    int quality = 0;      // 0 to 100, from the number of minutiae found
+    int quality = 0;      // the number of minutiae found, at most 100
 };
 
 // Comparison at the library's security level (4 unless changed).
@@ -44,6 +44,7 @@ public:
 class Finger {
 public:
     bool place(std::string_view pgm, std::string *error);
+    void place(Capture capture) { m_capture = std::move(capture); }
     void lift() { m_capture.reset(); }
     bool placed() const { return m_capture.has_value(); }
     const Capture *capture() const { return m_capture ? &*m_capture : nullptr; }

@@ -123,6 +123,11 @@ TEST(Biometrics, EnrolVerifyIdentifyDelete)
     m.enrol("alice", "101_1");
     m.enrol("bob", "102_1");
     EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "bob", "")).param1, result::UsedId);
+    // Refused IDs are answered without waiting for a finger.
+    m.bio.lift();
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "bob", "")).param1, result::UsedId);
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 0, "", "")).param1, result::InvalidId);
+    EXPECT_EQ(m.send(build::enrolStep(m.line, 0, 7)).param1, result::InvalidParameter);
 
     m.place("101_3");
     const Packet ok = m.send(build::verifyByFingerprint(m.line, "alice"));
@@ -296,4 +301,41 @@ TEST(Module, MinimizedEnrolIdentifyAndStatusWhileWaiting)
     const auto connect = module.receive(encode(build::connect()), 9600);
     ASSERT_FALSE(connect.empty());
     EXPECT_EQ(static_cast<unsigned char>(connect.back().bytes[12]), 1);
+}
+
+TEST(Biometrics, ChangesOfAnEntry)
+{
+    Module01 m;
+    m.master();
+    m.enrol("8", "101_1");
+    const std::string id = idField(Line::Vexa01, "8");
+    EXPECT_EQ(m.send(build::changeEntry(1, 1, id)).param1, result::Success);
+    EXPECT_TRUE(m.bio.users().find("8")->master);
+    EXPECT_EQ(m.send(build::changeEntry(2, 0, id + passwordField("new"))).param1, result::Success);
+    EXPECT_EQ(m.bio.users().find("8")->password, "new");
+    EXPECT_EQ(m.send(build::changeEntry(1, 1, idField(Line::Vexa01, "9"))).param1, result::InvalidId);
+
+    // The first finger replaced from the sensor by another finger (same finger twice).
+    m.place("102_1");
+    EXPECT_EQ(m.send(build::changeEntry(32, 0, id)).param1, result::Success);
+    m.place("102_2");
+    EXPECT_EQ(m.send(build::changeEntry(33, 0, id)).param1, result::Success);
+    m.place("102_3");
+    EXPECT_EQ(m.send(build::verifyByFingerprint(Line::Vexa01, "8")).param1, result::Success);
+    m.place("101_2");
+    EXPECT_EQ(m.send(build::verifyByFingerprint(Line::Vexa01, "8")).param1, result::Failed);
+
+    // From host templates: "same finger" refuses two different fingers.
+    std::string error;
+    const auto a = Matcher::capture(finger("103_1"), &error);
+    const auto b = Matcher::capture(finger("104_1"), &error);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(m.send(build::changeEntry(16, 0, id + a->templ)).param1, result::Success);
+    EXPECT_EQ(m.send(build::changeEntry(17, 0, id + b->templ)).param1, result::AnotherFinger);
+    // Second-finger changes need two fingers per user.
+    EXPECT_EQ(m.send(build::changeEntry(19, 0, id + a->templ)).param1, result::WrongTemplateMode);
+    m.bio.users().templateMode = 1;
+    EXPECT_EQ(m.send(build::changeEntry(19, 0, id + a->templ)).param1, result::Success);
+    EXPECT_EQ(m.send(build::changeEntry(21, 0, id + b->templ)).param1, result::Success);
+    EXPECT_EQ(m.bio.users().find("8")->fingers[1].size(), 2u);
 }

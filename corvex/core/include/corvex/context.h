@@ -47,6 +47,9 @@ struct Prompt {
         MiniLift,         // Minimized enrolment, lift dialog: EnrolmentFamily::miniLifted
         MasterCredential, // "Enter Master Mode": MasterFamily::credential
         SaveTemplate,     // save dialog for `data`: MatchingFamily::templateSaved
+        Change,           // "Change Fingerprint Database...": ChangeFamily::start
+        ChangeTemplate,   // the second template file of a change: ChangeFamily::secondTemplate
+        ChangeLift,       // lift dialog between two scans of a change: ChangeFamily::lifted
     };
     Kind kind = Kind::Lift;
     std::string data;

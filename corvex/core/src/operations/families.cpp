@@ -1,6 +1,7 @@
 #include "corvex/operations/families.h"
 
 #include "corvex/operations/capture.h"
+#include "corvex/operations/change.h"
 #include "corvex/operations/connection.h"
 #include "corvex/operations/control.h"
 #include "corvex/operations/deletion.h"
@@ -21,6 +22,7 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<MatchingFamily>(q));
     families.push_back(std::make_unique<MasterFamily>(q));
     families.push_back(std::make_unique<EnrolmentFamily>(q));
+    families.push_back(std::make_unique<ChangeFamily>(q));
     families.push_back(std::make_unique<DeletionFamily>());
     auto control = std::make_unique<ControlFamily>();
     ControlFamily &c = *control;
