@@ -1,6 +1,6 @@
 #include "captureactions.h"
 
-#include "imagedialogs.h"
+#include "dialogs.h"
 
 #include "corvex/imagefiles.h"
 #include "corvex/operations/capture.h"
@@ -14,8 +14,8 @@
 
 using namespace corvex;
 
-CaptureActions::CaptureActions(QWidget *window, Controller &controller, CaptureControls controls)
-    : QObject(window), m_window(window), m_controller(controller), m_c(controls)
+CaptureActions::CaptureActions(QWidget *window, Controller &controller, Dialogs &dialogs, CaptureControls controls)
+    : QObject(window), m_window(window), m_controller(controller), m_c(controls), m_dialogs(dialogs)
 {
     connect(m_c.capture, &QPushButton::clicked, this, &CaptureActions::capture);
     connect(m_c.continuous, &QCheckBox::toggled, this, [this](bool ticked) {
@@ -35,7 +35,7 @@ void CaptureActions::capture()
 {
     Session &s = m_controller.session();
     s.act<CaptureFamily>(m_controller.now(), [](CaptureFamily &f, Context &c) { f.prepare(c); });
-    if (!m_dialogs || !m_dialogs->waitForFinger(m_window))
+    if (!m_dialogs.waitForFinger(m_window))
         return;
     s.act<CaptureFamily>(m_controller.now(), [](CaptureFamily &f, Context &c) { f.capture(c); });
     m_controller.afterEvent();
@@ -43,7 +43,7 @@ void CaptureActions::capture()
 
 void CaptureActions::openImage()
 {
-    const QString path = m_dialogs ? m_dialogs->openImage(m_window) : QString();
+    const QString path = m_dialogs.openImage(m_window);
     if (path.isEmpty())
         return;
     Session &s = m_controller.session();
@@ -58,7 +58,7 @@ void CaptureActions::openImage()
 
 void CaptureActions::saveImage()
 {
-    const QString path = m_dialogs ? m_dialogs->saveImage(m_window) : QString();
+    const QString path = m_dialogs.saveImage(m_window);
     if (path.isEmpty())
         return;
     Session &s = m_controller.session();

@@ -9,7 +9,7 @@
 
 #include <QObject>
 
-class ImageDialogs;
+class Dialogs;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -30,8 +30,7 @@ struct CaptureControls {
 class CaptureActions : public QObject {
     Q_OBJECT
 public:
-    CaptureActions(QWidget *window, Controller &controller, CaptureControls controls);
-    void setDialogs(ImageDialogs *dialogs) { m_dialogs = dialogs; }
+    CaptureActions(QWidget *window, Controller &controller, Dialogs &dialogs, CaptureControls controls);
     // After every change of the engine's view.
     void refresh();
 
@@ -43,5 +42,5 @@ private:
     QWidget *m_window;
     Controller &m_controller;
     CaptureControls m_c;
-    ImageDialogs *m_dialogs = nullptr;
+    Dialogs &m_dialogs;
 };

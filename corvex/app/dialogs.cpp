@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "imagedialogs.h"
+
 #include "corvex/operations/master.h"
 #include "corvex/templatefile.h"
 
@@ -219,3 +221,9 @@ QString WidgetDialogs::saveTemplate(QWidget *parent)
 {
     return QFileDialog::getSaveFileName(parent, {}, corvex::kTemplateDefaultName, templateFilter());
 }
+
+bool WidgetDialogs::waitForFinger(QWidget *parent) { return runWaitingPrompt(parent); }
+
+QString WidgetDialogs::openImage(QWidget *parent) { return runImageFileDialog(parent, false); }
+
+QString WidgetDialogs::saveImage(QWidget *parent) { return runImageFileDialog(parent, true); }

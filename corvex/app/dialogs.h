@@ -44,6 +44,11 @@ public:
     // File dialogs with the ".min" filter: a path, or empty when cancelled.
     virtual QString openTemplate(QWidget *parent) = 0;
     virtual QString saveTemplate(QWidget *parent) = 0;
+    // The capture prompt "Waiting": true on OK.
+    virtual bool waitForFinger(QWidget *parent) = 0;
+    // "&Open Image..." and "Save Image &As..." with the image filter.
+    virtual QString openImage(QWidget *parent) = 0;
+    virtual QString saveImage(QWidget *parent) = 0;
 };
 
 // The real dialogs.
@@ -61,4 +66,7 @@ public:
     std::optional<DevicePasswordAnswer> devicePassword(QWidget *parent) override;
     QString openTemplate(QWidget *parent) override;
     QString saveTemplate(QWidget *parent) override;
+    bool waitForFinger(QWidget *parent) override;
+    QString openImage(QWidget *parent) override;
+    QString saveImage(QWidget *parent) override;
 };

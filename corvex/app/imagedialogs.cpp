@@ -23,16 +23,15 @@ QString imageNameFilters(const char *filter)
     return filters.join(";;");
 }
 
-bool WidgetImageDialogs::waitForFinger(QWidget *parent)
+bool runWaitingPrompt(QWidget *parent)
 {
     WaitingDialog dialog(parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
-namespace {
-
-QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode)
+QString runImageFileDialog(QWidget *parent, bool save)
 {
+    const auto mode = save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
     QFileDialog dialog(parent);
     dialog.setObjectName(mode == QFileDialog::AcceptOpen ? "dlgOpenImage" : "dlgSaveImage");
     dialog.setAcceptMode(mode);
@@ -43,9 +42,3 @@ QString runFileDialog(QWidget *parent, QFileDialog::AcceptMode mode)
         return {};
     return dialog.selectedFiles().first();
 }
-
-} // namespace
-
-QString WidgetImageDialogs::openImage(QWidget *parent) { return runFileDialog(parent, QFileDialog::AcceptOpen); }
-
-QString WidgetImageDialogs::saveImage(QWidget *parent) { return runFileDialog(parent, QFileDialog::AcceptSave); }

@@ -1,27 +1,16 @@
-// The questions of the image operations: the capture prompt and the image
-// file dialogs, behind one small interface so tests answer them.
+// The real dialogs of the image operations, which WidgetDialogs shows: the
+// capture prompt and the image file dialogs.
 #pragma once
 
 #include <QString>
 
 class QWidget;
 
-class ImageDialogs {
-public:
-    virtual ~ImageDialogs() = default;
-    // The capture prompt "Waiting": true on OK.
-    virtual bool waitForFinger(QWidget *parent) = 0;
-    // "&Open Image..." and "Save Image &As...": a path, empty when cancelled.
-    virtual QString openImage(QWidget *parent) = 0;
-    virtual QString saveImage(QWidget *parent) = 0;
-};
-
-class WidgetImageDialogs final : public ImageDialogs {
-public:
-    bool waitForFinger(QWidget *parent) override;
-    QString openImage(QWidget *parent) override;
-    QString saveImage(QWidget *parent) override;
-};
+// "Waiting": true on OK.
+bool runWaitingPrompt(QWidget *parent);
+// The image file dialog (filter and default name of the image files): a
+// path, or empty when cancelled.
+QString runImageFileDialog(QWidget *parent, bool save);
 
 // "Caption(*.x)|*.x|...|All files|*.*|" as a file dialog's name filters.
 QString imageNameFilters(const char *filter);

@@ -54,8 +54,7 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
     controls.cancel = m_buttons["btnCancel"];
     controls.openImage = m_later["actOpenImage"];
     controls.saveImage = m_later["actSaveImage"];
-    m_captureActions = new CaptureActions(this, m_controller, controls);
-    m_captureActions->setDialogs(&m_imageDialogs);
+    m_captureActions = new CaptureActions(this, m_controller, *m_dialogs, controls);
     m_actions->connectButtons(m_buttons);
     connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
 
@@ -320,11 +319,6 @@ void MainWindow::refresh()
     m_image->setImage(m_controller.session().image(), m_imageWidth, m_imageHeight);
     if (m_captureActions)
         m_captureActions->refresh();
-}
-
-void MainWindow::setImageDialogs(ImageDialogs *dialogs)
-{
-    m_captureActions->setDialogs(dialogs ? dialogs : &m_imageDialogs);
 }
 
 void MainWindow::connectClicked()

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "controller.h"
-#include "imagedialogs.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -37,8 +36,6 @@ public:
     Controller &controller() { return m_controller; }
     MessageWindow *messageWindow() const { return m_message; }
     PacketTraceWindow *traceWindow() const { return m_trace; }
-    // Tests answer the capture prompt and the image file dialogs.
-    void setImageDialogs(ImageDialogs *dialogs);
 
 private:
     void buildMenus();
@@ -67,7 +64,6 @@ private:
     std::map<QString, QPushButton *> m_buttons;
     QCheckBox *m_continuous = nullptr;
     RawImageControl *m_image = nullptr;
-    WidgetImageDialogs m_imageDialogs;
     CaptureActions *m_captureActions = nullptr;
     QLabel *m_deviceType = nullptr;
     QLabel *m_firmware = nullptr;

@@ -3,7 +3,7 @@
 // capture loop through a time-out and a damaged block, and the image files.
 #include "captureactions.h"
 #include "imagecontrol.h"
-#include "imagedialogs.h"
+#include "dialogs.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "modulefolder.h"
@@ -24,7 +24,9 @@ namespace {
 
 constexpr int kWait = 20000;
 
-struct FakeDialogs : ImageDialogs {
+// The capture prompt and the image file dialogs answer as set; every other
+// question is cancelled.
+struct FakeDialogs : Dialogs {
     bool ok = true;
     int prompts = 0;
     QString openPath;
@@ -36,6 +38,22 @@ struct FakeDialogs : ImageDialogs {
     }
     QString openImage(QWidget *) override { return openPath; }
     QString saveImage(QWidget *) override { return savePath; }
+    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
+                              const std::vector<bool> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
+    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
+                                                             int) override
+    {
+        return std::nullopt;
+    }
+    bool confirm(QWidget *, const QString &, bool) override { return false; }
+    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
+    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
+    QString openTemplate(QWidget *) override { return {}; }
+    QString saveTemplate(QWidget *) override { return {}; }
 };
 
 std::string fingerPath() { return std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288/101_1.pgm"; }
@@ -82,9 +100,8 @@ private slots:
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--model", "Vexa2040", "--baud", "115200", "--pace", "--firmware", "1.20",
                                          "--capture-image", fingerPath(), "--capture-time", "50"}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
-        w.setImageDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(!button(w, "btnCapture")->isEnabled());
         QVERIFY(connectTo(w, "Device Type: Vexa2040"));
@@ -139,9 +156,8 @@ private slots:
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--model", "Vexa10-LV", "--baud", "38400", "--pace", "--capture-time", "50",
                                          "--record", folder.file("received.bin")}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
-        w.setImageDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));
         button(w, "btnCapture")->click();
@@ -162,9 +178,8 @@ private slots:
         folder.writeSettings({3, 1, 115200, corvex::Protocol::General});
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--baud", "115200", "--capture-time", "60000", "--capture-timeout", "60000"}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
-        w.setImageDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));
         button(w, "btnCapture")->click();
@@ -180,9 +195,8 @@ private slots:
         // The first capture times out, the second's first block arrives damaged.
         QVERIFY(folder.startModule(sim, {"--baud", "115200", "--pace", "--capture-time", "20", "--capture-timeout", "400",
                                          "--capture-timeouts", "1", "--bad-data", "1"}));
-        MainWindow w(folder.path());
         FakeDialogs dialogs;
-        w.setImageDialogs(&dialogs);
+        MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));
         QPushButton *start = button(w, "btnStart");
