@@ -6,6 +6,7 @@
 #include "corvex/commands.h"
 #include "corvex/operations/enrolment.h"
 
+#include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,14 @@
 #include <vector>
 
 class QWidget;
+
+// A file to open or save: caption, "Desc(*.ext)|*.ext|All files|*.*|"
+// filter, and the default name ("*.BIN" means none).
+struct FileRequest {
+    QString title;
+    QString filter;
+    QString defaultName;
+};
 
 struct DevicePasswordAnswer {
     enum class Action { Set, Delete } action = Action::Set;
@@ -44,12 +53,21 @@ public:
     // File dialogs with the ".min" filter: a path, or empty when cancelled.
     virtual QString openTemplate(QWidget *parent) = 0;
     virtual QString saveTemplate(QWidget *parent) = 0;
+    // A Yes/No box with caption "Corvex": true for Yes.
+    virtual bool ask(QWidget *parent, QMessageBox::Icon icon, const QString &text);
+    // File dialogs for the other files (firmware, logs, records): a path, or
+    // empty when cancelled.
+    virtual QString openFile(QWidget *parent, const FileRequest &request);
+    virtual QString saveFile(QWidget *parent, const FileRequest &request);
     // The capture prompt "Waiting": true on OK.
-    virtual bool waitForFinger(QWidget *parent) = 0;
+    virtual bool waitForFinger(QWidget *parent);
     // "&Open Image..." and "Save Image &As..." with the image filter.
-    virtual QString openImage(QWidget *parent) = 0;
-    virtual QString saveImage(QWidget *parent) = 0;
+    virtual QString openImage(QWidget *parent);
+    virtual QString saveImage(QWidget *parent);
 };
+
+// "Desc(*.bin)|*.bin|All files|*.*|" as a file dialog's name filter.
+QString qtFilter(const QString &filter);
 
 // The real dialogs.
 class WidgetDialogs final : public Dialogs {
@@ -66,7 +84,4 @@ public:
     std::optional<DevicePasswordAnswer> devicePassword(QWidget *parent) override;
     QString openTemplate(QWidget *parent) override;
     QString saveTemplate(QWidget *parent) override;
-    bool waitForFinger(QWidget *parent) override;
-    QString openImage(QWidget *parent) override;
-    QString saveImage(QWidget *parent) override;
 };

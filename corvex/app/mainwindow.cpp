@@ -3,6 +3,12 @@
 #include "captureactions.h"
 #include "imagecontrol.h"
 #include "dialogs.h"
+#include "firmwarewindow.h"
+#include "iodialog.h"
+#include "logdialog.h"
+#include "systeminfodialog.h"
+#include "timedialog.h"
+#include "userdatadialog.h"
 #include "messagewindow.h"
 #include "panelactions.h"
 #include "packettracewindow.h"
@@ -12,6 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,6 +31,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace corvex;
@@ -57,6 +66,27 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
     m_captureActions = new CaptureActions(this, m_controller, *m_dialogs, controls);
     m_actions->connectButtons(m_buttons);
     connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
+    connect(m_later["actSystemInformation"], &QAction::triggered, this, [this] {
+        // Choosing the item again closes the window.
+        if (QPointer<QDialog> &open = m_tools["actSystemInformation"]; open) {
+            open->close();
+            return;
+        }
+        const Model *model = m_controller.session().view().model;
+        openTool("actSystemInformation", [this, model]() -> QDialog * {
+            if (model && model->vexa01())
+                return new Vexa01SystemDialog(this, m_controller, *m_dialogs);
+            return new Vexa10SystemDialog(this, m_controller);
+        });
+    });
+    connect(m_later["actLogData"], &QAction::triggered, this,
+            [this] { openTool("actLogData", [this] { return new LogDialog(this, m_controller, *m_dialogs); }); });
+    connect(m_later["actUserData"], &QAction::triggered, this,
+            [this] { openTool("actUserData", [this] { return new UserDataDialog(this, m_controller); }); });
+    connect(m_later["actSetTime"], &QAction::triggered, this,
+            [this] { openTool("actSetTime", [this] { return new TimeDialog(this, m_controller); }); });
+    connect(m_later["actIoControl"], &QAction::triggered, this,
+            [this] { openTool("actIoControl", [this] { return new IoDialog(this, m_controller); }); });
 
     connect(&m_controller, &Controller::changed, this, &MainWindow::refresh);
     connect(&m_controller, &Controller::messageShown, this,
@@ -170,6 +200,10 @@ void MainWindow::buildMenus()
     QAction *aboutAction = help->addAction("&About Corvex...");
     aboutAction->setObjectName("actAbout");
     connect(aboutAction, &QAction::triggered, this, &MainWindow::about);
+
+    QAction *upgrade = m_later["actUpgradeFirmware"];
+    upgrade->setEnabled(true);
+    connect(upgrade, &QAction::triggered, this, &MainWindow::upgradeFirmware);
 }
 
 QPushButton *MainWindow::button(const char *name, const char *caption, QWidget *parent)
@@ -302,6 +336,10 @@ void MainWindow::refresh()
     for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
         m_buttons[name]->setEnabled(s.instantVerifyIdentify);
     m_later["actDevicePassword"]->setEnabled(s.devicePassword);
+    for (const char *name : {"actSystemInformation", "actLogData", "actUserData"})
+        m_later[name]->setEnabled(s.masterMenuItems);
+    for (const char *name : {"actSetTime", "actIoControl"})
+        m_later[name]->setEnabled(s.timeAndIo);
     m_buttons["btnConnect"]->setText(s.connectCaption);
     QPushButton *power = m_buttons["btnPower"];
     power->setText(v.powerCaptionOff ? "POWER OFF" : "POWER ON");
@@ -314,6 +352,7 @@ void MainWindow::refresh()
     m_baudRate->setText(text(v.info.baudRate));
     m_protocol->setText(text(v.info.protocol));
     m_status->setText(text(v.status));
+    syncFirmware();
     m_imageWidth = v.imageWidth;
     m_imageHeight = v.imageHeight;
     m_image->setImage(m_controller.session().image(), m_imageWidth, m_imageHeight);
@@ -370,4 +409,91 @@ void MainWindow::about()
     connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     layout->addWidget(ok, 0, Qt::AlignCenter);
     box.exec();
+}
+
+FirmwareWindow *MainWindow::firmwareWindow() const { return m_firmwareWindow; }
+
+void MainWindow::upgradeFirmware()
+{
+    Session &session = m_controller.session();
+    if (session.family<FirmwareFamily>()->active())
+        return;
+    const QString path =
+        m_dialogs->openFile(this, {"Open", "Binary files(*.bin)|*.bin|All files|*.*|", "*.BIN"});
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    std::string bytes;
+    bool readable = file.open(QIODevice::ReadOnly);
+    if (readable) {
+        // Never more than one byte past what the module can take: enough to
+        // tell a file that is too large.
+        const QByteArray data = file.read(static_cast<qint64>(FirmwareFamily::kMaxImage) + 1);
+        readable = file.error() == QFileDevice::NoError;
+        bytes.assign(data.constData(), static_cast<std::size_t>(data.size()));
+    }
+    const std::string name = QFileInfo(path).fileName().toLocal8Bit().toStdString();
+    session.act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &c) {
+        if (readable)
+            f.start(c, std::move(bytes));
+        else
+            f.unreadable(c, name);
+    });
+    m_controller.afterEvent();
+}
+
+void MainWindow::syncFirmware()
+{
+    const FirmwareFamily *family = m_controller.session().family<FirmwareFamily>();
+    const FirmwareFamily::Progress &p = family->progress();
+    if (!p.open) {
+        if (m_firmwareWindow) {
+            m_firmwareWindow->hide();
+            m_firmwareWindow->deleteLater();
+            m_firmwareWindow = nullptr;
+        }
+        centralWidget()->setEnabled(true);
+        menuBar()->setEnabled(true);
+        return;
+    }
+    if (!m_firmwareWindow) {
+        m_firmwareWindow = new FirmwareWindow(this, [this] {
+            bool closed = true;
+            m_controller.session().act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &) {
+                closed = f.closeWindow();
+            });
+            return closed;
+        });
+    }
+    // The main window waits while the progress window is up.
+    centralWidget()->setEnabled(!p.shown);
+    menuBar()->setEnabled(!p.shown);
+    if (p.shown)
+        m_firmwareWindow->show(p);
+    else
+        m_firmwareWindow->hide();
+    if (family->questionPending() && !m_askingQuit) {
+        // Asked from the event loop, not from inside the reply's handling.
+        m_askingQuit = true;
+        QTimer::singleShot(0, this, [this] {
+            const bool quit = m_dialogs->ask(this, QMessageBox::Warning, QString::fromLatin1(FirmwareFamily::kQuitQuestion));
+            m_askingQuit = false;
+            m_controller.session().act<FirmwareFamily>(m_controller.now(), [&](FirmwareFamily &f, Context &c) {
+                f.answerQuit(c, quit);
+            });
+            m_controller.afterEvent();
+        });
+    }
+}
+
+void MainWindow::openTool(const QString &action, const std::function<QDialog *()> &make)
+{
+    QPointer<QDialog> &tool = m_tools[action];
+    if (!tool) {
+        tool = make();
+        tool->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    tool->show();
+    tool->raise();
+    tool->activateWindow();
 }

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -19,9 +20,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QCheckBox;
+class QDialog;
 class MessageWindow;
 class CaptureActions;
 class RawImageControl;
+class FirmwareWindow;
 class Dialogs;
 class PanelActions;
 #include "packettracewindow.h"
@@ -36,6 +39,7 @@ public:
     Controller &controller() { return m_controller; }
     MessageWindow *messageWindow() const { return m_message; }
     PacketTraceWindow *traceWindow() const { return m_trace; }
+    FirmwareWindow *firmwareWindow() const;
 
 private:
     void buildMenus();
@@ -46,6 +50,10 @@ private:
     void openSerialDialog();
     void toggleTrace();
     void about();
+    void upgradeFirmware();
+    void syncFirmware();
+    // A tool window of the menus: opened, or brought up when it is open.
+    void openTool(const QString &action, const std::function<QDialog *()> &make);
 
     Controller m_controller;
     std::unique_ptr<Dialogs> m_ownDialogs;
@@ -53,6 +61,9 @@ private:
     PanelActions *m_actions = nullptr;
     MessageWindow *m_message = nullptr;
     QPointer<PacketTraceWindow> m_trace;
+    QPointer<FirmwareWindow> m_firmwareWindow;
+    bool m_askingQuit = false;
+    std::map<QString, QPointer<QDialog>> m_tools;
 
     QMenu *m_viewMenu = nullptr;
     QMenu *m_toolsMenu = nullptr;

@@ -1,8 +1,8 @@
 // How close a capture comes to the serial line's own limit: the time from
 // CAPTURE's request to "Receiving the image... Complete." against the module
-// simulator pacing its replies at the line rate, as a share of the time the
-// reply bytes need on the wire (ten bit times a byte). The tool's 25-byte
-// requests cross the pseudo-terminal at once, so they are not counted.
+// simulator, which takes each request and sends each reply at the line rate,
+// as a share of the time the request and reply bytes need on the wire (ten
+// bit times a byte).
 #include "controller.h"
 #include "process.h"
 
@@ -24,11 +24,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Reply bytes for one capture of `imageBytes`: 25 + data + 4 per block.
+// Bytes on the wire for one capture of `imageBytes`: per block a 25-byte
+// request and a reply of 25 + data + 4.
 double wireSeconds(std::size_t imageBytes, int baud)
 {
     const std::size_t blocks = (imageBytes + CaptureFamily::kBlockSize - 1) / CaptureFamily::kBlockSize;
-    const std::size_t bytes = blocks * 29 + imageBytes;
+    const std::size_t bytes = blocks * (25 + 29) + imageBytes;
     return static_cast<double>(bytes) * 10.0 / baud;
 }
 

@@ -6,7 +6,7 @@
 #include "dialogs.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
-#include "modulefolder.h"
+#include "windowsupport.h"
 
 #include "corvex/commands.h"
 #include "corvex/operations/capture.h"
@@ -16,9 +16,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-
-using corvextest::Folder;
-using corvextest::Simulator;
 
 namespace {
 
@@ -58,7 +55,6 @@ struct FakeDialogs : Dialogs {
 
 std::string fingerPath() { return std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288/101_1.pgm"; }
 
-QString status(QWidget &w) { return w.findChild<QLineEdit *>("edtStatus")->text(); }
 QString text(QWidget &w, const char *name) { return w.findChild<QLineEdit *>(name)->text(); }
 QPushButton *button(QWidget &w, const char *name) { return w.findChild<QPushButton *>(name); }
 

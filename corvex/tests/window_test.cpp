@@ -5,8 +5,8 @@
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "packettracewindow.h"
-#include "modulefolder.h"
 #include "process.h"
+#include "windowsupport.h"
 
 #include "corvex/settings.h"
 #include "suite/fileio.h"
@@ -23,21 +23,6 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
-
-using namespace std::chrono_literals;
-using corvextest::Folder;
-using corvextest::Simulator;
-
-namespace {
-
-constexpr int kConnectWait = 15000;   // the whole speed search is about 5 s
-
-QString label(QWidget &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }
-QString status(QWidget &w) { return w.findChild<QLineEdit *>("edtStatus")->text(); }
-QPushButton *connectButton(QWidget &w) { return w.findChild<QPushButton *>("btnConnect"); }
-QAction *action(QWidget &w, const char *name) { return w.findChild<QAction *>(name); }
-
-} // namespace
 
 class WindowTest : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "simshell/recorder.h"
 
 #include "corvex/models.h"
+#include "suite/fileio.h"
 
 #include <suite/fileio.h>
 #include <suite/pgm.h>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -131,7 +133,7 @@ int main(int argc, char **argv)
     QCommandLineOption baud("baud", "The module's line speed; bytes sent at another speed are lost.", "bps", "9600");
     QCommandLineOption firmware("firmware", "Firmware version, as 1.55 or 0x0155.", "version", "1.20");
     QCommandLineOption users("users", "User count reported on connect.", "n", "0");
-    QCommandLineOption pace("pace", "Answer at the pace of the serial line (ten bit times a byte).");
+    QCommandLineOption pace("pace", "Take commands and answer at the pace of the serial line (ten bit times a byte).");
     QCommandLineOption record("record", "Write every byte received to this file.", "file");
     QCommandLineOption recordReplies("record-replies", "Write every byte sent to this file.", "file");
     QCommandLineOption errCode2("err-code2", "Answer the next N commands with ERR CODE 2.", "n", "0");
@@ -143,6 +145,11 @@ int main(int argc, char **argv)
     QCommandLineOption miniReplies("mini-replies", "Answer General commands of the Minimized set with Minimized frames.");
     QCommandLineOption silent("silent", "Never answer.");
     QCommandLineOption noise("noise", "Send these bytes before every reply.", "text");
+    QCommandLineOption firmwareFault("firmware-fault", "Answer firmware block B once with ResultCode C (2, 9 or 13).",
+                                     "C@B");
+    QCommandLineOption logRecords("log-records", "Start with this many records in the event log.", "n", "0");
+    QCommandLineOption seedUsers("seed-users", "Start with users 1 to N (one finger, made-up templates).", "n", "0");
+    QCommandLineOption firmwareOut("firmware-out", "Write each firmware image received whole to this file.", "file");
     QCommandLineOption fingerOpt("finger", "Place this finger image (PGM) on the sensor from the start.", "image.pgm");
     QCommandLineOption control("control", "Create this FIFO and read commands from it: 'finger <image.pgm>', 'lift'.",
                                "path");
@@ -158,7 +165,8 @@ int main(int argc, char **argv)
     QCommandLineOption captureTimeouts("capture-timeouts", "Let the next N image captures time out.", "n", "0");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
                           badData, split, concat, miniReplies, silent, noise, fingerOpt, control, captureTimeout,
-                          templateMode, devicePassword, captureImage, captureTime, captureTimeouts})
+                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords, seedUsers,
+                          captureImage, captureTime, captureTimeouts})
         p.addOption(o);
     p.process(app);
 
@@ -183,6 +191,15 @@ int main(int argc, char **argv)
     faults.miniReplies = p.isSet(miniReplies);
     faults.silent = p.isSet(silent);
     faults.noise = p.value(noise).toStdString();
+    if (p.isSet(firmwareFault)) {
+        const QStringList parts = p.value(firmwareFault).split('@');
+        bool okCode = false, okBlock = false;
+        const uint code = parts.value(0).toUInt(&okCode);
+        const uint block = parts.value(1).toUInt(&okBlock);
+        if (parts.size() != 2 || !okCode || !okBlock || (code != 2 && code != 9 && code != 13) || block > 255)
+            return fail("bad firmware fault " + p.value(firmwareFault) + " (want C@B, C one of 2, 9, 13)");
+        faults.firmware = {code, block};
+    }
     const int timeoutMs = p.value(captureTimeout).toInt(&ok);
     if (!ok || timeoutMs <= 0)
         return fail("bad capture time-out " + p.value(captureTimeout));
@@ -208,6 +225,8 @@ int main(int argc, char **argv)
     module.setImages(finger, capture);
     module.biometrics().users().templateMode = p.value(templateMode).toInt();
     module.biometrics().setDevicePassword(p.value(devicePassword).toStdString());
+    module.log().seed(p.value(logRecords).toUInt(), module.clock());
+    vexasim::RecordTransfer::seed(module.biometrics().users(), p.value(seedUsers).toUInt());
     ByteRecorder received(p.value(record));
     ByteRecorder replies(p.value(recordReplies));
 
@@ -232,6 +251,9 @@ int main(int argc, char **argv)
         else
             imageWait.stop();
     };
+    QElapsedTimer inbound;
+    inbound.start();
+    qint64 inboundFree = 0;   // when the line's last received byte has arrived
     // A command waiting for a finger answers "capture time-out" when none
     // comes in time.
     auto *captureTimer = new QTimer(&app);
@@ -256,8 +278,24 @@ int main(int argc, char **argv)
     QObject::connect(port, &simshell::PtyPort::received, [&, port](const QByteArray &bytes) {
         received.write(bytes);
         const int lineBaud = port->baudRate();
-        send(module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
-                            now()));
+        const int images = module.firmware().completed();
+        auto out = module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
+                                  now());
+        if (paced) {
+            // The pseudo-terminal hands over a write at once; on a real line
+            // the last byte of a command arrives ten bit times a byte after
+            // the first, and the module cannot answer before it has it.
+            const qint64 arrived = inbound.nsecsElapsed() / 1000;
+            inboundFree = std::max(inboundFree, arrived) + bytes.size() * 10'000'000LL / std::max(1, module.baud());
+            if (!out.empty())
+                out.front().delay += inboundFree - arrived;
+        }
+        send(std::move(out));
+        if (module.firmware().completed() != images && p.isSet(firmwareOut)) {
+            std::string error;
+            if (!suite::writeFileAtomic(p.value(firmwareOut).toStdString(), module.firmware().image(), &error))
+                std::fprintf(stderr, "vexasim: %s\n", error.c_str());
+        }
     });
     FingerControl fingers(module, send);
     if (p.isSet(fingerOpt)) {

@@ -231,6 +231,22 @@ void Module::generalPacket(const Packet &p)
         default: break;
         }
     }
+    if (auto r = m_options.handle(p, m_bio.users().templateMode)) {
+        answer(*r);
+        return;
+    }
+    if (auto r = m_log.handle(p)) {
+        answer(*r);
+        return;
+    }
+    if (auto r = m_userArea.handle(p, vexa01)) {
+        answer(*r);
+        return;
+    }
+    if (auto r = m_records.handle(p, m_bio.users(), m_bio.master(), m_clock)) {
+        answer(*r);
+        return;
+    }
     switch (p.command) {
     case cmd::Connect:
         answer(reply(cmd::Connect, result::Success,
@@ -278,6 +294,7 @@ void Module::generalPacket(const Packet &p)
                          {bcd(m_clock.year / 100), bcd(m_clock.year % 100), bcd(m_clock.month), bcd(m_clock.day),
                           bcd(m_clock.hour), bcd(m_clock.minute), bcd(m_clock.second), '\0'}));
         break;
+    case cmd::FirmwareBlock: answer(m_firmware.receive(p)); break;
     default:
         if (Biometrics::serves(line(), p.command))
             deliver(m_bio.command(p));

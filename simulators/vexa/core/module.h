@@ -9,6 +9,11 @@
 #include "images.h"
 #include "corvex/commands.h"
 #include "corvex/parser.h"
+#include "firmware.h"
+#include "eventlog.h"
+#include "options.h"
+#include "records.h"
+#include "userarea.h"
 
 #include <cstdint>
 #include <memory>
@@ -45,6 +50,7 @@ struct Faults {
     bool miniReplies = false;         // General commands of the Minimized set get Minimized replies
     bool silent = false;              // never answers
     std::string noise;                // bytes sent before every reply
+    FirmwareFault firmware;           // a forced answer to one firmware block
 };
 
 class Module final : private corvex::ParserListener {
@@ -72,6 +78,10 @@ public:
     // `command` and the bytes 3 and 4 in PARAM1 and PARAM2).
     const std::vector<corvex::Packet> &commands() const { return m_commands; }
     corvex::CivilTime clock() const { return m_clock; }
+    const FirmwareReceiver &firmware() const { return m_firmware; }
+    const Options &options() const { return m_options; }
+    EventLog &log() { return m_log; }
+    const UserArea &userArea() const { return m_userArea; }
 
     // The finger on the sensor (a PGM file's bytes); a command that waited
     // for one is answered now.
@@ -107,6 +117,11 @@ private:
     std::vector<corvex::Packet> m_commands;
     corvex::CivilTime m_clock{2026, 1, 1, 0, 0, 0};
     int m_pendingBaud = 0;
+    FirmwareReceiver m_firmware{m_faults.firmware};
+    Options m_options{m_config.deviceType, m_config.baud};
+    EventLog m_log;
+    UserArea m_userArea;
+    RecordTransfer m_records{line()};
     std::shared_ptr<SensorFinger> m_sensor;
     std::unique_ptr<ImageCapture> m_capture;
     Micros m_now = 0;

@@ -96,6 +96,8 @@ public:
     void handleTimers(Micros now);
 
     const View &view() const { return m_view; }
+    // The module's firmware version word (0 before it is known).
+    std::uint16_t firmwareWord() const { return m_firmware; }
     const Settings &currentSettings() const { return m_settings; }
     const std::vector<std::uint8_t> &image() const { return m_image; }
     // The buffer itself (an opened image file replaces its bytes).

@@ -9,6 +9,12 @@
 #include "corvex/operations/master.h"
 #include "corvex/operations/matching.h"
 #include "corvex/operations/quality.h"
+#include "corvex/operations/firmware.h"
+#include "corvex/operations/clock.h"
+#include "corvex/operations/log.h"
+#include "corvex/operations/options.h"
+#include "corvex/operations/records.h"
+#include "corvex/operations/userdata.h"
 
 namespace corvex {
 
@@ -28,6 +34,12 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     ControlFamily &c = *control;
     families.push_back(std::move(control));
     families.push_back(std::make_unique<CaptureFamily>(q, c));
+    families.push_back(std::make_unique<FirmwareFamily>());
+    families.push_back(std::make_unique<OptionsFamily>());
+    families.push_back(std::make_unique<LogFamily>());
+    families.push_back(std::make_unique<UserDataFamily>());
+    families.push_back(std::make_unique<ClockFamily>());
+    families.push_back(std::make_unique<RecordsFamily>());
     return families;
 }
 

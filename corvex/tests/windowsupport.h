@@ -1,5 +1,6 @@
-// A program folder for the window under test, with its "Corvex.ini" and
-// the module simulator linked as its COM1.
+// What the window tests share: a program folder in a temporary directory
+// with its settings file and COM1 link, the module simulator started on
+// that link and stopped at the end, and lookups of the window's controls.
 #pragma once
 
 #include "process.h"
@@ -7,17 +8,22 @@
 #include "corvex/settings.h"
 #include "suite/fileio.h"
 
+#include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
-namespace corvextest {
-
 using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kConnectWait = 15000;   // the whole speed search is about 5 s
 
 struct Simulator {
     suitetest::Child child;
@@ -52,4 +58,9 @@ private:
     QTemporaryDir m_dir;
 };
 
-} // namespace corvextest
+inline QString label(QWidget &w, const char *name) { return w.findChild<QLabel *>(name)->text(); }
+inline QString status(QWidget &w) { return w.findChild<QLineEdit *>("edtStatus")->text(); }
+inline QPushButton *connectButton(QWidget &w) { return w.findChild<QPushButton *>("btnConnect"); }
+inline QAction *action(QWidget &w, const char *name) { return w.findChild<QAction *>(name); }
+
+} // namespace
