@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "imagedialogs.h"
+
 #include "corvex/operations/master.h"
 #include "corvex/templatefile.h"
 
@@ -252,3 +254,9 @@ QString Dialogs::saveFile(QWidget *parent, const FileRequest &request)
     const QString start = request.defaultName.startsWith('*') ? QString() : request.defaultName;
     return QFileDialog::getSaveFileName(parent, request.title, start, qtFilter(request.filter));
 }
+
+bool Dialogs::waitForFinger(QWidget *parent) { return runWaitingPrompt(parent); }
+
+QString Dialogs::openImage(QWidget *parent) { return runImageFileDialog(parent, false); }
+
+QString Dialogs::saveImage(QWidget *parent) { return runImageFileDialog(parent, true); }

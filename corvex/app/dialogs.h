@@ -59,6 +59,11 @@ public:
     // empty when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &request);
     virtual QString saveFile(QWidget *parent, const FileRequest &request);
+    // The capture prompt "Waiting": true on OK.
+    virtual bool waitForFinger(QWidget *parent);
+    // "&Open Image..." and "Save Image &As..." with the image filter.
+    virtual QString openImage(QWidget *parent);
+    virtual QString saveImage(QWidget *parent);
 };
 
 // "Desc(*.bin)|*.bin|All files|*.*|" as a file dialog's name filter.

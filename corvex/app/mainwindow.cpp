@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "captureactions.h"
+#include "imagecontrol.h"
 #include "dialogs.h"
 #include "firmwarewindow.h"
 #include "iodialog.h"
@@ -52,6 +54,16 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
     m_message = new MessageWindow(this);
     buildMenus();
     setCentralWidget(buildPanel());
+    CaptureControls controls;
+    controls.capture = m_buttons["btnCapture"];
+    controls.continuous = m_continuous;
+    controls.start = m_buttons["btnStart"];
+    controls.success = findChild<QLineEdit *>("edtSuccess");
+    controls.fail = findChild<QLineEdit *>("edtFail");
+    controls.cancel = m_buttons["btnCancel"];
+    controls.openImage = m_later["actOpenImage"];
+    controls.saveImage = m_later["actSaveImage"];
+    m_captureActions = new CaptureActions(this, m_controller, *m_dialogs, controls);
     m_actions->connectButtons(m_buttons);
     connect(m_later["actDevicePassword"], &QAction::triggered, m_actions, &PanelActions::devicePassword);
     connect(m_later["actSystemInformation"], &QAction::triggered, this, [this] {
@@ -211,9 +223,7 @@ QWidget *MainWindow::buildPanel()
 
     auto *frame = new QGroupBox(panel);
     frame->setObjectName("frmImage");
-    m_image = new QLabel(frame);
-    m_image->setObjectName("picImage");
-    m_image->setAlignment(Qt::AlignCenter);
+    m_image = new RawImageControl(frame);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->addWidget(m_image, 0, Qt::AlignCenter);
     frame->setFixedSize(260 + 24, 300 + 24);
@@ -342,25 +352,12 @@ void MainWindow::refresh()
     m_baudRate->setText(text(v.info.baudRate));
     m_protocol->setText(text(v.info.protocol));
     m_status->setText(text(v.status));
-    if (v.imageWidth != m_imageWidth || v.imageHeight != m_imageHeight || m_image->pixmap().isNull())
-        showImage();
     syncFirmware();
-}
-
-void MainWindow::showImage()
-{
-    const View &v = m_controller.session().view();
     m_imageWidth = v.imageWidth;
     m_imageHeight = v.imageHeight;
-    const auto &pixels = m_controller.session().image();
-    if (m_imageWidth <= 0 || m_imageHeight <= 0
-        || pixels.size() < static_cast<std::size_t>(m_imageWidth) * static_cast<std::size_t>(m_imageHeight)) {
-        m_image->clear();
-        return;
-    }
-    QImage img(pixels.data(), m_imageWidth, m_imageHeight, m_imageWidth, QImage::Format_Grayscale8);
-    m_image->setFixedSize(m_imageWidth, m_imageHeight);
-    m_image->setPixmap(QPixmap::fromImage(img.copy()));
+    m_image->setImage(m_controller.session().image(), m_imageWidth, m_imageHeight);
+    if (m_captureActions)
+        m_captureActions->refresh();
 }
 
 void MainWindow::connectClicked()

@@ -22,6 +22,8 @@ class QPushButton;
 class QCheckBox;
 class QDialog;
 class MessageWindow;
+class CaptureActions;
+class RawImageControl;
 class FirmwareWindow;
 class Dialogs;
 class PanelActions;
@@ -44,7 +46,6 @@ private:
     QWidget *buildPanel();
     QPushButton *button(const char *name, const char *caption, QWidget *parent);
     void refresh();
-    void showImage();
     void connectClicked();
     void openSerialDialog();
     void toggleTrace();
@@ -73,7 +74,8 @@ private:
     std::map<QString, QAction *> m_later;   // menu items of operations to come
     std::map<QString, QPushButton *> m_buttons;
     QCheckBox *m_continuous = nullptr;
-    QLabel *m_image = nullptr;
+    RawImageControl *m_image = nullptr;
+    CaptureActions *m_captureActions = nullptr;
     QLabel *m_deviceType = nullptr;
     QLabel *m_firmware = nullptr;
     QLabel *m_userCount = nullptr;

@@ -96,6 +96,13 @@ struct ScriptedDialogs : Dialogs {
     }
     QString openTemplate(QWidget *) override { return next(opens, "open", QString()); }
     QString saveTemplate(QWidget *) override { return next(saves, "save", QString()); }
+    bool waitForFinger(QWidget *) override
+    {
+        unanswered << "Waiting";
+        return false;
+    }
+    QString openImage(QWidget *) override { return next(opens, "Open Image", QString()); }
+    QString saveImage(QWidget *) override { return next(saves, "Save Image", QString()); }
 };
 
 // vexasim on COM1 of a fresh program folder, with a control FIFO.

@@ -285,8 +285,11 @@ void Session::miniPacket(const MiniPacket &packet)
         }
 }
 
-void Session::checksumError(ChecksumError kind, const Packet &, bool)
+void Session::checksumError(ChecksumError kind, const Packet &header, bool)
 {
+    for (auto &f : m_families)
+        if (f->receiveError(*this, header, kind == ChecksumError::Data))
+            return;
     if (m_host.dialogOpen())
         return;
     message(MessageKind::Warning,

@@ -9,6 +9,9 @@
 #include "corvex/models.h"
 #include "suite/fileio.h"
 
+#include <suite/fileio.h>
+#include <suite/pgm.h>
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,9 +157,16 @@ int main(int argc, char **argv)
     QCommandLineOption templateMode("template-mode", "Template mode (system option 3, Vexa01 line): 2 one finger "
                                                      "per user, else two.", "n", "2");
     QCommandLineOption devicePassword("device-password", "The module's master password from the start.", "text");
+    QCommandLineOption captureImage("capture-image", "Finger on the sensor until one is placed or lifted: this binary "
+                                                     "PGM image, cut or padded to the model's image size (default: a "
+                                                     "synthetic finger).", "file.pgm");
+    QCommandLineOption captureTime("capture-time", "Milliseconds from an image capture request to the image.", "ms",
+                                   "300");
+    QCommandLineOption captureTimeouts("capture-timeouts", "Let the next N image captures time out.", "n", "0");
     for (const auto &o : {link, model, baud, firmware, users, pace, record, recordReplies, errCode2, unknown, badHeader,
                           badData, split, concat, miniReplies, silent, noise, fingerOpt, control, captureTimeout,
-                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords, seedUsers})
+                          templateMode, devicePassword, firmwareFault, firmwareOut, logRecords, seedUsers,
+                          captureImage, captureTime, captureTimeouts})
         p.addOption(o);
     p.process(app);
 
@@ -194,7 +205,24 @@ int main(int argc, char **argv)
         return fail("bad capture time-out " + p.value(captureTimeout));
     config.captureTimeout = static_cast<vexasim::Micros>(timeoutMs) * 1000;
 
+    vexasim::CaptureConfig capture;
+    capture.captureTime = p.value(captureTime).toLongLong(&ok) * 1000;
+    if (!ok || capture.captureTime < 0)
+        return fail("bad capture time " + p.value(captureTime));
+    capture.timeout = config.captureTimeout;
+    capture.timeouts = p.value(captureTimeouts).toInt();
+    std::shared_ptr<vexasim::ImageProvider> finger = std::make_shared<vexasim::SyntheticFinger>();
+    if (p.isSet(captureImage)) {
+        std::string why;
+        auto bytes = suite::readFile(p.value(captureImage).toStdString(), &why);
+        auto image = bytes ? suite::parsePgm(*bytes, &why) : std::nullopt;
+        if (!image)
+            return fail(p.value(captureImage) + ": " + QString::fromStdString(why));
+        finger = std::make_shared<vexasim::FixedFinger>(std::move(*image));
+    }
+
     vexasim::Module module(config, faults);
+    module.setImages(finger, capture);
     module.biometrics().users().templateMode = p.value(templateMode).toInt();
     module.biometrics().setDevicePassword(p.value(devicePassword).toStdString());
     module.log().seed(p.value(logRecords).toUInt(), module.clock());
@@ -211,6 +239,18 @@ int main(int argc, char **argv)
         port->write(b);
     }, 0, &app);
     const bool paced = p.isSet(pace);
+    QElapsedTimer clock;
+    clock.start();
+    auto now = [&clock] { return static_cast<vexasim::Micros>(clock.nsecsElapsed() / 1000); };
+    // One single-shot timer for an image capture under way.
+    QTimer imageWait;
+    imageWait.setSingleShot(true);
+    auto armImage = [&] {
+        if (auto due = module.nextDeadline())
+            imageWait.start(static_cast<int>(std::max<vexasim::Micros>(0, (*due - now() + 999) / 1000)));
+        else
+            imageWait.stop();
+    };
     QElapsedTimer inbound;
     inbound.start();
     qint64 inboundFree = 0;   // when the line's last received byte has arrived
@@ -231,21 +271,24 @@ int main(int argc, char **argv)
             timedWait = *wait;
             captureTimer->start(static_cast<int>(module.config().captureTimeout / 1000));
         }
+        armImage();
     };
     QObject::connect(captureTimer, &QTimer::timeout, [&] { send(module.captureTimedOut(timedWait)); });
+    QObject::connect(&imageWait, &QTimer::timeout, [&] { send(module.tick(now())); });
     QObject::connect(port, &simshell::PtyPort::received, [&, port](const QByteArray &bytes) {
         received.write(bytes);
         const int lineBaud = port->baudRate();
         const int images = module.firmware().completed();
-        auto out = module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud);
+        auto out = module.receive(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), lineBaud,
+                                  now());
         if (paced) {
             // The pseudo-terminal hands over a write at once; on a real line
             // the last byte of a command arrives ten bit times a byte after
             // the first, and the module cannot answer before it has it.
-            const qint64 now = inbound.nsecsElapsed() / 1000;
-            inboundFree = std::max(inboundFree, now) + bytes.size() * 10'000'000LL / std::max(1, module.baud());
+            const qint64 arrived = inbound.nsecsElapsed() / 1000;
+            inboundFree = std::max(inboundFree, arrived) + bytes.size() * 10'000'000LL / std::max(1, module.baud());
             if (!out.empty())
-                out.front().delay += inboundFree - now;
+                out.front().delay += inboundFree - arrived;
         }
         send(std::move(out));
         if (module.firmware().completed() != images && p.isSet(firmwareOut)) {

@@ -48,6 +48,27 @@ Module::Module(ModuleConfig config, Faults faults)
             config.firmware),
       m_faults(std::move(faults))
 {
+    CaptureConfig images;
+    images.timeout = m_config.captureTimeout;
+    setImages(std::make_shared<SyntheticFinger>(), images);
+}
+
+void Module::setImages(std::shared_ptr<ImageProvider> provider, CaptureConfig config)
+{
+    const Model *m = findModel(m_config.deviceType);
+    m_sensor = std::make_shared<SensorFinger>(std::move(provider));
+    m_capture = std::make_unique<ImageCapture>(m ? m->imageWidth : 248, m ? m->imageHeight : 292, m_sensor, config);
+}
+
+std::optional<Micros> Module::nextDeadline() const { return m_capture->deadline(); }
+
+std::vector<Emission> Module::tick(Micros now)
+{
+    m_out.clear();
+    m_now = now;
+    if (auto r = m_capture->tick(now))
+        answer(*r);
+    return std::move(m_out);
 }
 
 void Module::deliver(const std::vector<BioReply> &replies)
@@ -64,6 +85,9 @@ std::vector<Emission> Module::placeFinger(std::string_view pgm, std::string *err
 {
     m_out.clear();
     deliver(m_bio.place(pgm, error));
+    if (m_bio.fingerPlaced())
+        if (auto image = suite::parsePgm(pgm))
+            m_sensor->place(std::move(*image));
     return std::move(m_out);
 }
 
@@ -87,9 +111,10 @@ Line Module::line() const
     return m && m->vexa01() ? Line::Vexa01 : Line::Vexa10;
 }
 
-std::vector<Emission> Module::receive(std::string_view bytes, int lineBaud)
+std::vector<Emission> Module::receive(std::string_view bytes, int lineBaud, Micros now)
 {
     m_out.clear();
+    m_now = now;
     if (lineBaud != m_config.baud) {
         // Framing errors: nothing of it makes sense to the module.
         m_parser.reset();
@@ -235,8 +260,21 @@ void Module::generalPacket(const Packet &p)
         break;
     case cmd::GetFirmwareVersion: answer(reply(cmd::GetFirmwareVersion, result::Success, m_config.firmware)); break;
     case cmd::GetDeviceInfo: answer(reply(cmd::GetDeviceInfo, result::Success, m_config.deviceType)); break;
-    case cmd::Cancel: deliver(m_bio.cancel(false)); break;
-    case cmd::Status: answer(reply(cmd::Status, result::Success, m_bio.waiting() ? 1 : 0)); break;
+    case cmd::Cancel:
+        if (auto r = m_capture->cancel()) {
+            answer(*r);
+            answer(reply(cmd::Cancel, result::Success));
+        } else {
+            deliver(m_bio.cancel(false));
+        }
+        break;
+    case cmd::ReadImageBlock:
+        if (auto r = m_capture->request(p.param2, m_now))
+            answer(*r);
+        break;
+    case cmd::Status:
+        answer(reply(cmd::Status, result::Success, m_bio.waiting() || m_capture->waiting() ? 1 : 0));
+        break;
     case cmd::SetTime:
         if (!vexa01) {
             unknown();

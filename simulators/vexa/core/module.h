@@ -6,6 +6,7 @@
 #pragma once
 
 #include "biometrics.h"
+#include "images.h"
 #include "corvex/commands.h"
 #include "corvex/parser.h"
 #include "firmware.h"
@@ -15,6 +16,7 @@
 #include "userarea.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,8 +24,6 @@
 #include <vector>
 
 namespace vexasim {
-
-using Micros = std::int64_t;
 
 struct Emission {
     Micros delay = 0;   // after the previous emission
@@ -60,7 +60,17 @@ public:
     // Bytes that reached the module while the far end ran the line at
     // `lineBaud` (0: a speed that is none of the standard ones). Bytes sent
     // at another speed than the module's arrive garbled and are lost.
-    std::vector<Emission> receive(std::string_view bytes, int lineBaud);
+    // `now` is the simulator's clock (for what the module waits for).
+    std::vector<Emission> receive(std::string_view bytes, int lineBaud, Micros now = 0);
+    // What the module waits for (a finger on the sensor): when to tick next,
+    // and what goes out when that time has come.
+    std::optional<Micros> nextDeadline() const;
+    std::vector<Emission> tick(Micros now);
+
+    // The finger the sensor sees and the capture's timing (by default a
+    // synthetic finger, always present).
+    void setImages(std::shared_ptr<ImageProvider> provider, CaptureConfig config);
+    const ImageCapture &capture() const { return *m_capture; }
 
     int baud() const { return m_config.baud; }
     const ModuleConfig &config() const { return m_config; }
@@ -76,7 +86,11 @@ public:
     // The finger on the sensor (a PGM file's bytes); a command that waited
     // for one is answered now.
     std::vector<Emission> placeFinger(std::string_view pgm, std::string *error);
-    void liftFinger() { m_bio.lift(); }
+    void liftFinger()
+    {
+        m_bio.lift();
+        m_sensor->lift();
+    }
     // The number of the capture waiting for a finger, for captureTimedOut()
     // once config().captureTimeout has passed.
     std::optional<std::uint64_t> captureWait() const;
@@ -108,6 +122,9 @@ private:
     EventLog m_log;
     UserArea m_userArea;
     RecordTransfer m_records{line()};
+    std::shared_ptr<SensorFinger> m_sensor;
+    std::unique_ptr<ImageCapture> m_capture;
+    Micros m_now = 0;
 };
 
 } // namespace vexasim

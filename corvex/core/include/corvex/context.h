@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace corvex {
 
@@ -77,6 +78,8 @@ public:
     virtual void message(MessageKind kind, const std::string &text) = 0;
     virtual void status(const std::string &text) = 0;
     virtual Information &information() = 0;
+    // The image buffer: width x height bytes of the model, top row first.
+    virtual std::vector<std::uint8_t> &image() = 0;
     virtual void ask(const Prompt &prompt) = 0;
 
     // The serial link and the settings file.
@@ -110,6 +113,10 @@ public:
     // A reply with ERR CODE 2 to one of the family's commands: true when the
     // family deals with it (else "Checksum error occurred!!!").
     virtual bool commandRejected(Context &, const Packet &) { return false; }
+    // A reply was lost to a header or data checksum error (`header` as
+    // received; its fields are sound when only the data sum was wrong): true
+    // when the family deals with it (else the warning box).
+    virtual bool receiveError(Context &, const Packet & /*header*/, bool /*dataOnly*/) { return false; }
     virtual void timer(Context &, TimerId) {}
     // The link went down (disconnect, port change).
     virtual void linkClosed(Context &) {}

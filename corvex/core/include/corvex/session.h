@@ -100,6 +100,8 @@ public:
     std::uint16_t firmwareWord() const { return m_firmware; }
     const Settings &currentSettings() const { return m_settings; }
     const std::vector<std::uint8_t> &image() const { return m_image; }
+    // The buffer itself (an opened image file replaces its bytes).
+    std::vector<std::uint8_t> &image() override { return m_image; }
     int connectStep() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "corvex/operations/families.h"
 
+#include "corvex/operations/capture.h"
 #include "corvex/operations/change.h"
 #include "corvex/operations/connection.h"
 #include "corvex/operations/control.h"
@@ -29,7 +30,10 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<EnrolmentFamily>(q));
     families.push_back(std::make_unique<ChangeFamily>(q));
     families.push_back(std::make_unique<DeletionFamily>());
-    families.push_back(std::make_unique<ControlFamily>());
+    auto control = std::make_unique<ControlFamily>();
+    ControlFamily &c = *control;
+    families.push_back(std::move(control));
+    families.push_back(std::make_unique<CaptureFamily>(q, c));
     families.push_back(std::make_unique<FirmwareFamily>());
     families.push_back(std::make_unique<OptionsFamily>());
     families.push_back(std::make_unique<LogFamily>());
