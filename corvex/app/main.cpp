@@ -3,14 +3,11 @@
 // program's folder.
 #include "mainwindow.h"
 
-#include "suite/qt/translations.h"
-
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    suite::installTranslations(app);
     QApplication::setApplicationName("Corvex");
     MainWindow window(QCoreApplication::applicationDirPath());
     window.show();
