@@ -89,6 +89,13 @@ QPushButton *button(const QString &name, const QString &caption)
     return b;
 }
 
+QWidget *page(const QString &name)
+{
+    auto *w = new QWidget;
+    w->setObjectName(name);
+    return w;
+}
+
 QGroupBox *group(const QString &name, const QString &title)
 {
     auto *g = new QGroupBox(title);

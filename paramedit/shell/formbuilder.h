@@ -18,6 +18,9 @@ class QWidget;
 
 namespace form {
 
+// A tab page, named.
+QWidget *page(const QString &name);
+
 QComboBox *combo(const QString &name, const QStringList &items, int index = 0);
 QSpinBox *spin(const QString &name, int min, int max, int value);
 QCheckBox *check(const QString &name, const QString &caption, bool checked = false);

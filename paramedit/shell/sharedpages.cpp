@@ -29,6 +29,18 @@ QGridLayout *gridOf(QGroupBox *group)
     return static_cast<QGridLayout *>(group->layout());
 }
 
+QGroupBox *serialPanel(const QStringList &baudRates, int baudIndex)
+{
+    auto *serial = form::group(n(kSerialPanel), "Interface Serial RS-232");
+    auto *sg = new QGridLayout(serial);
+    QStringList ports;
+    for (int k = 1; k <= 12; ++k)
+        ports << QString("Com%1").arg(k);
+    form::row(sg, 0, "Porta serial:", form::combo(n(kSerialPort), ports));
+    form::row(sg, 1, "Baud-rate, tamanho, paridade e stop bit:", form::combo(n(kBaud), baudRates, baudIndex));
+    return serial;
+}
+
 QGroupBox *ethernetPanel(const EthernetDefaults &d)
 {
     auto *ethernet = form::group(n(kEthernetPanel), "Interface Ethernet TCP/IP");
@@ -72,6 +84,15 @@ QWidget *memoryGroups()
     form::row(lg, 4, QString::fromUtf8("Total de mensagens programáveis:"), form::numberEdit(n(kTotalMessages), "100", 3));
     layout->addWidget(allocation);
     return w;
+}
+
+QComboBox *downloadDays()
+{
+    auto u = [](const char *utf8) { return QString::fromUtf8(utf8); };
+    return form::combo(n(kDownloadDays),
+                       {"Domingo", "Segunda-feira", u("Terça-feira"), "Quarta-feira", "Quinta-feira", "Sexta-feira",
+                        u("Sábado"), u("Segunda à sexta"), u("Segunda à sábado"), u("Segunda à domingo")},
+                       7);
 }
 
 QLineEdit *messageLine(const QString &name)

@@ -30,4 +30,12 @@ std::optional<std::string> normaliseIp(std::string_view text)
     return out;
 }
 
+std::string addressField(std::string_view text, std::string_view caption, std::string &error)
+{
+    auto n = normaliseIp(text);
+    if (!n && error.empty())
+        error = "O endereço do campo \"" + std::string(caption) + "\" não é válido: \"" + std::string(text) + "\".";
+    return n.value_or("");
+}
+
 } // namespace paramedit

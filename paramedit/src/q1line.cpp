@@ -151,12 +151,8 @@ Built buildLine(const Controls &c)
     f.push_back(num(c.number(kPc)));
     f.push_back(num(model + 1));
     if (isEthernet(model)) {
-        auto ip = [&](std::string_view control, const char *caption) -> std::string {
-            auto n = normaliseIp(c.text(control));
-            if (!n && out.error.empty())
-                out.error = std::string("O endereço do campo \"") + caption + "\" não é válido: \"" + c.text(control)
-                            + "\".";
-            return n.value_or("");
+        auto ip = [&](std::string_view control, std::string_view caption) {
+            return addressField(c.text(control), caption, out.error);
         };
         f.push_back(ip(kCollectorIp, "Endereço IP do Coletor:"));
         f.push_back(num(c.number(kCollectorPort)));

@@ -41,12 +41,8 @@ Built buildLine(const Controls &c)
         for (int i = 0; i < 4; ++i)
             field("0");
     } else {
-        auto ip = [&](std::string_view control, const char *caption) -> std::string {
-            auto n = normaliseIp(c.text(control));
-            if (!n && out.error.empty())
-                out.error = std::string("O endereço do campo \"") + caption + "\" não é válido: \"" + c.text(control)
-                            + "\".";
-            return n.value_or("");
+        auto ip = [&](std::string_view control, std::string_view caption) {
+            return addressField(c.text(control), caption, out.error);
         };
         field(ip(kCollectorIp, "Endereço IP do Coletor:"));
         field(std::to_string(c.number(kCollectorPort)));

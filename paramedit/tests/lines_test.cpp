@@ -197,6 +197,27 @@ TEST(QIILine, AnAddressWithAnEmptyOctetIsNotBuilt)
     EXPECT_EQ(built2(c), "1;99;21;10.1.2.3;2051;0.0.0.0;255.255.255.0;192.168.0.119;2050;0;");
 }
 
+// Both lines report the first address that is not valid, by its caption and
+// as it was typed; a later one does not replace it.
+TEST(BothLines, TheFirstInvalidAddressIsNamedAsTyped)
+{
+    Controls c2 = q2::defaults();
+    Controls c1 = q1::defaults();
+    c1.set(q1::kModel, 13);   // an Ethernet model
+    for (Controls *c : {&c2, &c1}) {
+        c->setText(q2::kGateway, "10.0.x.1");
+        c->setText(q2::kPcIp, "1.2.3");
+    }
+    const std::string expected = "O endereço do campo \"Endereço IP do Gateway:\" não é válido: \"10.0.x.1\".";
+    EXPECT_EQ(q2::buildLine(c2).error, expected);
+    EXPECT_EQ(q1::buildLine(c1).error, expected);
+
+    std::string error = "earlier";
+    EXPECT_EQ(addressField("1.2.3", "Máscara de sub-rede:", error), "");
+    EXPECT_EQ(error, "earlier");
+    EXPECT_EQ(addressField(" 1.02.3.4", "Máscara de sub-rede:", error), "1.2.3.4");
+}
+
 TEST(IniCopy, HoldsTheSixtyFiveKeysInOrderFilledByPosition)
 {
     suite::IniDocument doc;

@@ -11,6 +11,8 @@
 #include "suite/fileio.h"
 #include "suite/text.h"
 
+#include "screenshot.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -38,14 +40,6 @@ public:
     int start(const std::string &) override { return 33; }
     int startFollowed(const std::string &, Ended) override { return 33; }
 };
-
-bool save(QWidget &w, const QString &path)
-{
-    QApplication::processEvents();
-    bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
 
 } // namespace
 
@@ -88,11 +82,11 @@ int main(int argc, char **argv)
              "OK: Todos os dados disponíveis na memória do coletor foram coletados. 20 registros em "
              "\"/home/operador/Quorix2/Coletas/1312260009011m.txt\".\n"},
             "/home/operador/Quorix2")));
-    bool ok = save(window, out + "/main-window.png");
+    bool ok = suitetest::saveScreenshot(window, out + "/main-window.png");
 
     SettingsWindow *settings = window.settingsWindow();
     settings->show();
-    ok = save(*settings, out + "/settings-window.png") && ok;
+    ok = suitetest::saveScreenshot(*settings, out + "/settings-window.png") && ok;
     settings->hide();
 
     TableEditor *cards = window.editor(EditorKind::Cards);
@@ -107,7 +101,7 @@ int main(int argc, char **argv)
     cards->findChild<QPlainTextEdit *>("Memo1")->setPlainText(lines.join('\n'));
     cards->findChild<QSpinBox *>("spnedtQtregistros")->setValue(40);
     cards->findChild<QCheckBox *>("chkbxBatidaviateclado")->setChecked(true);
-    ok = save(*cards, out + "/card-editor.png") && ok;
+    ok = suitetest::saveScreenshot(*cards, out + "/card-editor.png") && ok;
     cards->hide();
 
     // Qt's own dialogs in Portuguese: the save dialog of "Receber parâmetros
@@ -118,13 +112,13 @@ int main(int argc, char **argv)
     save.selectFile("tabcar1.txt");
     save.resize(640, 400);
     save.show();
-    ok = ::save(save, out + "/file-dialog.png") && ok;
+    ok = suitetest::saveScreenshot(save, out + "/file-dialog.png") && ok;
     save.hide();
     QMessageBox replace(QMessageBox::Warning, "Salvar arquivo",
                         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
                             .arg("Config1.ini"),
                         QMessageBox::Yes | QMessageBox::No, &window);
     replace.show();
-    ok = ::save(replace, out + "/replace-question.png") && ok;
+    ok = suitetest::saveScreenshot(replace, out + "/replace-question.png") && ok;
     return ok ? 0 : 1;
 }

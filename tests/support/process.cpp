@@ -137,6 +137,25 @@ std::string readAll(const std::string &path)
     return ss.str();
 }
 
+std::vector<std::string> commandLineOf(long pid)
+{
+    // Each argument, an empty one too, ends with a NUL.
+    const std::string all = readAll("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == '\0') {
+            args.push_back(all.substr(start, i - start));
+            start = i + 1;
+        }
+    return args;
+}
+
+bool exists(long pid)
+{
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
 void removeTree(const std::string &path)
 {
     std::error_code ec;

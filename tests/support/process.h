@@ -34,4 +34,9 @@ std::string makeProgramFolder(const std::string &binDir, const std::vector<std::
 std::string readAll(const std::string &path);
 void removeTree(const std::string &path);
 
+// A process started by someone else (a launcher under test): the arguments
+// it was started with, empty once it has ended; and whether it still exists.
+std::vector<std::string> commandLineOf(long pid);
+bool exists(long pid);
+
 } // namespace suitetest

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -36,20 +34,6 @@ std::optional<std::string> run(const std::vector<std::string> &argv, const std::
     auto status = suitetest::waitExit(c, 1s);
     if (!status || *status != 0)
         return std::nullopt;
-    return out;
-}
-
-std::vector<std::string> commandLineOf(long pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < all.size(); ++i)
-        if (all[i] == '\0') {
-            out.push_back(all.substr(start, i - start));
-            start = i + 1;
-        }
     return out;
 }
 
@@ -88,7 +72,7 @@ TEST(Quorix2BioGlean, StartsThisProgramWithTheDigitaisFolder)
         auto pid = run({xdotool, "getwindowpid", capture->substr(0, capture->find('\n'))}, env, 20s);
         ASSERT_TRUE(pid);
         started = std::stol(*pid);
-        EXPECT_EQ(commandLineOf(started), (std::vector<std::string>{folder + "/vantabiocapture", folder + "/Digitais"}));
+        EXPECT_EQ(suitetest::commandLineOf(started), (std::vector<std::string>{folder + "/vantabiocapture", folder + "/Digitais"}));
     } else {
         ADD_FAILURE() << "Quorix2's window did not appear";
     }

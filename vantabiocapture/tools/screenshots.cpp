@@ -6,6 +6,7 @@
 #include "imagepanel.h"
 #include "mainwindow.h"
 
+#include "screenshot.h"
 #include "suite/files.h"
 
 #include <QApplication>
@@ -50,9 +51,5 @@ int main(int argc, char **argv)
             window.panel()->showImage(packed.constBits(), packed.width(), packed.height());
         }
     }
-    QApplication::processEvents();
-    const QString path = out + "/main-window.png";
-    bool ok = window.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok ? 0 : 1;
+    return suitetest::saveScreenshot(window, out + "/main-window.png") ? 0 : 1;
 }

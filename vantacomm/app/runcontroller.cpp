@@ -19,9 +19,7 @@ RunController::RunController(const QStringList &arguments, const QString &progra
         return vantacomm::CommandLine(std::move(args));
     }())
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &RunController::onTimer);
+    m_timer.onExpired = [this] { onTimer(); };
 }
 
 RunController::~RunController()
@@ -31,7 +29,7 @@ RunController::~RunController()
 
 void RunController::begin()
 {
-    m_clock.start();
+    m_timer.start();
     SessionHost &host = *this;
     m_session = std::make_unique<Session>(m_cmd, m_folder.toStdString(), host, m_files, now());
     rearm();
@@ -39,32 +37,20 @@ void RunController::begin()
 
 Micros RunController::now() const
 {
-    return m_clock.nsecsElapsed() / 1000;
+    return m_timer.now();
 }
 
 void RunController::rearm()
 {
     if (!m_session || m_finished)
         return;
-    auto deadline = m_session->nextDeadline();
-    if (!deadline) {
-        m_timer.stop();
-        m_armedFor.reset();
-        return;
-    }
     // Most events leave the earliest deadline where it was (the elapsed-time
-    // tick): the timer already waits for it.
-    if (m_timer.isActive() && m_armedFor == deadline)
-        return;
-    m_armedFor = deadline;
-    Micros wait = *deadline - now();
-    int ms = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
-    m_timer.start(ms);
+    // tick): the timer then goes on waiting for it.
+    m_timer.arm(m_session->nextDeadline());
 }
 
 void RunController::onTimer()
 {
-    m_armedFor.reset();
     m_session->handleTimers(now());
     rearm();
 }

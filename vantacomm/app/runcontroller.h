@@ -3,13 +3,12 @@
 // Needs only Qt Core, Network and SerialPort, so it also runs headless.
 #pragma once
 
+#include "deadlinetimer.h"
 #include "suite/files.h"
 #include "vantacomm/session.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -60,9 +59,7 @@ private:
 
     QString m_folder;
     suite::DiskFiles m_files{suite::DiskFiles::Wording::Portuguese};
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    std::optional<vantacomm::Micros> m_armedFor;   // the deadline m_timer waits for
+    DeadlineTimer m_timer;
     SerialLink *m_serial = nullptr;
     TcpLink *m_tcp = nullptr;
     QString m_serialDevice;

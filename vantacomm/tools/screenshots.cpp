@@ -9,6 +9,8 @@
 
 #include "suite/qt/translations.h"
 
+#include "screenshot.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -25,14 +27,6 @@ class NoPrompter final : public Prompter {
 public:
     bool askYesNo(QWidget *, const vantacomm::Question &) override { return true; }
 };
-
-bool save(QWidget &w, const QString &path)
-{
-    QApplication::processEvents();
-    bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
 
 } // namespace
 
@@ -74,14 +68,14 @@ int main(int argc, char **argv)
 
     int failures = 0;
     QTimer::singleShot(1500, [&] {
-        failures += !save(window, out + "/run-window.png");
+        failures += !suitetest::saveScreenshot(window, out + "/run-window.png");
         window.monitor()->resize(600, 200);
-        failures += !save(*window.monitor(), out + "/monitor.png");
+        failures += !suitetest::saveScreenshot(*window.monitor(), out + "/monitor.png");
         window.monitor()->hide();
         failing.begin();
         errorWindow.show();
         QTimer::singleShot(1000, [&] {
-            failures += !save(errorWindow, out + "/run-window-error.png");
+            failures += !suitetest::saveScreenshot(errorWindow, out + "/run-window-error.png");
             app.quit();
         });
     });

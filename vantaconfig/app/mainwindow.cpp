@@ -20,6 +20,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+using form::page;
 using namespace paramedit::q1;
 
 namespace {
@@ -37,13 +38,6 @@ QString n(std::string_view name)
 QString c(std::string_view base, char family, int channel, std::string_view suffix = {})
 {
     return QString::fromStdString(control(base, family, channel, suffix));
-}
-
-QWidget *page(const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    return w;
 }
 
 RadioGroup *radio(const QString &name, const QString &title, const QStringList &items, int index = 0, int columns = 1)
@@ -209,14 +203,7 @@ QWidget *linkPage()
 {
     auto *p = page("tbsInterface");
     auto *layout = new QVBoxLayout(p);
-    auto *serial = form::group(n(kSerialPanel), "Interface Serial RS-232");
-    auto *sg = new QGridLayout(serial);
-    QStringList ports;
-    for (int k = 1; k <= 12; ++k)
-        ports << QString("Com%1").arg(k);
-    form::row(sg, 0, "Porta serial:", form::combo(n(kSerialPort), ports));
-    form::row(sg, 1, "Baud-rate, tamanho, paridade e stop bit:", form::combo(n(kBaud), kBioRates, 2));
-    layout->addWidget(serial);
+    layout->addWidget(pages::serialPanel(kBioRates, 2));
     layout->addWidget(pages::ethernetPanel({"192.168.0.1", "192.168.0.99", 1024}));
     layout->addStretch();
     return p;
@@ -253,11 +240,7 @@ QWidget *schedulePage()
     auto *dg = new QGridLayout(download);
     dg->addWidget(form::check(n(kDownloadEnabled), "Habilitada"), 0, 0);
     form::row(dg, 1, "Dia(s):",
-              form::combo(n(kDownloadDays),
-                          {"Domingo", "Segunda-feira", u("Terça-feira"), "Quarta-feira", "Quinta-feira",
-                           "Sexta-feira", u("Sábado"), u("Segunda à sexta"), u("Segunda à sábado"),
-                           u("Segunda à domingo")},
-                          7));
+              pages::downloadDays());
     form::row(dg, 1, "Hora:", form::timeEdit(n(kDownloadTime), "00:00"), 2);
     layout->addWidget(download);
     layout->addStretch();

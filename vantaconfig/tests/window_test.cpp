@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "process.h"
 #include "radiogroup.h"
+#include "windowcontrols.h"
 
 #include "vantacomm/paramfile.h"
 
@@ -28,39 +29,16 @@
 
 using namespace std::chrono_literals;
 
+using controls::child;
+using controls::choose;
+using controls::pick;
+using controls::type;
+
 namespace {
 
 std::string readAll(const QString &path)
 {
     return suite::readFile(path.toStdString()).value_or("<missing>");
-}
-
-template <typename T>
-T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
-
-void pick(QWidget &w, const char *group, int index)
-{
-    child<RadioGroup>(w, group)->button(index)->click();
-}
-
-void choose(QWidget &w, const char *combo, int index)
-{
-    child<QComboBox>(w, combo)->setCurrentIndex(index);
-}
-
-void type(QWidget &w, const char *edit, const QString &text)
-{
-    auto *e = child<QLineEdit>(w, edit);
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Delete);
-    e->setCursorPosition(0);
-    QTest::keyClicks(e, text);
 }
 
 using Steps = std::function<void(QWidget &)>;

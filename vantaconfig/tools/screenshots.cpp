@@ -1,11 +1,13 @@
 // Pictures of the Vantaconfig window for the documentation, the channel tab
 // of each model family: vantaconfig_screenshots <output folder>. Run it
 // under a real (or virtual) display.
-#include "editordialogs.h"
+#include "fakeeditordialogs.h"
 #include "mainwindow.h"
 #include "radiogroup.h"
 
 #include "suite/files.h"
+
+#include "screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,25 +17,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-class NoDialogs final : public EditorDialogs {
-public:
-    void message(QWidget *, paramedit::Icon, const QString &) override {}
-    QString openFile(QWidget *, const FileRequest &) override { return {}; }
-    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
-};
-
-bool save(QWidget &w, const QString &path)
-{
-    QApplication::processEvents();
-    bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -45,13 +28,13 @@ int main(int argc, char **argv)
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QTemporaryDir dir;
     suite::DiskFiles files;
-    NoDialogs dialogs;
+    FakeEditorDialogs dialogs;   // no dialog is answered
     MainWindow w(dir.path(), files, dialogs);
     w.show();
     w.startUp({"3", dir.filePath("tabpar3.txt"), "/i"});
     auto *tabs = w.findChild<QTabWidget *>("pgcParametros");
     auto *model = w.findChild<QComboBox *>("cmbModelo");
-    bool ok = save(w, out + "/identity.png");
+    bool ok = suitetest::saveScreenshot(w, out + "/identity.png");
     tabs->setCurrentIndex(2);
     struct Shot {
         int model;
@@ -67,9 +50,9 @@ int main(int argc, char **argv)
             w.findChild<RadioGroup *>("rgTipoLeitorL1")->button(2)->click();
             w.findChild<RadioGroup *>("rgSentidoL1")->button(2)->click();
         }
-        ok &= save(w, out + "/channels-" + s.name + ".png");
+        ok &= suitetest::saveScreenshot(w, out + "/channels-" + s.name + ".png");
     }
     tabs->setCurrentIndex(3);
-    ok &= save(w, out + "/memory.png");
+    ok &= suitetest::saveScreenshot(w, out + "/memory.png");
     return ok ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+using form::page;
 using namespace paramedit::q2;
 
 namespace {
@@ -52,13 +53,6 @@ QPushButton *sendButton(std::string_view name, const QString &caption)
     return b;
 }
 
-QWidget *page(const QString &name)
-{
-    auto *w = new QWidget;
-    w->setObjectName(name);
-    return w;
-}
-
 QWidget *identityPage()
 {
     auto *p = page("tbsIdentidade");
@@ -80,15 +74,9 @@ QWidget *linkPage()
     auto *p = page("tbsInterface");
     auto *layout = new QVBoxLayout(p);
 
-    auto *serial = form::group(n(kSerialPanel), "Interface Serial RS-232");
-    auto *sg = new QGridLayout(serial);
-    QStringList ports;
-    for (int k = 1; k <= 12; ++k)
-        ports << QString("Com%1").arg(k);
-    form::row(sg, 0, "Porta serial:", form::combo(n(kSerialPort), ports));
-    form::row(sg, 1, "Baud-rate, tamanho, paridade e stop bit:",
-              form::combo(n(kBaud), {"9600, 8, N, 1", "19200, 8, N, 1", "38400, 8, N, 1", "57600, 8, N, 1",
-                                     "115200, 8, N, 1"}));
+    auto *serial = pages::serialPanel({"9600, 8, N, 1", "19200, 8, N, 1", "38400, 8, N, 1", "57600, 8, N, 1",
+                                       "115200, 8, N, 1"});
+    auto *sg = pages::gridOf(serial);
     auto *sb = new QHBoxLayout;
     sb->addWidget(sendButton("btnAbrir", "Abrir"));
     sb->addWidget(sendButton("btnFecharPorta", "Fechar"));
@@ -285,11 +273,7 @@ QWidget *schedulePage()
     auto *dg = new QGridLayout(download);
     dg->addWidget(form::check(n(kDownloadEnabled), "Habilitada"), 0, 0);
     form::row(dg, 1, "Dia(s):",
-              form::combo(n(kDownloadDays),
-                          {"Domingo", "Segunda-feira", u("Terça-feira"), "Quarta-feira", "Quinta-feira",
-                           "Sexta-feira", u("Sábado"), u("Segunda à sexta"), u("Segunda à sábado"),
-                           u("Segunda à domingo")},
-                          7));
+              pages::downloadDays());
     form::row(dg, 2, "Hora:", form::numberEdit(n(kDownloadHour), "00", 2));
     form::row(dg, 2, ":", form::numberEdit(n(kDownloadMinute), "00", 2), 2);
     layout->addWidget(download);

@@ -64,14 +64,11 @@ OnlineLink::OnlineLink(EditorWindow &window, EditorDialogs &dialogs, const QStri
     , m_menuDisconnect(named<QAction>(window, "mniDesconectar"))
     , m_serial(new SerialLink(this))
 {
-    m_clock.start();
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_armedFor.reset();
+    m_timer.start();
+    m_timer.onExpired = [this] {
         m_exchange.handleTimers(now());
         rearm();
-    });
+    };
     m_progress->onClose = [this] { m_exchange.closeProgress(); };
     m_serial->onBytes = [this](std::string_view bytes) {
         m_exchange.received(now(), bytes);
@@ -126,22 +123,12 @@ void OnlineLink::closeLinks()
 
 Micros OnlineLink::now() const
 {
-    return m_clock.nsecsElapsed() / 1000;
+    return m_timer.now();
 }
 
 void OnlineLink::rearm()
 {
-    auto deadline = m_exchange.nextDeadline();
-    if (!deadline) {
-        m_timer.stop();
-        m_armedFor.reset();
-        return;
-    }
-    if (m_timer.isActive() && m_armedFor == deadline)
-        return;
-    m_armedFor = deadline;
-    Micros wait = *deadline - now();
-    m_timer.start(wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000));
+    m_timer.arm(m_exchange.nextDeadline());
 }
 
 Link OnlineLink::currentLink() const

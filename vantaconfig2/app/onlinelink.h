@@ -4,12 +4,11 @@
 // window and the information log.
 #pragma once
 
+#include "deadlinetimer.h"
 #include "vantaconfig2/exchange.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <optional>
 
@@ -68,7 +67,5 @@ private:
     SerialLink *m_serial;
     TcpLink *m_tcp = nullptr;
     QString m_address;   // of the connection made or being made
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    std::optional<vantaconfig2::Micros> m_armedFor;
+    DeadlineTimer m_timer;
 };

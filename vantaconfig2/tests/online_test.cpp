@@ -7,6 +7,7 @@
 #include "onlinelink.h"
 #include "process.h"
 #include "radiogroup.h"
+#include "windowcontrols.h"
 
 #include "suite/files.h"
 
@@ -61,14 +62,7 @@ struct Simulator {
     std::string table, port, pty;
 };
 
-template <typename T>
-T *child(QWidget &w, const char *name)
-{
-    T *c = w.findChild<T *>(name);
-    if (!c)
-        qFatal("no control %s", name);
-    return c;
-}
+using controls::child;
 
 QString log(QWidget &w)
 {

@@ -1,9 +1,8 @@
 // Quorix2 with its real launcher: "dos Coletores..." starts the editor of the
 // collector's model, from the program's folder, on the collector's file.
-#include "dialogs.h"
 #include "launcher.h"
 #include "mainwindow.h"
-#include "process.h"
+#include "quorix2harness.h"
 
 #include "paramedit/q1form.h"
 #include "paramedit/q1line.h"
@@ -19,41 +18,8 @@
 
 #include <csignal>
 
-namespace {
-
-class QuietDialogs final : public Dialogs {
-public:
-    void message(QWidget *, quorix2::Icon, const QString &text) override { shown << text; }
-    bool ask(QWidget *, quorix2::Icon, const QString &text) override
-    {
-        shown << text;
-        return false;
-    }
-    QString openFile(QWidget *, const FileRequest &) override { return {}; }
-    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    QStringList shown;
-};
-
-// The arguments a running process was started with.
-QStringList commandLine(qint64 pid)
-{
-    QFile f(QString("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray &a : f.readAll().split('\0'))
-        if (!a.isEmpty())
-            out << QString::fromLocal8Bit(a);
-    return out;
-}
-
-bool alive(qint64 pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
-}
-
-} // namespace
+using suitetest::arguments;
+using suitetest::exists;
 
 class EndToEndTest : public QObject {
     Q_OBJECT
@@ -92,7 +58,7 @@ private slots:
         QVERIFY(suite::writeFileAtomic(folder + "/Config" + n + ".ini", quorix2::serializeSettings(s)));
 
         suite::DiskFiles files;
-        QuietDialogs dialogs;
+        suitetest::QuietDialogs dialogs;
         ProcessLauncher launcher(QString::fromStdString(folder));
         qint64 pid = 0;
         {
@@ -106,7 +72,7 @@ private slots:
         }
         QVERIFY(pid > 0);
         // The editor of the model, with the collector and its file.
-        QStringList args = commandLine(pid);
+        QStringList args = arguments(pid);
         QVERIFY2(args.size() == 3, qPrintable(args.join(" ")));
         QCOMPARE(QFileInfo(args[0]).fileName(), program);
         QCOMPARE(QFileInfo(args[0]).path(), QString::fromStdString(folder));
@@ -115,12 +81,12 @@ private slots:
         // Its start-up read the file and made the functions file beside it;
         // its window stays open until it is closed.
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(tables + QString("/tabfun%1.ini").arg(collector)), 30000);
-        QVERIFY(alive(pid) && !commandLine(pid).isEmpty());
+        QVERIFY(exists(pid) && !arguments(pid).isEmpty());
         QCOMPARE(QString::fromStdString(suitetest::readAll(parameters.toStdString())),
                  QString::fromStdString(line + "\r\n"));
 
         ::kill(static_cast<pid_t>(pid), SIGTERM);
-        QTRY_VERIFY_WITH_TIMEOUT(!alive(pid) || commandLine(pid).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!exists(pid) || arguments(pid).isEmpty(), 10000);
         suitetest::removeTree(folder);
     }
 };

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "process.h"
 #include "radiogroup.h"
+#include "windowcontrols.h"
 
 #include "suite/fileio.h"
 #include "suite/files.h"
@@ -37,6 +38,10 @@ const std::string kDefaultLine = "1;99;21;192.168.0.230;2051;0.0.0.0;255.255.255
 
 } // namespace
 
+using controls::child;
+using controls::pick;
+using controls::type;
+
 class WindowTest : public QObject {
     Q_OBJECT
 
@@ -45,26 +50,6 @@ class WindowTest : public QObject {
 
     QString path(const QString &name) { return m_dir.filePath(name); }
 
-    template <typename T>
-    static T *child(QWidget &w, const char *name)
-    {
-        T *c = w.findChild<T *>(name);
-        if (!c)
-            qFatal("no control %s", name);
-        return c;
-    }
-    static void pick(QWidget &w, const char *group, int index)
-    {
-        child<RadioGroup>(w, group)->button(index)->click();
-    }
-    static void type(QWidget &w, const char *edit, const QString &text)
-    {
-        auto *e = child<QLineEdit>(w, edit);
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Delete);
-        e->setCursorPosition(0);
-        QTest::keyClicks(e, text);
-    }
 
 private slots:
     void initTestCase()

@@ -1,13 +1,15 @@
 // Pictures of the Vantaconfig2 window for the documentation:
 // vantaconfig2_screenshots <output folder>. Run it under a real (or
 // virtual) display so that the fonts and style are the ones people see.
-#include "editordialogs.h"
+#include "fakeeditordialogs.h"
 #include "mainwindow.h"
 #include "progresswindow.h"
 #include "radiogroup.h"
 
 #include "suite/fileio.h"
 #include "suite/files.h"
+
+#include "screenshot.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,25 +20,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-
-namespace {
-
-class NoDialogs final : public EditorDialogs {
-public:
-    void message(QWidget *, paramedit::Icon, const QString &) override {}
-    QString openFile(QWidget *, const FileRequest &) override { return {}; }
-    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
-};
-
-bool save(QWidget &w, const QString &path)
-{
-    QApplication::processEvents();
-    bool ok = w.grab().save(path);
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", qPrintable(path));
-    return ok;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -52,22 +35,22 @@ int main(int argc, char **argv)
     suite::writeFileAtomic(dir.filePath("tabfun5.ini").toStdString(),
                            "[funcoes]\r\n1=Bom dia!\r\n2=Boa tarde!\r\n3=Almoco\r\n");
     suite::DiskFiles files;
-    NoDialogs dialogs;
+    FakeEditorDialogs dialogs;   // no dialog is answered
     MainWindow w(dir.path(), files, dialogs);
     w.show();
     w.startUp({"5", file, "/i"});
     auto *tabs = w.findChild<QTabWidget *>("pgcParametros");
-    bool ok = save(w, out + "/identity.png");
+    bool ok = suitetest::saveScreenshot(w, out + "/identity.png");
     tabs->setCurrentIndex(1);
-    ok &= save(w, out + "/link.png");
+    ok &= suitetest::saveScreenshot(w, out + "/link.png");
     tabs->setCurrentIndex(2);
     w.findChild<RadioGroup *>("rgTipoLeitor1")->button(1)->click();
     w.findChild<RadioGroup *>("rgSentido1")->button(2)->click();
-    ok &= save(w, out + "/channels.png");
+    ok &= suitetest::saveScreenshot(w, out + "/channels.png");
     tabs->setCurrentIndex(3);
-    ok &= save(w, out + "/memory.png");
+    ok &= suitetest::saveScreenshot(w, out + "/memory.png");
     tabs->setCurrentIndex(6);
-    ok &= save(w, out + "/functions.png");
+    ok &= suitetest::saveScreenshot(w, out + "/functions.png");
 
     // The progress window of an exchange: running, then each outcome.
     using vantaconfig2::Progress;
@@ -77,18 +60,18 @@ int main(int argc, char **argv)
     p.maximum = 40;
     p.value = 23;
     progress.show(p);
-    ok &= save(progress, out + "/progress.png");
+    ok &= suitetest::saveScreenshot(progress, out + "/progress.png");
     p.value = p.maximum;
     p.outcome = Progress::Outcome::Success;
     p.successText = "Leitura de parâmetros realizada com sucesso!";
     p.closeShown = true;
     progress.show(p);
-    ok &= save(progress, out + "/progress-success.png");
+    ok &= suitetest::saveScreenshot(progress, out + "/progress-success.png");
     p.value = 0;
     p.outcome = Progress::Outcome::Error;
     p.successText.clear();
     p.errorText = "Erro na leitura dos parâmetros do canal 1";
     progress.show(p);
-    ok &= save(progress, out + "/progress-error.png");
+    ok &= suitetest::saveScreenshot(progress, out + "/progress-error.png");
     return ok ? 0 : 1;
 }

@@ -111,6 +111,20 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
     int block = 0;
     std::size_t filled = 0;
     bool frameSeen = false;
+    // The bin widths in force at the first block decide how many
+    // coefficients each block holds; they stay the ones used even if a later
+    // table differs.
+    auto layOutBlocks = [&] {
+        quant = t.quant;
+        tree = buildTree(t.frame.width, t.frame.height);
+        sizes = blockSizes(tree, quant);
+        coded.assign(sizes[0] + sizes[1] + sizes[2], 0);
+    };
+    // Blocks without coded subbands carry no data.
+    auto skipEmptyBlocks = [&] {
+        while (block < kBlocks && sizes[std::size_t(block)] == 0)
+            ++block;
+    };
     for (;;) {
         const std::uint16_t m = r.nextMarker(error);
         if (m == 0)
@@ -139,18 +153,9 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
             fail(error, "coded data refers to an undefined Huffman table");
             return std::nullopt;
         }
-        if (block == 0) {
-            // The bin widths in force at the first block decide how many
-            // coefficients each block holds; they stay the ones used even if
-            // a later table differs.
-            quant = t.quant;
-            tree = buildTree(t.frame.width, t.frame.height);
-            sizes = blockSizes(tree, quant);
-            coded.assign(sizes[0] + sizes[1] + sizes[2], 0);
-        }
-        // Blocks without coded subbands carry no data.
-        while (block < kBlocks && sizes[std::size_t(block)] == 0)
-            ++block;
+        if (block == 0)
+            layOutBlocks();
+        skipEmptyBlocks();
         if (block >= kBlocks) {
             fail(error, "more blocks of coded data than the image has");
             return std::nullopt;
@@ -167,14 +172,9 @@ std::optional<suite::GreyImage> decode(std::string_view bytes, Info *info, std::
         fail(error, "no frame header in the file");
         return std::nullopt;
     }
-    if (block == 0) {
-        quant = t.quant;
-        tree = buildTree(t.frame.width, t.frame.height);
-        sizes = blockSizes(tree, quant);
-        coded.assign(sizes[0] + sizes[1] + sizes[2], 0);
-    }
-    while (block < kBlocks && sizes[std::size_t(block)] == 0)
-        ++block;
+    if (block == 0)
+        layOutBlocks();
+    skipEmptyBlocks();
     if (block < kBlocks) {
         fail(error, "the file ends before all blocks of coded data");
         return std::nullopt;

@@ -1,31 +1,9 @@
 #include "deskmimic/frame.h"
+#include "deskmimic/hex.h"
 
 #include <cstdio>
 
 namespace deskmimic {
-
-namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-int hexPair(std::string_view s)
-{
-    if (s.size() < 2)
-        return -1;
-    int hi = hexValue(s[0]), lo = hexValue(s[1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-
-} // namespace
 
 std::uint8_t checksum(std::string_view body)
 {

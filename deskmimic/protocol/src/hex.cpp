@@ -20,6 +20,14 @@ bool isHexDigit(char c)
     return hexValue(c) >= 0;
 }
 
+int hexPair(std::string_view s)
+{
+    if (s.size() < 2)
+        return -1;
+    int hi = hexValue(s[0]), lo = hexValue(s[1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
 std::string toHex(const std::uint8_t *bytes, std::size_t n)
 {
     static const char digits[] = "0123456789ABCDEF";

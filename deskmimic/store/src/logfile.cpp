@@ -1,28 +1,12 @@
 #include "deskmimic/logfile.h"
 
 #include "deskmimic/commands.h"
+#include "deskmimic/hex.h"
 #include "suite/fileio.h"
 
 #include <cstdio>
 
 namespace deskmimic {
-
-namespace {
-int hexPair(std::string_view s)
-{
-    auto v = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    int hi = v(s[0]), lo = v(s[1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-} // namespace
 
 std::optional<LogRow> parseLogLine(std::string_view line)
 {

@@ -13,4 +13,9 @@ namespace paramedit {
 // octets or one of them has no number in it.
 std::optional<std::string> normaliseIp(std::string_view text);
 
+// The address of the field captioned `caption` as the file line holds it;
+// an empty text when it is not valid, and then the message that says so in
+// `error`, unless `error` already holds an earlier one.
+std::string addressField(std::string_view text, std::string_view caption, std::string &error);
+
 } // namespace paramedit

@@ -2,6 +2,7 @@
 
 #include "biopelorin.h"
 #include "deskmimic/commands.h"
+#include "deskmimic/hex.h"
 #include "deskmimic/records.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 namespace sensasim {
 
 using deskmimic::CommandType;
+using deskmimic::hexPair;
 namespace exec = deskmimic::exec;
 
 namespace {
@@ -22,22 +24,6 @@ constexpr int kWidth = 352;
 constexpr int kHeight = 288;
 constexpr std::size_t kMaxDownloadTemplates = 9;
 
-int hexPair(std::string_view s)
-{
-    auto v = [](char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    };
-    if (s.size() < 2)
-        return -1;
-    int hi = v(s[0]), lo = v(s[1]);
-    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
 
 std::vector<std::string> split(std::string_view s)
 {

@@ -17,15 +17,7 @@ public:
     void send(std::string_view) override {}
     bool linkOpen() const override { return true; }
     Form form() const override { return window; }
-    void apply(const FormChange &change) override
-    {
-        for (const auto &[k, v] : change.controls.numbers)
-            window.controls.set(k, v);
-        for (const auto &[k, v] : change.controls.texts)
-            window.controls.setText(k, v);
-        for (const auto &[k, v] : change.messages)
-            window.messages.at(static_cast<std::size_t>(k)) = v;
-    }
+    void apply(const FormChange &change) override { applyChange(window, change); }
     void progressChanged(const Progress &) override {}
     void log(std::string_view) override {}
     void ask(const Question &) override {}

@@ -283,13 +283,7 @@ void Exchange::step(Micros now)
             m_host.ask({Question::Id::FormatMemory, kCaption, kFormatTcp});
             return;
         }
-        m_silenceFrom = now;
-        m_phase = Phase::Waiting;
-        if (m_codec.buffered() > 0) {
-            m_phase = Phase::Interpreting;
-            m_next = 0;
-            m_deadline = now + kTcpStep;
-        }
+        awaitTcpReplies(now);
         return;
     case Phase::Interpreting:
         tcpStep(now);
@@ -314,6 +308,17 @@ void Exchange::step(Micros now)
 
 // One step of the TCP interpretation: the attention reply first, then one
 // line for each parameter of the list, 25 ms apart.
+void Exchange::awaitTcpReplies(Micros now)
+{
+    m_silenceFrom = now;
+    m_phase = Phase::Waiting;
+    if (m_codec.buffered() > 0) {
+        m_phase = Phase::Interpreting;
+        m_next = 0;
+        m_deadline = now + kTcpStep;
+    }
+}
+
 void Exchange::tcpStep(Micros now)
 {
     const std::size_t n = m_list.size();
@@ -490,13 +495,7 @@ void Exchange::answer(Micros now, bool yes)
         m_questionsLeft = 0;
         if (m_link == Link::Tcp) {
             // On to the replies, as without the format.
-            m_silenceFrom = now;
-            m_phase = Phase::Waiting;
-            if (m_codec.buffered() > 0) {
-                m_phase = Phase::Interpreting;
-                m_next = 0;
-                m_deadline = now + kTcpStep;
-            }
+            awaitTcpReplies(now);
         } else {
             m_phase = Phase::Idle;
         }

@@ -207,6 +207,17 @@ std::optional<std::string> encodeValue(int n, const Form &form)
     return std::nullopt;
 }
 
+void applyChange(Form &form, const FormChange &change)
+{
+    for (const auto &[name, value] : change.controls.numbers)
+        form.controls.set(name, value);
+    for (const auto &[name, text] : change.controls.texts)
+        form.controls.setText(name, text);
+    for (const auto &[row, text] : change.messages)
+        if (row >= 0 && static_cast<std::size_t>(row) < form.messages.size())
+            form.messages[static_cast<std::size_t>(row)] = text;
+}
+
 ReadBack::Result ReadBack::apply(int n, std::string_view value, const Form &form, FormChange &change)
 {
     const paramedit::Controls &c = form.controls;

@@ -197,3 +197,24 @@ TEST(ReadBack, FunctionLinesJoinIntoTheirRow)
     EXPECT_EQ(ch.messages[4], "");
     EXPECT_EQ(ch.messages[0], "ENTRADA");
 }
+
+TEST(FormChangeTest, ChangesWhatItTouchedOnly)
+{
+    Form form = blankForm();
+    form.messages[2] = "old";
+    const Form before = form;
+    FormChange change;
+    change.controls.set(kCollector, 7);
+    change.controls.setText(kPassword, "123456");
+    change.messages[3] = "three";
+    change.messages[10] = "beyond the last row";
+    change.messages[-1] = "before the first";
+    applyChange(form, change);
+    EXPECT_EQ(form.controls.number(kCollector), 7);
+    EXPECT_EQ(form.controls.text(kPassword), "123456");
+    EXPECT_EQ(form.controls.number(kPc), before.controls.number(kPc));
+    EXPECT_EQ(form.messages[2], "old");
+    EXPECT_EQ(form.messages[3], "three");
+    for (std::size_t row : {0u, 1u, 4u, 9u})
+        EXPECT_EQ(form.messages[row], "") << row;
+}

@@ -27,15 +27,7 @@ public:
     void send(std::string_view bytes) override { wire.push_back({*clock, std::string(bytes)}); }
     bool linkOpen() const override { return open; }
     Form form() const override { return window; }
-    void apply(const FormChange &change) override
-    {
-        for (const auto &[k, v] : change.controls.numbers)
-            window.controls.set(k, v);
-        for (const auto &[k, v] : change.controls.texts)
-            window.controls.setText(k, v);
-        for (const auto &[k, v] : change.messages)
-            window.messages[static_cast<std::size_t>(k)] = v;
-    }
+    void apply(const FormChange &change) override { applyChange(window, change); }
     void progressChanged(const Progress &p) override { progress = p; }
     void log(std::string_view text) override { logs.emplace_back(text); }
     void ask(const Question &q) override { questions.push_back(q); }

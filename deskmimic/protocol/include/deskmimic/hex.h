@@ -15,5 +15,8 @@ std::string toHex(const std::uint8_t *bytes, std::size_t n);
 // Upper- or lower-case hex of an even number of digits; nullopt otherwise.
 std::optional<std::vector<std::uint8_t>> fromHex(std::string_view hex);
 bool isHexDigit(char c);
+// The byte of the first two hex digits of `s`; -1 when `s` is shorter or
+// they are not hex.
+int hexPair(std::string_view s);
 
 } // namespace deskmimic

@@ -115,6 +115,9 @@ private:
     void sendLine(const std::string &line);
     std::string lineFor(std::string_view body) const;
     void step(Micros now);
+    // After the last request went out on TCP: the replies are waited for,
+    // or interpreted at once when some have already come.
+    void awaitTcpReplies(Micros now);
     void tcpStep(Micros now);
     void serialTick(Micros now);
     void takeSerialLines();

@@ -29,6 +29,9 @@ struct FormChange {
     }
 };
 
+// `change` made to `form`; a message row outside 0..9 changes nothing.
+void applyChange(Form &form, const FormChange &change);
+
 // The value text written for parameter `n`; nullopt when the control's
 // content cannot be coded (a master card that is not a number).
 std::optional<std::string> encodeValue(int n, const Form &form);
