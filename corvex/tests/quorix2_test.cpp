@@ -1,9 +1,8 @@
 // The front end's "&Kelvane Corvex..." item starts the built Corvex from the
 // program's folder, with its own path as the argument.
-#include "dialogs.h"
 #include "launcher.h"
 #include "mainwindow.h"
-#include "process.h"
+#include "quorix2harness.h"
 
 #include "suite/files.h"
 
@@ -13,24 +12,9 @@
 #include <QtTest>
 
 #include <csignal>
-#include <fstream>
 #include <sys/wait.h>
 
 namespace {
-
-class NoDialogs final : public Dialogs {
-public:
-    void message(QWidget *, quorix2::Icon, const QString &text) override { shown << text; }
-    bool ask(QWidget *, quorix2::Icon, const QString &text) override
-    {
-        shown << text;
-        return false;
-    }
-    QString openFile(QWidget *, const FileRequest &) override { return {}; }
-    QString saveFile(QWidget *, const FileRequest &) override { return {}; }
-    QString chooseFolder(QWidget *, const QString &, const QString &) override { return {}; }
-    QStringList shown;
-};
 
 QAction *find(QMainWindow &w, const QString &menu, const QString &item)
 {
@@ -40,12 +24,6 @@ QAction *find(QMainWindow &w, const QString &menu, const QString &item)
                 if (a->text() == item)
                     return a;
     return nullptr;
-}
-
-std::string commandLineOf(qint64 pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 } // namespace
@@ -59,7 +37,7 @@ private slots:
         const QString corvex = QString::fromStdString(folder + "/Kelvane Corvex");
         QVERIFY(QFileInfo(corvex).isExecutable());
         suite::DiskFiles files;
-        NoDialogs dialogs;
+        suitetest::QuietDialogs dialogs;
         ProcessLauncher launcher(QString::fromStdString(folder));
         qint64 pid = 0;
         {
@@ -74,17 +52,15 @@ private slots:
         }
         // The program and its one argument, its own full path (".exe" as the
         // front end writes it).
-        QTRY_VERIFY(commandLineOf(pid).find("Kelvane Corvex") != std::string::npos);
-        const std::string cmdline = commandLineOf(pid);
-        QCOMPARE(QString::fromStdString(cmdline.substr(0, cmdline.find('\0'))), corvex);
-        QCOMPARE(QString::fromStdString(cmdline.substr(cmdline.find('\0') + 1)),
-                 QString::fromStdString(folder + "/Kelvane Corvex.exe") + QChar('\0'));
+        QTRY_COMPARE(suitetest::arguments(pid).value(0), corvex);
+        QCOMPARE(suitetest::arguments(pid),
+                 QStringList({corvex, QString::fromStdString(folder + "/Kelvane Corvex.exe")}));
         // It stays up as a window program until it is closed.
         QTest::qWait(1000);
         QCOMPARE(::kill(static_cast<pid_t>(pid), 0), 0);
         ::kill(static_cast<pid_t>(pid), SIGTERM);
         QTRY_VERIFY_WITH_TIMEOUT(::kill(static_cast<pid_t>(pid), 0) != 0
-                                     || commandLineOf(pid).empty(), 10000);
+                                     || suitetest::arguments(pid).isEmpty(), 10000);
         suitetest::removeTree(folder);
     }
 };
