@@ -252,3 +252,9 @@ QString Dialogs::saveFile(QWidget *parent, const FileRequest &request)
     const QString start = request.defaultName.startsWith('*') ? QString() : request.defaultName;
     return QFileDialog::getSaveFileName(parent, request.title, start, qtFilter(request.filter));
 }
+
+QStringList Dialogs::openFiles(QWidget *parent, const FileRequest &request)
+{
+    const QString start = request.defaultName.startsWith('*') ? QString() : request.defaultName;
+    return QFileDialog::getOpenFileNames(parent, request.title, start, qtFilter(request.filter));
+}

@@ -59,6 +59,8 @@ public:
     // empty when cancelled.
     virtual QString openFile(QWidget *parent, const FileRequest &request);
     virtual QString saveFile(QWidget *parent, const FileRequest &request);
+    // An open dialog where several files may be chosen; none when cancelled.
+    virtual QStringList openFiles(QWidget *parent, const FileRequest &request);
 };
 
 // "Desc(*.bin)|*.bin|All files|*.*|" as a file dialog's name filter.
