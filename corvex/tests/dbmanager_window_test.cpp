@@ -203,12 +203,23 @@ private slots:
         QVERIFY(connectAndEnterMaster(w));
         action(w, "actDatabaseManager")->trigger();
 
-        // A file of the wrong size: refused, no row, nothing sent.
+        // Files that are refused: each ends the loop, no row is added.
         QVERIFY(suite::writeFileAtomic(second.file("short.rec"), std::string(843, '\0')));
-        d.files = {QString::fromStdString(second.file("short.rec"))};
-        click("btnOpen");
-        QVERIFY(msgs.has("Wrong data!!! Confirm template mode."));
-        QCOMPARE(db<QTreeWidget>("lstHost")->topLevelItemCount(), 0);
+        QVERIFY(suite::writeFileAtomic(second.file("two.rec"), std::string(1652, '\0')));
+        QVERIFY(suite::writeFileAtomic(second.file("record.txt"), std::string(844, '\0')));
+        const std::pair<const char *, const char *> refused[] = {
+            {"short.rec", "Wrong data!!! Confirm template mode."},
+            {"two.rec", "Wrong data!!! Confirm template mode."},   // a two-finger record in mode 2
+            {"missing.rec", "File not fount!!!"},
+            {"record.txt", "We didn't support this file!!!"},
+        };
+        for (const auto &[name, text] : refused) {
+            msgs.all.clear();
+            d.files = {QString::fromStdString(second.file(name)), QString::fromStdString(first.file("alice.rec"))};
+            click("btnOpen");
+            QVERIFY2(msgs.has(text), name);
+            QCOMPARE(db<QTreeWidget>("lstHost")->topLevelItemCount(), 0);
+        }
 
         d.files = {QString::fromStdString(first.file("alice.rec")), QString::fromStdString(first.file("bob.rec"))};
         click("btnOpen");
