@@ -204,7 +204,10 @@ DbManagerDialog::DbManagerDialog(QWidget *parent, Controller &controller, Dialog
     m_downloads = session.family<RecordsFamily>()->downloads();
     connect(&m_controller, &Controller::changed, this, &DbManagerDialog::engineChanged);
     // Closed by the user: a chain in progress ends at its next reply.
-    connect(this, &QDialog::finished, this, [this] { m_controller.session().family<DatabaseFamily>()->stop(); });
+    connect(this, &QDialog::finished, this, [this] {
+        m_controller.session().family<DatabaseFamily>()->stop();
+        m_controller.session().family<RecordsFamily>()->stop();
+    });
 }
 
 DbManagerDialog::~DbManagerDialog() = default;

@@ -4,6 +4,7 @@
 #include "corvex/commands.h"
 #include "corvex/operations/database.h"
 #include "corvex/operations/deletion.h"
+#include "corvex/operations/records.h"
 #include "corvex/results.h"
 #include "corvex/session.h"
 
@@ -225,4 +226,25 @@ TEST(DatabaseMaster, SetAndResetMarkRowsAsTheModuleAnswers)
     EXPECT_FALSE(f.db().rows()[0].master);
     EXPECT_TRUE(f.db().rows()[2].master);
     EXPECT_FALSE(f.db().busy());
+}
+
+TEST(DatabaseClosed, TransfersEndWithNothingHandedOver)
+{
+    // The window closes during a download: the late reply hands nothing
+    // over, and a new transfer may start.
+    Fixture f;
+    auto &records = *f.session.family<RecordsFamily>();
+    f.session.act<RecordsFamily>(0, [](RecordsFamily &r, Context &c) { r.downloadIds(c, {"1", "2"}, 2); });
+    std::string rec(844, '\0');
+    rec[1] = '1';
+    f.feed(reply(cmd::DownloadRecord, 1, 0, rec));
+    records.stop();
+    rec[1] = '2';
+    f.feed(reply(cmd::DownloadRecord, 1, 0, rec));
+    EXPECT_EQ(records.downloads(), 0);
+    EXPECT_TRUE(records.files().empty());
+    EXPECT_FALSE(records.busy());
+    const std::size_t sent = f.host.writes.size();
+    f.session.act<RecordsFamily>(0, [](RecordsFamily &r, Context &c) { EXPECT_TRUE(r.upload(c, {std::string(844, 0)}, 2)); });
+    EXPECT_EQ(f.host.writes.size(), sent + 1);
 }
