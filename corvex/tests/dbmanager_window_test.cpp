@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QTreeWidget>
 
+#include "corvex/operations/database.h"
 #include "corvex/operations/records.h"
 
 #include <deque>
@@ -34,6 +35,7 @@ struct Answers final : Dialogs {
     std::deque<EnrolRequest> enrols;
     QStringList files;
     QStringList asked;
+    bool yes = true;   // the answer to every Yes/No question
 
     std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
                               const std::vector<bool> &) override
@@ -65,7 +67,7 @@ struct Answers final : Dialogs {
     bool ask(QWidget *, QMessageBox::Icon, const QString &text) override
     {
         asked << text;
-        return true;
+        return yes;
     }
     QStringList openFiles(QWidget *, const FileRequest &) override { return files; }
 };
@@ -263,6 +265,65 @@ private slots:
         QCOMPARE(d.asked.back(), QString("Are you sure to delete all users?"));
         QTRY_VERIFY_WITH_TIMEOUT(label(w, "lblUserCount") == "User Count: 0", kWait);
         QTRY_COMPARE_WITH_TIMEOUT(rows(deviceList()), QStringList{}, kWait);
+    }
+
+    void uploadWindowClosedAsksBeforeGoingOn()
+    {
+        // At 19200 bps on a paced line a record takes some 0.45 s each way.
+        Folder folder;
+        folder.writeSettings({4, 1, 19200, corvex::Protocol::General});
+        Simulator sim;
+        QVERIFY(folder.startModule(sim, {"--model", "Vexa01-HV", "--baud", "19200", "--firmware", "1.55", "--pace",
+                                         "--seed-users", "3"}));
+        Answers d;
+        MainWindow w(folder.path(), nullptr, &d);
+        Messages msgs(w);
+        w.show();
+        QVERIFY(connectAndEnterMaster(w));
+        action(w, "actDatabaseManager")->trigger();
+        d.choices.push_back(1);
+        click("btnDownload");
+        QTRY_VERIFY_WITH_TIMEOUT(msgs.has("To download record is complete!!!"), kWait);
+        click("btnDeleteAllRecord");
+        QCOMPARE(d.asked.back(), QString("Are you sure to delete all records?"));
+        QTRY_COMPARE_WITH_TIMEOUT(label(w, "lblUserCount"), QString("User Count: 0"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.controller().session().family<corvex::DatabaseFamily>()->busy(), kWait);
+
+        QStringList files;
+        for (const char *name : {"1.rec", "2.rec", "3.rec"})
+            files << QString::fromStdString(folder.file(name));
+        d.files = files;
+        click("btnOpen");
+        db<QCheckBox>("chkHostSelectAll")->setChecked(true);
+        click("btnUpload");
+        QWidget *progress = dbManager()->findChild<QWidget *>("CUploadDlg");
+        QTRY_VERIFY(progress->isVisible());
+        QCOMPARE(progress->findChild<QLabel *>("lblCounter")->text(), QString("0/3"));
+        // Closed by the user: the next reply asks; No goes on to the end.
+        d.yes = false;
+        QMetaObject::invokeMethod(progress, "reject");
+        QVERIFY(!progress->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(d.asked.contains(QString(corvex::RecordsFamily::kQuitQuestion)), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(msgs.has("Upload complete!!!"), kWait);
+        QVERIFY(!progress->isVisible());
+        click("btnGetFingerprintList");
+        QTRY_COMPARE_WITH_TIMEOUT(rows(deviceList()), (QStringList{"1:", "2:", "3:"}), kWait);
+
+        // Yes stops: the records after the question are not sent.
+        d.yes = true;
+        msgs.all.clear();
+        click("btnDeleteAllRecord");
+        QTRY_VERIFY2_WITH_TIMEOUT(msgs.has("Deletion succeeded."), qPrintable(msgs.all.join(" | ") + " / " + status(w)), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(rows(deviceList()), QStringList{}, kWait);
+        d.asked.clear();
+        msgs.all.clear();
+        click("btnUpload");
+        QTRY_VERIFY(progress->isVisible());
+        QMetaObject::invokeMethod(progress, "reject");
+        QTRY_VERIFY_WITH_TIMEOUT(d.asked.contains(QString(corvex::RecordsFamily::kQuitQuestion)), kWait);
+        click("btnGetFingerprintList");
+        QTRY_COMPARE_WITH_TIMEOUT(rows(deviceList()), QStringList{"1:"}, kWait);
+        QVERIFY(!msgs.has("Upload complete!!!"));
     }
 
     void vexa10LvHasNoHostListNorDownload()
