@@ -20,6 +20,8 @@ public:
     ~Controller() override;
 
     corvex::Session &session() { return *m_session; }
+    // The program's folder (settings, downloaded records).
+    const QString &folder() const { return m_folder; }
     corvex::Micros now() const { return m_clock.nsecsElapsed() / 1000; }
     QString settingsPath() const;
     // After every user action on the session.

@@ -260,3 +260,9 @@ bool Dialogs::waitForFinger(QWidget *parent) { return runWaitingPrompt(parent); 
 QString Dialogs::openImage(QWidget *parent) { return runImageFileDialog(parent, false); }
 
 QString Dialogs::saveImage(QWidget *parent) { return runImageFileDialog(parent, true); }
+
+QStringList Dialogs::openFiles(QWidget *parent, const FileRequest &request)
+{
+    const QString start = request.defaultName.startsWith('*') ? QString() : request.defaultName;
+    return QFileDialog::getOpenFileNames(parent, request.title, start, qtFilter(request.filter));
+}

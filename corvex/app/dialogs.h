@@ -64,6 +64,8 @@ public:
     // "&Open Image..." and "Save Image &As..." with the image filter.
     virtual QString openImage(QWidget *parent);
     virtual QString saveImage(QWidget *parent);
+    // An open dialog where several files may be chosen; none when cancelled.
+    virtual QStringList openFiles(QWidget *parent, const FileRequest &request);
 };
 
 // "Desc(*.bin)|*.bin|All files|*.*|" as a file dialog's name filter.

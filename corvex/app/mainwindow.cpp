@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "firmwarewindow.h"
 #include "iodialog.h"
+#include "dbmanagerdialog.h"
 #include "logdialog.h"
 #include "systeminfodialog.h"
 #include "timedialog.h"
@@ -78,6 +79,14 @@ MainWindow::MainWindow(const QString &programFolder, QWidget *parent, Dialogs *d
                 return new Vexa01SystemDialog(this, m_controller, *m_dialogs);
             return new Vexa10SystemDialog(this, m_controller);
         });
+    });
+    connect(m_later["actDatabaseManager"], &QAction::triggered, this, [this] {
+        // Choosing the item again closes the window.
+        if (QPointer<QDialog> &open = m_tools["actDatabaseManager"]; open) {
+            open->close();
+            return;
+        }
+        openTool("actDatabaseManager", [this] { return new DbManagerDialog(this, m_controller, *m_dialogs); });
     });
     connect(m_later["actLogData"], &QAction::triggered, this,
             [this] { openTool("actLogData", [this] { return new LogDialog(this, m_controller, *m_dialogs); }); });
@@ -336,7 +345,7 @@ void MainWindow::refresh()
     for (const char *name : {"btnInstantVerify", "btnInstantIdentify"})
         m_buttons[name]->setEnabled(s.instantVerifyIdentify);
     m_later["actDevicePassword"]->setEnabled(s.devicePassword);
-    for (const char *name : {"actSystemInformation", "actLogData", "actUserData"})
+    for (const char *name : {"actSystemInformation", "actDatabaseManager", "actLogData", "actUserData"})
         m_later[name]->setEnabled(s.masterMenuItems);
     for (const char *name : {"actSetTime", "actIoControl"})
         m_later[name]->setEnabled(s.timeAndIo);

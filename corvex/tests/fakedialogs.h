@@ -27,6 +27,11 @@ public:
         requests << request;
         return file;
     }
+    QStringList openFiles(QWidget *, const FileRequest &request) override
+    {
+        requests << request;
+        return file.isEmpty() ? QStringList() : QStringList{file};
+    }
     QString saveFile(QWidget *, const FileRequest &request) override
     {
         requests << request;

@@ -1,5 +1,5 @@
 // Pictures of the main window (connected to the simulator, and in master
-// mode), the packet
+// mode), the database manager, the packet
 // trace and the serial dialog, for the documentation:
 // corvex_screenshots <output folder>. Run it under a real (or virtual)
 // display so that the fonts and style are the ones people see.
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
     suite::writeFileAtomic(folder + "/Corvex.ini", corvex::writeSettings("", {4, 1, 57600, corvex::Protocol::General}));
     suitetest::Child sim = suitetest::spawn({std::string(SUITE_BIN_DIR) + "/vexasim", "--link", folder + "/dosdevices/com1",
                                              "--model", "Vexa01-HV", "--baud", "57600", "--firmware", "1.55",
-                                             "--users", "12"});
+                                             "--users", "12", "--seed-users", "12"});
     if (!suitetest::readLineStartingWith(sim, "pty ", 10s)) {
         std::fprintf(stderr, "corvex_screenshots: the simulator did not start\n");
         return 1;
@@ -84,6 +85,22 @@ int main(int argc, char **argv)
         waitFor([&] { return master->text() == "LEAVE MASTER"; });
         if (!save(window, out + "/master-mode.png"))
             ++failures;
+        window.findChild<QAction *>("actDatabaseManager")->trigger();
+        QWidget *db = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CDBManagerDlg")
+                db = w;
+        if (db) {
+            db->findChild<QPushButton *>("btnGetFingerprintList")->click();
+            auto *list = db->findChild<QTreeWidget *>("lstDevice");
+            waitFor([&] { return list->topLevelItemCount() == 12; });
+            window.messageWindow()->hide();
+            if (!save(*db, out + "/db-manager.png"))
+                ++failures;
+            db->close();
+        } else {
+            ++failures;
+        }
         SerialCommDialog dialog(&window, 1, 57600, [](int) {}, [](int) {});
         dialog.show();
         if (!save(dialog, out + "/serial-communication.png"))

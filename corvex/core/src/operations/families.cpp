@@ -4,6 +4,7 @@
 #include "corvex/operations/change.h"
 #include "corvex/operations/connection.h"
 #include "corvex/operations/control.h"
+#include "corvex/operations/database.h"
 #include "corvex/operations/deletion.h"
 #include "corvex/operations/enrolment.h"
 #include "corvex/operations/master.h"
@@ -29,6 +30,7 @@ std::vector<std::unique_ptr<Family>> makeFamilies()
     families.push_back(std::make_unique<MasterFamily>(q));
     families.push_back(std::make_unique<EnrolmentFamily>(q));
     families.push_back(std::make_unique<ChangeFamily>(q));
+    families.push_back(std::make_unique<DatabaseFamily>());   // before Deletion: its own chains of 34
     families.push_back(std::make_unique<DeletionFamily>());
     auto control = std::make_unique<ControlFamily>();
     ControlFamily &c = *control;

@@ -53,6 +53,9 @@ public:
     void closeWindow() { m_progress.shown = false; }
     void answerQuit(Context &ctx, bool quit);
     bool questionPending() const { return m_question; }
+    // The database manager closed: the transfer ends here; the reply on its
+    // way is ignored and nothing downloaded so far is handed over.
+    void stop() { finish(); }
     const Progress &progress() const { return m_progress; }
     bool busy() const { return m_job != Job::None; }
 
