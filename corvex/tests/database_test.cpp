@@ -8,24 +8,15 @@
 #include "corvex/results.h"
 #include "corvex/session.h"
 
+#include "recordinghost.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvex;
 
 namespace {
 
-struct Host : SessionHost {
-    std::vector<std::string> writes;
-    std::vector<std::pair<MessageKind, std::string>> messages;
-    bool openPort(int, int) override { return true; }
-    void closePort() override {}
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    bool setRts(bool) override { return true; }
-    void message(MessageKind k, const std::string &t) override { messages.emplace_back(k, t); }
-    void saveSettings(const Settings &) override {}
-    void viewChanged() override {}
-    CivilTime localTime() const override { return {2026, 3, 2, 14, 5, 9}; }
-};
+using Host = testsupport::RecordingHost;
 
 Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t param2 = 0, std::string data = {})
 {

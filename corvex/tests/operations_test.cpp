@@ -12,6 +12,8 @@
 #include "corvex/session.h"
 #include "corvex/templatefile.h"
 
+#include "recordinghost.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvex;
@@ -20,21 +22,7 @@ namespace {
 
 constexpr Micros ms = kMillisecond;
 
-struct OpsHost : SessionHost {
-    std::vector<std::string> writes;
-    std::vector<std::pair<MessageKind, std::string>> messages;
-    std::vector<Prompt> prompts;
-
-    bool openPort(int, int) override { return true; }
-    void closePort() override {}
-    void write(std::string_view bytes) override { writes.emplace_back(bytes); }
-    bool setRts(bool) override { return true; }
-    void message(MessageKind k, const std::string &t) override { messages.emplace_back(k, t); }
-    void ask(const Prompt &p) override { prompts.push_back(p); }
-    void saveSettings(const Settings &) override {}
-    void viewChanged() override {}
-    CivilTime localTime() const override { return {2026, 3, 2, 14, 5, 9}; }
-};
+using OpsHost = testsupport::RecordingHost;
 
 Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t p2 = 0, std::string data = {})
 {
