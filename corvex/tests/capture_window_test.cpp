@@ -4,6 +4,7 @@
 #include "captureactions.h"
 #include "imagecontrol.h"
 #include "dialogs.h"
+#include "fakedialogs.h"
 #include "mainwindow.h"
 #include "messagewindow.h"
 #include "windowsupport.h"
@@ -23,7 +24,7 @@ constexpr int kWait = 20000;
 
 // The capture prompt and the image file dialogs answer as set; every other
 // question is cancelled.
-struct FakeDialogs : Dialogs {
+struct CaptureDialogs : PanelQuestionsCancelled {
     bool ok = true;
     int prompts = 0;
     QString openPath;
@@ -35,22 +36,6 @@ struct FakeDialogs : Dialogs {
     }
     QString openImage(QWidget *) override { return openPath; }
     QString saveImage(QWidget *) override { return savePath; }
-    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
-                              const std::vector<bool> &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
-    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
-                                                             int) override
-    {
-        return std::nullopt;
-    }
-    bool confirm(QWidget *, const QString &, bool) override { return false; }
-    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
-    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
-    QString openTemplate(QWidget *) override { return {}; }
-    QString saveTemplate(QWidget *) override { return {}; }
 };
 
 std::string fingerPath() { return std::string(SUITE_DATA_DIR) + "/fingerprints/fvc2002-db1b/352x288/101_1.pgm"; }
@@ -96,7 +81,7 @@ private slots:
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--model", "Vexa2040", "--baud", "115200", "--pace", "--firmware", "1.20",
                                          "--capture-image", fingerPath(), "--capture-time", "50"}));
-        FakeDialogs dialogs;
+        CaptureDialogs dialogs;
         MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(!button(w, "btnCapture")->isEnabled());
@@ -152,7 +137,7 @@ private slots:
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--model", "Vexa10-LV", "--baud", "38400", "--pace", "--capture-time", "50",
                                          "--record", folder.file("received.bin")}));
-        FakeDialogs dialogs;
+        CaptureDialogs dialogs;
         MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));
@@ -174,7 +159,7 @@ private slots:
         folder.writeSettings({3, 1, 115200, corvex::Protocol::General});
         Simulator sim;
         QVERIFY(folder.startModule(sim, {"--baud", "115200", "--capture-time", "60000", "--capture-timeout", "60000"}));
-        FakeDialogs dialogs;
+        CaptureDialogs dialogs;
         MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));
@@ -191,7 +176,7 @@ private slots:
         // The first capture times out, the second's first block arrives damaged.
         QVERIFY(folder.startModule(sim, {"--baud", "115200", "--pace", "--capture-time", "20", "--capture-timeout", "400",
                                          "--capture-timeouts", "1", "--bad-data", "1"}));
-        FakeDialogs dialogs;
+        CaptureDialogs dialogs;
         MainWindow w(folder.path(), nullptr, &dialogs);
         w.show();
         QVERIFY(connectTo(w, "Device Type: Vexa10-LV"));

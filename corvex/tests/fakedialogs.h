@@ -9,7 +9,28 @@
 
 namespace {
 
-class FakeDialogs final : public Dialogs {
+// The panel's questions, cancelled: tests of other windows never meet them.
+class PanelQuestionsCancelled : public Dialogs {
+public:
+    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
+                              const std::vector<bool> &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
+    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
+                                                             int) override
+    {
+        return std::nullopt;
+    }
+    bool confirm(QWidget *, const QString &, bool) override { return false; }
+    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
+    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
+    QString openTemplate(QWidget *) override { return {}; }
+    QString saveTemplate(QWidget *) override { return {}; }
+};
+
+class FakeDialogs final : public PanelQuestionsCancelled {
 public:
     QString file;     // what the open dialog returns
     QString saveAs;   // what the save dialog returns
@@ -37,23 +58,6 @@ public:
         requests << request;
         return saveAs;
     }
-    // The panel's questions never come up here.
-    std::optional<int> choose(QWidget *, const QString &, const QString &, const QStringList &, int,
-                              const std::vector<bool> &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> text(QWidget *, const QString &, const QString &, bool, int) override { return std::nullopt; }
-    std::optional<std::pair<QString, QString>> idAndPassword(QWidget *, const QString &, const QString &, int,
-                                                             int) override
-    {
-        return std::nullopt;
-    }
-    bool confirm(QWidget *, const QString &, bool) override { return false; }
-    std::optional<corvex::EnrolRequest> enrol(QWidget *, corvex::Line) override { return std::nullopt; }
-    std::optional<DevicePasswordAnswer> devicePassword(QWidget *) override { return std::nullopt; }
-    QString openTemplate(QWidget *) override { return {}; }
-    QString saveTemplate(QWidget *) override { return {}; }
 };
 
 } // namespace
