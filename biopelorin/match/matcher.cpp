@@ -1008,8 +1008,21 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         const double perPair = agreement / (double(m) * tuning().agreementRef);
         effectiveArea *= perPair * perPair;
     }
-    const double areaFactor = std::sqrt(std::min(1.0, effectiveArea / tuning().fullArea));
-    long long score = std::lround(tuning().scale * ratio * areaFactor);
+    const double areaFactor = std::pow(std::min(1.0, effectiveArea / tuning().fullArea), tuning().areaPower);
+    const double refined = tuning().scale * ratio * areaFactor;
+    // The pairing score weighs how well the local structures of the
+    // correspondence agree, the refined one how much of the shared print
+    // pairs under the alignment: each misses what the other sees (a noisy
+    // print keeps good local structures but pairs a small share; chance
+    // pairs of two small prints pair a large share of few minutiae with
+    // little local agreement), so the score is their weighted geometric mean.
+    const double share = std::clamp(tuning().pairingShare, 0.0, 1.0);
+    double combined = refined;
+    if (share == 0.5)
+        combined = tuning().combinedScale * std::sqrt(double(s) * refined);
+    else if (share > 0.0)
+        combined = tuning().combinedScale * std::pow(double(s), share) * std::pow(refined, 1.0 - share);
+    long long score = std::lround(std::min(combined, 65535.0));
     if (detail) {
         detail->overlapA = overlapA;
         detail->overlapB = overlapB;

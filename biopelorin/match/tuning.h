@@ -18,7 +18,10 @@ struct MatcherTuning {
     double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
     double agreementRef = 3.0; // agreeing neighbours per pair at which the shared area counts as it is
                                // (the area is scaled by the square of their ratio); 0: not used
-    double scale = 9000.0;     // score of a refined comparison = scale x pair share x area factor
+    double areaPower = 0.35;   // the area factor is (effective shared area / fullArea) to this power
+    double scale = 9000.0;     // refined score = scale x pair share x area factor
+    double pairingShare = 0.5; // final score = combinedScale x pairing score^share x refined score^(1 - share)
+    double combinedScale = 1.25;
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks

@@ -9,6 +9,8 @@
 //   pelorin_match_eval [set-folder ...] [--dump file.csv] [--quick] [--reps n]
 //                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
 //                      [--growth px-per-px] [--reversed 0|1] [--cost share] [--agreement ref]
+//                      [--area-power p]
+//                      [--pairing-share w] [--combined-scale k]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
@@ -327,6 +329,12 @@ int main(int argc, char **argv)
             tuning().weakHypotheses = std::atoi(argv[++i]);
         else if (a == "--agreement" && i + 1 < argc)
             tuning().agreementRef = std::atof(argv[++i]);
+        else if (a == "--area-power" && i + 1 < argc)
+            tuning().areaPower = std::atof(argv[++i]);
+        else if (a == "--pairing-share" && i + 1 < argc)
+            tuning().pairingShare = std::atof(argv[++i]);
+        else if (a == "--combined-scale" && i + 1 < argc)
+            tuning().combinedScale = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-') {
