@@ -1,4 +1,5 @@
 #include "match/matcher.h"
+#include "match/local_pairing.h"
 #include "match/tuning.h"
 
 #include <algorithm>
@@ -912,6 +913,27 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         m = mr;
         bestCost = trialCost;
         std::copy(trial, trial + mr, global);
+    }
+    // Skin stretches unevenly: beyond the region that one rigid alignment
+    // fits, minutiae lie where their paired neighbours have moved them.
+    if (tuning().localRadius > 0.0 && m >= std::max(kFewestPairs, tuning().localMinPairs)) {
+        const MatcherTuning &u = tuning();
+        PlacedMinutia pa[kMaxTemplateMinutiae], pb[kMaxTemplateMinutiae];
+        const int rot = int(std::lround(t.angle));
+        for (int i = 0; i < A.count; ++i) {
+            t.apply(A.m[i].col, A.m[i].row, pa[i].x, pa[i].y);
+            pa[i].key = ((A.m[i].key + rot) % 360 + 360) % 360;
+        }
+        for (int k = 0; k < B.count; ++k)
+            pb[k] = {double(B.m[k].col), double(B.m[k].row), B.m[k].key};
+        const LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        LocalPairAccept agrees = nullptr;
+        if (u.localAgree)
+            agrees = [](void *self, int i, int k) {
+                Matcher &mt = *static_cast<Matcher *>(self);
+                return mt.keyWindow(i, k) && mt.cachedSimilarity(i, k) > 0;
+            };
+        m = pairLocally(pa, A.count, pb, B.count, global, m, limits, agrees, this);
     }
 
     Hull ha, hb;

@@ -24,6 +24,13 @@ struct MatcherTuning {
     double combinedScale = 1.25;
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
+    double localRadius = 8.0;  // pairing that follows the skin: tolerance around the corrected place (0: off)
+    int localAngle = 20;       // its direction tolerance, degrees
+    double localReach = 64.0;  // paired minutiae within this distance vouch for a place, pixels
+    int localAnchors = 3;      // how many of the nearest vouch
+    int localRounds = 1;       // passes
+    int localMinPairs = 6;     // rigid pairs from which the skin is followed
+    bool localAgree = false;   // a pair taken so must also agree in its neighbourhood
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
                                // (the same result, sooner); off for checking exactly that
 };
