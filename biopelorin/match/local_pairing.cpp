@@ -50,31 +50,49 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             px[n] = float(p.x), py[n] = float(p.y);
             ox[n] = float(q.x - p.x), oy[n] = float(q.y - p.y);
         }
-        // Free minutiae of b in column order, so that each place looks only
-        // at the columns within the radius.
-        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
-        std::uint8_t free[kMaxTemplateMinutiae];
+        // Free minutiae of b by columns of 8 pixels (counting sort), so that
+        // each place looks only at the columns within the radius.
+        constexpr int kBin = 8, kBins = 64;   // columns 0..511
+        auto binOf = [](float x) {
+            // Not a number or far outside the columns falls into an end bin.
+            return x >= 0.0f ? (x < float(kBin * kBins) ? int(x) / kBin : kBins - 1) : 0;
+        };
+        int start[kBins + 1] = {};
         int nf = 0;
         for (int j = 0; j < nb; ++j)
-            if (!usedB[j])
-                free[nf++] = std::uint8_t(j);
-        std::sort(free, free + nf, [b](std::uint8_t l, std::uint8_t r) {
-            return b[l].x != b[r].x ? b[l].x < b[r].x : l < r;
-        });
-        for (int f = 0; f < nf; ++f)
-            fx[f] = float(b[free[f]].x), fy[f] = float(b[free[f]].y);
+            if (!usedB[j]) {
+                ++start[binOf(float(b[j].x)) + 1];
+                ++nf;
+            }
+        for (int c = 0; c < kBins; ++c)
+            start[c + 1] += start[c];
+        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
+        std::uint8_t free[kMaxTemplateMinutiae];
+        {
+            int at[kBins];
+            std::copy(start, start + kBins, at);
+            for (int j = 0; j < nb; ++j)
+                if (!usedB[j]) {
+                    const int f = at[binOf(float(b[j].x))]++;
+                    free[f] = std::uint8_t(j);
+                    fx[f] = float(b[j].x);
+                    fy[f] = float(b[j].y);
+                }
+        }
         if (nf == 0)
             break;
         // A place can move by no more than the largest displacement of a
         // pair: minutiae that even so stay clear of the free ones are skipped.
-        float lo = fy[0], hi = fy[0], far = 0;
+        float lo = fy[0], hi = fy[0], first = fx[0], last = fx[0], far = 0;
         for (int f = 1; f < nf; ++f) {
             lo = std::min(lo, fy[f]);
             hi = std::max(hi, fy[f]);
+            first = std::min(first, fx[f]);
+            last = std::max(last, fx[f]);
         }
         for (int n = 0; n < count; ++n)
             far = std::max(far, std::max(std::abs(ox[n]), std::abs(oy[n])));
-        const float left = fx[0] - radius - far, right = fx[nf - 1] + radius + far;
+        const float left = first - radius - far, right = last + radius + far;
         const float top = lo - radius - far, bottom = hi + radius + far;
         int np = 0;
         for (int i = 0; i < na; ++i) {
@@ -113,7 +131,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                 wy += oy[ni[q]];
             }
             const float cx = ax + wx / float(k), cy = ay + wy / float(k);
-            for (int f = int(std::lower_bound(fx, fx + nf, cx - radius) - fx); f < nf && fx[f] <= cx + radius; ++f) {
+            const int end = start[binOf(cx + radius) + 1];
+            for (int f = start[binOf(cx - radius)]; f < end; ++f) {
                 const float ex = fx[f] - cx, ey = fy[f] - cy;
                 const float d2 = ex * ex + ey * ey;
                 if (d2 > radius2)

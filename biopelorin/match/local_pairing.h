@@ -11,9 +11,9 @@ namespace pelorin {
 // template's minutiae carried by the rigid alignment, the second's as they
 // are. key: direction in degrees, 0..359.
 struct PlacedMinutia {
-    double x = 0.0;
-    double y = 0.0;
-    int key = 0;
+    double x;
+    double y;
+    int key;
 };
 
 struct LocalPairingLimits {

@@ -922,7 +922,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         const int rot = int(std::lround(t.angle));
         for (int i = 0; i < A.count; ++i) {
             t.apply(A.m[i].col, A.m[i].row, pa[i].x, pa[i].y);
-            pa[i].key = ((A.m[i].key + rot) % 360 + 360) % 360;
+            const int key = A.m[i].key + rot;   // keys 0..359, rot -180..180
+            pa[i].key = key < 0 ? key + 360 : (key >= 360 ? key - 360 : key);
         }
         for (int k = 0; k < B.count; ++k)
             pb[k] = {double(B.m[k].col), double(B.m[k].row), B.m[k].key};
