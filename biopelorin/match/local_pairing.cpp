@@ -28,6 +28,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         return count;
     bool usedA[kMaxTemplateMinutiae]{}, usedB[kMaxTemplateMinutiae]{};
     for (int n = 0; n < count; ++n) {
+        if (pairs[n].a >= na || pairs[n].b >= nb)
+            return count;   // not pairs of these two lists: nothing to follow
         usedA[pairs[n].a] = true;
         usedB[pairs[n].b] = true;
     }
@@ -99,8 +101,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             if (usedA[i])
                 continue;
             const float ax = float(a[i].x), ay = float(a[i].y);
-            if (ax < left || ax > right || ay < top || ay > bottom)
-                continue;
+            if (!(ax >= left && ax <= right && ay >= top && ay <= bottom))
+                continue;   // also a place that is not a number
             // The nearest paired minutiae within reach (insertion into a short list).
             float d2s[kMaxTemplateMinutiae];
             for (int n = 0; n < count; ++n) {
@@ -112,7 +114,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             int k = 0;
             for (int n = 0; n < count; ++n) {
                 const float d2 = d2s[n];
-                if (d2 > reach2 || (k == anchors && d2 >= nd[k - 1]))
+                if (!(d2 <= reach2) || (k == anchors && d2 >= nd[k - 1]))
                     continue;
                 int at = k < anchors ? k++ : k - 1;
                 while (at > 0 && nd[at - 1] > d2) {
@@ -135,7 +137,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             for (int f = start[binOf(cx - radius)]; f < end; ++f) {
                 const float ex = fx[f] - cx, ey = fy[f] - cy;
                 const float d2 = ex * ex + ey * ey;
-                if (d2 > radius2)
+                if (!(d2 <= radius2))
                     continue;
                 const int j = free[f];
                 const int da = directionDifference(b[j].key, a[i].key);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -107,9 +108,25 @@ TEST(LocalPairing, RefusedProposalsStayUnpairedAndBadCountsAreClamped)
     EXPECT_EQ(n, g.size() - 5);
     for (int k = 0; k < n; ++k)
         EXPECT_NE(pairs[std::size_t(k)].a % 7, 0);
-    // A count beyond either side, or none at all, adds nothing unsafe.
+    // A count beyond either side, none at all, pairs that name records
+    // outside the lists, or places that are not numbers add nothing unsafe.
     EXPECT_EQ(pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), pairs.data(), 0, {}), 0);
     EXPECT_EQ(pairLocally(g.a.data(), 0, g.b.data(), g.size(), pairs.data(), 3, {}), 0);
+    std::vector<MatchPair> wrong = {{0, 0}, {200, 1}, {2, 2}};
+    wrong.resize(kMaxTemplateMinutiae);
+    EXPECT_EQ(pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), wrong.data(), 3, {}), 3);
+    StretchedGrid odd;
+    odd.a[1].x = std::nan("");
+    odd.a[2].y = std::numeric_limits<double>::infinity();
+    odd.b[3].x = -std::numeric_limits<double>::infinity();
+    std::copy(odd.rigid.begin(), odd.rigid.end(), pairs.begin());
+    const int m = pairLocally(odd.a.data(), odd.size(), odd.b.data(), odd.size(), pairs.data(),
+                              int(odd.rigid.size()), {8.0, 20, 64.0, 3, 4});
+    for (int k = int(odd.rigid.size()); k < m; ++k) {
+        EXPECT_NE(pairs[std::size_t(k)].a, 1);
+        EXPECT_NE(pairs[std::size_t(k)].a, 2);
+        EXPECT_NE(pairs[std::size_t(k)].b, 3);
+    }
 }
 
 // The same finger pressed so that its skin stretched away from the middle:
