@@ -1,4 +1,5 @@
 #include "match/matcher.h"
+#include "match/local_pairing.h"
 #include "match/tuning.h"
 
 #include <algorithm>
@@ -913,6 +914,28 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         bestCost = trialCost;
         std::copy(trial, trial + mr, global);
     }
+    // Skin stretches unevenly: beyond the region that one rigid alignment
+    // fits, minutiae lie where their paired neighbours have moved them.
+    if (tuning().localRadius > 0.0 && m >= std::max(kFewestPairs, tuning().localMinPairs)) {
+        const MatcherTuning &u = tuning();
+        PlacedMinutia pa[kMaxTemplateMinutiae], pb[kMaxTemplateMinutiae];
+        const int rot = int(std::lround(t.angle));
+        for (int i = 0; i < A.count; ++i) {
+            t.apply(A.m[i].col, A.m[i].row, pa[i].x, pa[i].y);
+            const int key = A.m[i].key + rot;   // keys 0..359, rot -180..180
+            pa[i].key = key < 0 ? key + 360 : (key >= 360 ? key - 360 : key);
+        }
+        for (int k = 0; k < B.count; ++k)
+            pb[k] = {double(B.m[k].col), double(B.m[k].row), B.m[k].key};
+        const LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        LocalPairAccept agrees = nullptr;
+        if (u.localAgree)
+            agrees = [](void *self, int i, int k) {
+                Matcher &mt = *static_cast<Matcher *>(self);
+                return mt.keyWindow(i, k) && mt.cachedSimilarity(i, k) > 0;
+            };
+        m = pairLocally(pa, A.count, pb, B.count, global, m, limits, agrees, this);
+    }
 
     Hull ha, hb;
     ha.build(A);
@@ -1008,8 +1031,21 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         const double perPair = agreement / (double(m) * tuning().agreementRef);
         effectiveArea *= perPair * perPair;
     }
-    const double areaFactor = std::sqrt(std::min(1.0, effectiveArea / tuning().fullArea));
-    long long score = std::lround(tuning().scale * ratio * areaFactor);
+    const double areaFactor = std::pow(std::min(1.0, effectiveArea / tuning().fullArea), tuning().areaPower);
+    const double refined = tuning().scale * ratio * areaFactor;
+    // The pairing score weighs how well the local structures of the
+    // correspondence agree, the refined one how much of the shared print
+    // pairs under the alignment: each misses what the other sees (a noisy
+    // print keeps good local structures but pairs a small share; chance
+    // pairs of two small prints pair a large share of few minutiae with
+    // little local agreement), so the score is their weighted geometric mean.
+    const double share = std::clamp(tuning().pairingShare, 0.0, 1.0);
+    double combined = refined;
+    if (share == 0.5)
+        combined = tuning().combinedScale * std::sqrt(double(s) * refined);
+    else if (share > 0.0)
+        combined = tuning().combinedScale * std::pow(double(s), share) * std::pow(refined, 1.0 - share);
+    long long score = std::lround(std::min(combined, 65535.0));
     if (detail) {
         detail->overlapA = overlapA;
         detail->overlapB = overlapB;

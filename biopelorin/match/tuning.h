@@ -18,9 +18,19 @@ struct MatcherTuning {
     double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
     double agreementRef = 3.0; // agreeing neighbours per pair at which the shared area counts as it is
                                // (the area is scaled by the square of their ratio); 0: not used
-    double scale = 9000.0;     // score of a refined comparison = scale x pair share x area factor
+    double areaPower = 0.35;   // the area factor is (effective shared area / fullArea) to this power
+    double scale = 9000.0;     // refined score = scale x pair share x area factor
+    double pairingShare = 0.5; // final score = combinedScale x pairing score^share x refined score^(1 - share)
+    double combinedScale = 1.25;
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
+    double localRadius = 8.0;  // pairing that follows the skin: tolerance around the corrected place (0: off)
+    int localAngle = 20;       // its direction tolerance, degrees
+    double localReach = 64.0;  // paired minutiae within this distance vouch for a place, pixels
+    int localAnchors = 3;      // how many of the nearest vouch
+    int localRounds = 1;       // passes
+    int localMinPairs = 6;     // rigid pairs from which the skin is followed
+    bool localAgree = false;   // a pair taken so must also agree in its neighbourhood
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
                                // (the same result, sooner); off for checking exactly that
 };

@@ -9,6 +9,9 @@
 //   pelorin_match_eval [set-folder ...] [--dump file.csv] [--quick] [--reps n]
 //                      [--radius px] [--angle deg] [--growths n] [--tried n] [--weak n]
 //                      [--growth px-per-px] [--reversed 0|1] [--cost share] [--agreement ref]
+//                      [--local px] [--local-angle deg] [--local-reach px] [--local-anchors n]
+//                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
+//                      [--pairing-share w] [--combined-scale k]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
@@ -327,6 +330,26 @@ int main(int argc, char **argv)
             tuning().weakHypotheses = std::atoi(argv[++i]);
         else if (a == "--agreement" && i + 1 < argc)
             tuning().agreementRef = std::atof(argv[++i]);
+        else if (a == "--local" && i + 1 < argc)
+            tuning().localRadius = std::atof(argv[++i]);
+        else if (a == "--local-angle" && i + 1 < argc)
+            tuning().localAngle = std::atoi(argv[++i]);
+        else if (a == "--local-reach" && i + 1 < argc)
+            tuning().localReach = std::atof(argv[++i]);
+        else if (a == "--local-anchors" && i + 1 < argc)
+            tuning().localAnchors = std::atoi(argv[++i]);
+        else if (a == "--local-rounds" && i + 1 < argc)
+            tuning().localRounds = std::atoi(argv[++i]);
+        else if (a == "--local-min" && i + 1 < argc)
+            tuning().localMinPairs = std::atoi(argv[++i]);
+        else if (a == "--local-agree" && i + 1 < argc)
+            tuning().localAgree = std::atoi(argv[++i]) != 0;
+        else if (a == "--area-power" && i + 1 < argc)
+            tuning().areaPower = std::atof(argv[++i]);
+        else if (a == "--pairing-share" && i + 1 < argc)
+            tuning().pairingShare = std::atof(argv[++i]);
+        else if (a == "--combined-scale" && i + 1 < argc)
+            tuning().combinedScale = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-') {

@@ -1,0 +1,168 @@
+#include "match/local_pairing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pelorin {
+
+namespace {
+
+inline int directionDifference(int p, int q)
+{
+    int d = p - q;
+    d = d < 0 ? -d : d;
+    d %= 360;
+    return d > 180 ? 360 - d : d;
+}
+
+} // namespace
+
+int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs, int count,
+                const LocalPairingLimits &limits, LocalPairAccept accept, void *context)
+{
+    na = std::clamp(na, 0, kMaxTemplateMinutiae);
+    nb = std::clamp(nb, 0, kMaxTemplateMinutiae);
+    count = std::clamp(count, 0, std::min(na, nb));
+    const int anchors = std::clamp(limits.anchors, 1, 8);
+    if (count == 0 || limits.radius <= 0.0)
+        return count;
+    bool usedA[kMaxTemplateMinutiae]{}, usedB[kMaxTemplateMinutiae]{};
+    for (int n = 0; n < count; ++n) {
+        if (pairs[n].a >= na || pairs[n].b >= nb)
+            return count;   // not pairs of these two lists: nothing to follow
+        usedA[pairs[n].a] = true;
+        usedB[pairs[n].b] = true;
+    }
+    struct Proposal {
+        int cost;
+        std::uint8_t a, b;
+    };
+    Proposal prop[kMaxTemplateMinutiae * 8];
+    constexpr int kMaxProposals = int(sizeof prop / sizeof prop[0]);
+    const float reach2 = float(limits.reach * limits.reach);
+    const float radius = float(limits.radius);
+    const float radius2 = radius * radius;
+    for (int round = 0; round < limits.rounds; ++round) {
+        // Places and displacements of the pairs found so far, and the
+        // minutiae of b still free, side by side.
+        float px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae];
+        float ox[kMaxTemplateMinutiae], oy[kMaxTemplateMinutiae];
+        for (int n = 0; n < count; ++n) {
+            const PlacedMinutia &p = a[pairs[n].a], &q = b[pairs[n].b];
+            px[n] = float(p.x), py[n] = float(p.y);
+            ox[n] = float(q.x - p.x), oy[n] = float(q.y - p.y);
+        }
+        // Free minutiae of b by columns of 8 pixels (counting sort), so that
+        // each place looks only at the columns within the radius.
+        constexpr int kBin = 8, kBins = 64;   // columns 0..511
+        auto binOf = [](float x) {
+            // Not a number or far outside the columns falls into an end bin.
+            return x >= 0.0f ? (x < float(kBin * kBins) ? int(x) / kBin : kBins - 1) : 0;
+        };
+        int start[kBins + 1] = {};
+        int nf = 0;
+        for (int j = 0; j < nb; ++j)
+            if (!usedB[j]) {
+                ++start[binOf(float(b[j].x)) + 1];
+                ++nf;
+            }
+        for (int c = 0; c < kBins; ++c)
+            start[c + 1] += start[c];
+        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
+        std::uint8_t free[kMaxTemplateMinutiae];
+        {
+            int at[kBins];
+            std::copy(start, start + kBins, at);
+            for (int j = 0; j < nb; ++j)
+                if (!usedB[j]) {
+                    const int f = at[binOf(float(b[j].x))]++;
+                    free[f] = std::uint8_t(j);
+                    fx[f] = float(b[j].x);
+                    fy[f] = float(b[j].y);
+                }
+        }
+        if (nf == 0)
+            break;
+        // A place can move by no more than the largest displacement of a
+        // pair: minutiae that even so stay clear of the free ones are skipped.
+        float lo = fy[0], hi = fy[0], first = fx[0], last = fx[0], far = 0;
+        for (int f = 1; f < nf; ++f) {
+            lo = std::min(lo, fy[f]);
+            hi = std::max(hi, fy[f]);
+            first = std::min(first, fx[f]);
+            last = std::max(last, fx[f]);
+        }
+        for (int n = 0; n < count; ++n)
+            far = std::max(far, std::max(std::abs(ox[n]), std::abs(oy[n])));
+        const float left = first - radius - far, right = last + radius + far;
+        const float top = lo - radius - far, bottom = hi + radius + far;
+        int np = 0;
+        for (int i = 0; i < na; ++i) {
+            if (usedA[i])
+                continue;
+            const float ax = float(a[i].x), ay = float(a[i].y);
+            if (!(ax >= left && ax <= right && ay >= top && ay <= bottom))
+                continue;   // also a place that is not a number
+            // The nearest paired minutiae within reach (insertion into a short list).
+            float d2s[kMaxTemplateMinutiae];
+            for (int n = 0; n < count; ++n) {
+                const float dx = px[n] - ax, dy = py[n] - ay;
+                d2s[n] = dx * dx + dy * dy;
+            }
+            float nd[8];
+            int ni[8];
+            int k = 0;
+            for (int n = 0; n < count; ++n) {
+                const float d2 = d2s[n];
+                if (!(d2 <= reach2) || (k == anchors && d2 >= nd[k - 1]))
+                    continue;
+                int at = k < anchors ? k++ : k - 1;
+                while (at > 0 && nd[at - 1] > d2) {
+                    nd[at] = nd[at - 1];
+                    ni[at] = ni[at - 1];
+                    --at;
+                }
+                nd[at] = d2;
+                ni[at] = n;
+            }
+            if (k == 0)
+                continue;
+            float wx = 0, wy = 0;
+            for (int q = 0; q < k; ++q) {
+                wx += ox[ni[q]];
+                wy += oy[ni[q]];
+            }
+            const float cx = ax + wx / float(k), cy = ay + wy / float(k);
+            const int end = start[binOf(cx + radius) + 1];
+            for (int f = start[binOf(cx - radius)]; f < end; ++f) {
+                const float ex = fx[f] - cx, ey = fy[f] - cy;
+                const float d2 = ex * ex + ey * ey;
+                if (!(d2 <= radius2))
+                    continue;
+                const int j = free[f];
+                const int da = directionDifference(b[j].key, a[i].key);
+                if (da > limits.angle || np == kMaxProposals)
+                    continue;
+                const int cost = int(std::sqrt(d2) * 100.0f / radius) + da * 100 / std::max(1, limits.angle);
+                prop[np++] = {cost, std::uint8_t(i), std::uint8_t(j)};
+            }
+        }
+        std::sort(prop, prop + np, [](const Proposal &l, const Proposal &r) {
+            return l.cost != r.cost ? l.cost < r.cost : (l.a != r.a ? l.a < r.a : l.b < r.b);
+        });
+        const int before = count;
+        for (int n = 0; n < np; ++n) {
+            if (usedA[prop[n].a] || usedB[prop[n].b])
+                continue;
+            if (accept && !accept(context, prop[n].a, prop[n].b))
+                continue;
+            usedA[prop[n].a] = usedB[prop[n].b] = true;
+            pairs[count++] = {prop[n].a, prop[n].b};
+        }
+        if (count == before)
+            break;
+    }
+    return count;
+}
+
+} // namespace pelorin

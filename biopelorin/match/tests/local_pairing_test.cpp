@@ -1,0 +1,167 @@
+// Pairing that follows the skin: minutiae beyond the reach of one rigid
+// alignment are paired where their paired neighbours moved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "match/compare.h"
+#include "match/local_pairing.h"
+#include "match/matcher.h"
+#include "match/security.h"
+#include "match/tuning.h"
+#include "test_support.h"
+
+using namespace pelorin;
+
+namespace {
+
+// A 7 x 5 grid of minutiae 40 pixels apart, and the same skin stretched
+// away from its centre: 1.3 pixels at 40 pixels out, 5 at 80, 11.5 at 120.
+struct StretchedGrid {
+    std::vector<PlacedMinutia> a, b;
+    std::vector<MatchPair> rigid;   // the pairs a rigid alignment finds near the centre
+
+    StretchedGrid()
+    {
+        const double cx = 180, cy = 140;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 7; ++c) {
+                const double x = 60 + 40 * c, y = 60 + 40 * r;
+                const int key = (37 * (r * 7 + c)) % 360;
+                a.push_back({x, y, key});
+                auto stretch = [](double d) { return 0.0008 * d * std::abs(d); };
+                b.push_back({x + stretch(x - cx), y + stretch(y - cy), (key + 3 * (c % 3)) % 360});
+                if (std::hypot(b.back().x - x, b.back().y - y) <= 4.0)
+                    rigid.push_back({std::uint8_t(a.size() - 1), std::uint8_t(a.size() - 1)});
+            }
+    }
+    int size() const { return int(a.size()); }
+};
+
+TEST(LocalPairing, FollowsTheStretchOutwardFromTheRigidPairs)
+{
+    const StretchedGrid g;
+    ASSERT_GE(int(g.rigid.size()), 3);
+    ASSERT_LT(int(g.rigid.size()), g.size() / 2);
+    struct Case {
+        const char *what;
+        LocalPairingLimits limits;
+        int atLeast, atMost;   // pairs after the pass
+    };
+    const int start = int(g.rigid.size()), all = g.size();
+    const Case cases[] = {
+        {"enough rounds reach the edge", {8.0, 20, 64.0, 3, 4}, all, all},
+        {"one round pairs the next ring only", {8.0, 20, 64.0, 3, 1}, start + 1, all - 1},
+        {"turned off", {0.0, 20, 64.0, 3, 4}, start, start},
+        {"paired minutiae too far to vouch", {8.0, 20, 30.0, 3, 4}, start, start},
+        {"direction tolerance below the directions' difference", {8.0, 2, 64.0, 3, 4}, start, start + 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<MatchPair> pairs(kMaxTemplateMinutiae);
+        std::copy(g.rigid.begin(), g.rigid.end(), pairs.begin());
+        const int n = pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), pairs.data(), start, c.limits);
+        EXPECT_GE(n, c.atLeast);
+        EXPECT_LE(n, c.atMost);
+        std::set<int> usedA, usedB;
+        for (int k = 0; k < n; ++k) {
+            EXPECT_EQ(pairs[std::size_t(k)].a, pairs[std::size_t(k)].b);   // only true partners
+            EXPECT_TRUE(usedA.insert(pairs[std::size_t(k)].a).second);
+            EXPECT_TRUE(usedB.insert(pairs[std::size_t(k)].b).second);
+        }
+    }
+}
+
+// A minutia left where the rigid alignment would expect the outer one is
+// not taken for it: the skin around says the partner moved.
+TEST(LocalPairing, PrefersWhereTheNeighboursMovedOverTheRigidPlace)
+{
+    StretchedGrid g;
+    const int corner = 0;   // top left, moved about 12 pixels up and left
+    g.b.push_back({g.a[corner].x + 5, g.a[corner].y + 5, g.a[corner].key});
+    const int decoy = int(g.b.size()) - 1;
+    std::vector<MatchPair> pairs(kMaxTemplateMinutiae);
+    std::copy(g.rigid.begin(), g.rigid.end(), pairs.begin());
+    const int n = pairLocally(g.a.data(), g.size(), g.b.data(), int(g.b.size()), pairs.data(),
+                              int(g.rigid.size()), {8.0, 20, 64.0, 3, 4});
+    bool cornerPaired = false;
+    for (int k = 0; k < n; ++k) {
+        EXPECT_NE(pairs[std::size_t(k)].b, decoy);
+        cornerPaired = cornerPaired || (pairs[std::size_t(k)].a == corner && pairs[std::size_t(k)].b == corner);
+    }
+    EXPECT_TRUE(cornerPaired);
+}
+
+TEST(LocalPairing, RefusedProposalsStayUnpairedAndBadCountsAreClamped)
+{
+    const StretchedGrid g;
+    std::vector<MatchPair> pairs(kMaxTemplateMinutiae);
+    std::copy(g.rigid.begin(), g.rigid.end(), pairs.begin());
+    // Records in the left column are refused; they and only they stay out.
+    auto notLeft = [](void *, int i, int) { return i % 7 != 0; };
+    const int n = pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), pairs.data(), int(g.rigid.size()),
+                              {8.0, 20, 64.0, 3, 4}, notLeft, nullptr);
+    EXPECT_EQ(n, g.size() - 5);
+    for (int k = 0; k < n; ++k)
+        EXPECT_NE(pairs[std::size_t(k)].a % 7, 0);
+    // A count beyond either side, none at all, pairs that name records
+    // outside the lists, or places that are not numbers add nothing unsafe.
+    EXPECT_EQ(pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), pairs.data(), 0, {}), 0);
+    EXPECT_EQ(pairLocally(g.a.data(), 0, g.b.data(), g.size(), pairs.data(), 3, {}), 0);
+    std::vector<MatchPair> wrong = {{0, 0}, {200, 1}, {2, 2}};
+    wrong.resize(kMaxTemplateMinutiae);
+    EXPECT_EQ(pairLocally(g.a.data(), g.size(), g.b.data(), g.size(), wrong.data(), 3, {}), 3);
+    StretchedGrid odd;
+    odd.a[1].x = std::nan("");
+    odd.a[2].y = std::numeric_limits<double>::infinity();
+    odd.b[3].x = -std::numeric_limits<double>::infinity();
+    std::copy(odd.rigid.begin(), odd.rigid.end(), pairs.begin());
+    const int m = pairLocally(odd.a.data(), odd.size(), odd.b.data(), odd.size(), pairs.data(),
+                              int(odd.rigid.size()), {8.0, 20, 64.0, 3, 4});
+    for (int k = int(odd.rigid.size()); k < m; ++k) {
+        EXPECT_NE(pairs[std::size_t(k)].a, 1);
+        EXPECT_NE(pairs[std::size_t(k)].a, 2);
+        EXPECT_NE(pairs[std::size_t(k)].b, 3);
+    }
+}
+
+// The same finger pressed so that its skin stretched away from the middle:
+// the comparison pairs its outer minutiae too, and the impression is
+// accepted.
+TEST(LocalPairing, StretchedImpressionPairsItsOuterMinutiae)
+{
+    std::mt19937 rng(21);
+    int gained = 0, accepted = 0, trials = 0;
+    for (int t = 0; t < 12; ++t) {
+        const auto f = test::randomFinger(rng, 40);
+        std::vector<Minutia> g;
+        const double cx = kMatchImageCols / 2.0, cy = kMatchImageRows / 2.0;
+        for (const Minutia &m : f) {
+            const double x = m.column - cx, y = m.row - cy;
+            const double k = 1.0 + 0.0009 * std::hypot(x, y);   // 12 % further out at 130 pixels
+            const int row = int(std::lround(cy + k * y)), col = int(std::lround(cx + k * x));
+            if (row >= 0 && row < kMatchImageRows && col >= 0 && col < kMatchImageCols)
+                g.push_back({row, col, m.direction});
+        }
+        const test::Bytes a = test::template9052(f), b = test::template9052(g);
+        MatchDetail rigid, local;
+        const double saved = tuning().localRadius;
+        tuning().localRadius = 0.0;
+        // The enrolment block never stops at the pairing stage.
+        matchFull(a.data(), b.data(), kEnrolParams, &rigid);
+        tuning().localRadius = saved;
+        const std::uint32_t w = matchFull(a.data(), b.data(), kEnrolParams, &local);
+        ++trials;
+        EXPECT_GE(local.pairCount, rigid.pairCount);
+        gained += local.pairCount > rigid.pairCount;
+        accepted += int(w >> 16) >= thresholdForLevel(LevelKind::Full9052, 4);
+    }
+    EXPECT_GE(gained, trials * 2 / 3);
+    EXPECT_EQ(accepted, trials);
+}
+
+} // namespace
