@@ -957,44 +957,6 @@ void dropClusters(std::vector<Candidate> &ridges, std::vector<Candidate> &valley
         std::erase_if(*list, [](const Candidate &c) { return !c.alive; });
 }
 
-// Where the ridge flow turns sharply, around a core or a delta, the smoothed
-// orientation is a poor guide for the band-pass kernels: the enhanced image
-// breaks and joins ridges there and leaves a cluster of false minutiae,
-// which prints of different fingers with similar cores share. A minutia is
-// dropped when the orientations of the 3 x 3 foreground blocks around it
-// disagree: the mean of their doubled-angle vectors is shorter than 0.65
-// (1 when they all agree).
-constexpr int kTurningFlow = 650; // of 1000
-
-bool onTurningFlow(const Work &w, const Candidate &c)
-{
-    const AlgorithmTables &t = algorithmTables();
-    const int bl = (c.index % kSkStride) / 4, bp = (c.index / kSkStride) / 4;
-    std::int64_t cs = 0, sn = 0, n = 0;
-    for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j) {
-            const int l = bl + i, p = bp + j;
-            if (l < 0 || p < 0 || l >= kBlockLines || p >= kBlockStride ||
-                w.blocks[l * kBlockStride + p] == kBackground)
-                continue;
-            const int o = w.orientation[l * kBlockStride + p];
-            cs += t.cos2[o];
-            sn += t.sin2[o];
-            ++n;
-        }
-    if (n == 0)
-        return false;
-    // |mean vector| < limit, in the tables' scale of 1024, without a root.
-    const std::int64_t limit = n * 1024 * kTurningFlow;
-    return (cs * cs + sn * sn) * 1000 * 1000 < limit * limit;
-}
-
-void dropTurningFlow(const Work &w, std::vector<Candidate> &ridges, std::vector<Candidate> &valleys)
-{
-    for (auto *list : {&ridges, &valleys})
-        std::erase_if(*list, [&w](const Candidate &c) { return onTurningFlow(w, c); });
-}
-
 struct Found {
     std::vector<FoundMinutia> minutiae;
     DegreeMap degrees;
@@ -1021,7 +983,6 @@ void runPipeline(const std::uint8_t *image, Work &w, Found &out)
     std::vector<Candidate> ridges = minutiaeOf(w, w.ridge, w.valley);
     std::vector<Candidate> valleys = minutiaeOf(w, w.valley, w.ridge);
     dropClusters(ridges, valleys);
-    dropTurningFlow(w, ridges, valleys);
 
     out.minutiae.clear();
     for (const auto *list : {&ridges, &valleys})

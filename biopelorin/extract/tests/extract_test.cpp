@@ -335,28 +335,6 @@ TEST(Extract, EndingsAndBifurcationsAreFoundWhereTheyAreAndPointAlongTheirLine)
     }
 }
 
-// Concentric ridges (period 9) round (144, 176): the centre of a whorl, where
-// the ridge flow turns through every direction but no ridge ends or forks.
-// The enhancement cannot follow the flow there and breaks the innermost
-// rings; the minutiae it leaves are false, and prints of different fingers
-// with similar cores would share them.
-TEST(Extract, TheCentreOfAWhorlGivesNoMinutiae)
-{
-    AlgoInit();
-    std::vector<std::uint8_t> img(kImageSize, 255);
-    for (int r = 0; r < kImageHeight; ++r)
-        for (int c = 0; c < kImageWidth; ++c) {
-            const double dr = r - 144.0, dc = c - 176.0;
-            if (dr * dr / (120.0 * 120.0) + dc * dc / (140.0 * 140.0) > 1)
-                continue;
-            img[std::size_t(r * kImageWidth + c)] =
-                std::uint8_t(128 - 100 * std::cos(2 * std::numbers::pi * std::hypot(dr, dc) / 9.0));
-        }
-    for (const FoundMinutia &f : findMinutiae(img.data()))
-        EXPECT_GE(std::hypot(f.m.row - 144, f.m.column - 176), 20)
-            << "minutia at row " << f.m.row << ", column " << f.m.column;
-}
-
 TEST(Extract, OrientationSamplesOfOneMinutiaAgreeBetweenImpressions)
 {
     AlgoInit();
