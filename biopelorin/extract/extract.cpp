@@ -667,74 +667,92 @@ inline int pattern(const std::uint8_t *img, int i)
 }
 
 // Positions of the non-zero bytes of a skeleton image (margin lines
-// excluded), in raster order; skips eight zero bytes at a time.
-void collectSet(const std::uint8_t *img, std::vector<int> &out)
+// excluded), in raster order, written to out; returns their number. Skips
+// eight zero bytes at a time and stores without branching (the bytes are 0
+// or 1).
+int collectSet(const std::uint8_t *img, int *out)
 {
-    out.clear();
+    int n = 0;
     for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, img + i, 8);
         if (!word)
             continue;
-        for (int k = i; k < i + 8; ++k)
-            if (img[k])
-                out.push_back(k);
+        for (int k = i; k < i + 8; ++k) {
+            out[n] = k;
+            n += img[k];
+        }
     }
+    return n;
 }
 
 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
-    auto onBorder = [img](int i) {
-        return img[i] && (!img[i - 1] || !img[i + 1] || !img[i - kSkStride] || !img[i + kSkStride]);
-    };
-    std::vector<int> border, next, removed;
+    // Three lists of distinct pixels (border, next border, removed), each
+    // at most a whole image, with one slot to spare: entries are stored
+    // unconditionally and counted only when they belong.
+    constexpr int kListSize = kSkPixels + 8;
+    const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(kListSize));
+    int *border = lists.get(), *next = border + kListSize, *removed = next + kListSize;
     // Border flags line by line without branches, then their positions.
     std::memset(mark, 0, kSkPixels);
     for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
         mark[i] = img[i] & ~(img[i - 1] & img[i + 1] & img[i - kSkStride] & img[i + kSkStride]) & 1;
-    collectSet(mark, border);
+    int borderCount = collectSet(mark, border);
     std::memset(mark, 0, kSkPixels);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
     // end of a line, until nothing changes. Only pixels on the border at the
     // start of a round are tried in that round, so the skeleton keeps to the
-    // middle of the line.
+    // middle of the line. The pixels are tried in list order, one after the
+    // other, and without branches: which one goes first decides between
+    // neighbours.
     constexpr int kSides[4] = {2, 6, 0, 4};
-    while (!border.empty()) {
-        removed.clear();
+    while (borderCount) {
+        int removedCount = 0;
         for (int side : kSides) {
-            for (int i : border) {
-                if (!img[i] || img[i + kNeighbourOffset[side]])
-                    continue;
-                const int v = pattern(img, i);
-                if (t.neighbourCount[v] >= 2 && t.simplePoint[v]) {
-                    img[i] = 0;
-                    removed.push_back(i);
-                }
+            const int ahead = kNeighbourOffset[side];
+            for (int k = 0; k < borderCount; ++k) {
+                const int i = border[k];
+                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnable[pattern(img, i)];
+                img[i] = std::uint8_t(img[i] ^ clear);
+                removed[removedCount] = i;
+                removedCount += clear;
             }
         }
-        if (removed.empty())
+        if (!removedCount)
             break;
         // A pixel that stayed keeps staying until its neighbourhood changes:
-        // the next round tries only the border pixels next to a removal.
-        next.clear();
-        for (int i : removed)
+        // the next round tries only the border pixels next to a removal, in
+        // the order they are first met.
+        int nextCount = 0;
+        for (int k = 0; k < removedCount; ++k)
             for (int d = 0; d < 8; ++d) {
-                const int n = i + kNeighbourOffset[d];
-                if (!mark[n] && onBorder(n)) {
-                    mark[n] = 1;
-                    next.push_back(n);
-                }
+                const int n = removed[k] + kNeighbourOffset[d];
+                const int onBorder =
+                    img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
+                const int fresh = onBorder & (mark[n] ^ 1);
+                mark[n] = std::uint8_t(mark[n] | fresh);
+                next[nextCount] = n;
+                nextCount += fresh;
             }
-        for (int i : next)
-            mark[i] = 0;
+        for (int k = 0; k < nextCount; ++k)
+            mark[next[k]] = 0;
         std::swap(border, next);
+        borderCount = nextCount;
     }
-    collectSet(img, next);
-    for (int i : next)
-        if (pattern(img, i) == 0)
-            img[i] = 0;
+    // Isolated pixels go. Clearing one changes no other pixel's answer, so
+    // the lines are done whole.
+    std::array<std::uint8_t, kSkStride> line{};
+    for (int y = 1; y < kSkLines - 1; ++y) {
+        std::uint8_t *mid = img + y * kSkStride;
+        const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
+        for (int x = 1; x < kSkStride - 1; ++x)
+            line[std::size_t(x)] = std::uint8_t(
+                mid[x] & ((up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] | down[x] | down[x + 1]) != 0));
+        std::memcpy(mid + 1, line.data() + 1, kSkStride - 2);
+    }
 }
 
 std::vector<Candidate> endPoints(const std::uint8_t *img)

@@ -113,6 +113,7 @@ void build(AlgorithmTables &t)
         const bool oneObject = components(unsigned(v), true, false) == 1;
         const bool oneHole = components(~unsigned(v) & 0xFFu, false, true) == 1;
         t.simplePoint[v] = oneObject && oneHole;
+        t.thinnable[v] = t.simplePoint[v] && t.neighbourCount[v] >= 2;
     }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;

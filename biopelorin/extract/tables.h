@@ -39,6 +39,9 @@ struct AlgorithmTables {
     // 1 when clearing the centre pixel keeps the local topology (one
     // 8-connected set of neighbours, one 4-connected background around it).
     std::uint8_t simplePoint[256];
+    // 1 when the thinning may clear a pixel of this neighbour pattern: at
+    // least two neighbours and a simple point.
+    std::uint8_t thinnable[256];
 
     // Shift across the ridge (4 pixels, truncated) and line-step index of
     // every orientation, for binarisation.
