@@ -29,6 +29,8 @@ constexpr int kSkPixels = kSkStride * kSkLines;
 constexpr int kNeighbourOffset[8] = {1, -kSkStride + 1, -kSkStride, -kSkStride - 1,
                                      -1, kSkStride - 1, kSkStride, kSkStride + 1};
 
+// Every buffer is written whole by the stage that fills it before anything
+// reads it, so a Work is not cleared when it is made.
 struct Work {
     std::uint8_t image[kWorkPixels];
     std::int16_t image16[kWorkPixels];
@@ -620,14 +622,20 @@ void cleanUp(Work &w)
             int offsets[7];
             for (int k = 0; k < 7; ++k)
                 offsets[k] = off[k].row * kSkStride + off[k].column;
-            for (int y = bp * 4; y < bp * 4 + 4; ++y)
-                for (int x = bl * 4; x < bl * 4 + 4; ++x) {
-                    const int i = y * kSkStride + x;
-                    int n = 0;
-                    for (int k = 0; k < 7; ++k)
-                        n += sk[i + offsets[k]];
-                    w.ridge[i] = n > 3;
+            // The four pixels of a block line at once, one byte each: the
+            // counts (at most 7) never carry into the next byte, and adding
+            // 124 sets a byte's top bit exactly when its count is above 3.
+            for (int y = bp * 4; y < bp * 4 + 4; ++y) {
+                const int i = y * kSkStride + bl * 4;
+                std::uint32_t n = 0;
+                for (int k = 0; k < 7; ++k) {
+                    std::uint32_t four;
+                    std::memcpy(&four, sk + i + offsets[k], 4);
+                    n += four;
                 }
+                const std::uint32_t above = ((n + 0x7C7C7C7Cu) >> 7) & 0x01010101u;
+                std::memcpy(w.ridge + i, &above, 4);
+            }
         }
     // 3 x 3 majority, from column sums of three lines.
     std::memset(sk, 0, kSkPixels);
@@ -689,12 +697,15 @@ int collectSet(const std::uint8_t *img, int *out)
 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
-    // Three lists of distinct pixels (border, next border, removed), each
-    // at most a whole image, with one slot to spare: entries are stored
-    // unconditionally and counted only when they belong.
-    constexpr int kListSize = kSkPixels + 8;
-    const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(kListSize));
-    int *border = lists.get(), *next = border + kListSize, *removed = next + kListSize;
+    // Three lists of distinct set pixels (border, next border, removed),
+    // each at most as long as there are set pixels, with one slot to spare:
+    // entries are stored unconditionally and counted only when they belong.
+    int setPixels = 0;
+    for (int i = 0; i < kSkPixels; ++i)
+        setPixels += img[i];
+    const int listSize = setPixels + 8;
+    const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(listSize));
+    int *border = lists.get(), *next = border + listSize, *removed = next + listSize;
     // Border flags line by line without branches, then their positions.
     std::memset(mark, 0, kSkPixels);
     for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
@@ -743,14 +754,15 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         borderCount = nextCount;
     }
     // Isolated pixels go. Clearing one changes no other pixel's answer, so
-    // the lines are done whole.
+    // the lines are done whole (pixels are 0 or 1: a pixel stays when one of
+    // its neighbours is set).
     std::array<std::uint8_t, kSkStride> line{};
     for (int y = 1; y < kSkLines - 1; ++y) {
         std::uint8_t *mid = img + y * kSkStride;
         const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
         for (int x = 1; x < kSkStride - 1; ++x)
             line[std::size_t(x)] = std::uint8_t(
-                mid[x] & ((up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] | down[x] | down[x + 1]) != 0));
+                mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] | down[x] | down[x + 1]));
         std::memcpy(mid + 1, line.data() + 1, kSkStride - 2);
     }
 }
@@ -1090,7 +1102,7 @@ int padMinutiaWords(std::uint32_t *words, int count)
 
 std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
 {
-    auto work = std::make_unique<Work>();
+    auto work = std::make_unique_for_overwrite<Work>();
     auto found = std::make_unique<Found>();
     runPipeline(image, *work, *found);
     return found->minutiae;
@@ -1099,7 +1111,7 @@ std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
 Extraction extractFeaturesDetailed(const std::uint8_t *image, std::uint8_t *record,
                                    ExtractionExtras *extras)
 {
-    auto work = std::make_unique<Work>();
+    auto work = std::make_unique_for_overwrite<Work>();
     auto found = std::make_unique<Found>();
     runPipeline(image, *work, *found);
     if (extras)
