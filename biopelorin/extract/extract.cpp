@@ -306,50 +306,75 @@ void normalise(Work &w)
 {
     // Sums over the window's lines, per position, kept up to date as the
     // window moves down, and summed along the line through prefix sums.
-    std::vector<std::uint8_t> fg(kWorkPixels);
-    for (int l = 0; l < kWorkLines; ++l)
-        for (int p = 0; p < kWorkStride; ++p)
-            fg[std::size_t(l * kWorkStride + p)] = w.blocks[(l / 4) * kBlockStride + p / 4] != kBackground;
-    std::array<std::int32_t, kWorkStride> colCount{}, colSum{}, colSquares{};
-    std::array<std::int32_t, kWorkStride + 1> rowCount{}, rowSum{}, rowSquares{};
-    auto addLine = [&](int l, int sign) {
-        if (l < 0 || l >= kWorkLines)
-            return;
+    // Foreground flags per position, one line of them per block line.
+    std::vector<std::uint8_t> fg(kBlockLines * kWorkStride);
+    std::array<bool, kBlockLines> anyForeground{};
+    for (int bl = 0; bl < kBlockLines; ++bl)
         for (int p = 0; p < kWorkStride; ++p) {
-            const int f = sign * fg[std::size_t(l * kWorkStride + p)];
-            const int v = w.image[l * kWorkStride + p];
-            colCount[std::size_t(p)] += f;
-            colSum[std::size_t(p)] += f * v;
-            colSquares[std::size_t(p)] += f * v * v;
+            const bool f = w.blocks[bl * kBlockStride + p / 4] != kBackground;
+            fg[std::size_t(bl * kWorkStride + p)] = f;
+            anyForeground[std::size_t(bl)] = anyForeground[std::size_t(bl)] || f;
+        }
+    std::array<std::int32_t, kWorkStride> colCount{}, colSum{}, colSquares{};
+    // Prefix sums along the line, padded so that the window of position p
+    // is always [p, p + 33): 16 zeros before, 16 copies of the total after.
+    constexpr int kPad = kNormaliseRadius;
+    constexpr int kWindow = 2 * kNormaliseRadius + 1;
+    constexpr int kPrefix = kWorkStride + 2 * kPad + 1;
+    std::array<std::int32_t, kPrefix> rowCount{}, rowSum{}, rowSquares{};
+    auto addLine = [&](int l, int sign) {
+        if (l < 0 || l >= kWorkLines || !anyForeground[std::size_t(l / 4)])
+            return;
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+        const std::uint8_t *v = w.image + l * kWorkStride;
+        for (int p = 0; p < kWorkStride; ++p) {
+            const int fp = sign * f[p];
+            const int vp = v[p];
+            colCount[std::size_t(p)] += fp;
+            colSum[std::size_t(p)] += fp * vp;
+            colSquares[std::size_t(p)] += fp * vp * vp;
         }
     };
-    std::vector<std::uint8_t> out(kWorkPixels, 0);
+    const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(kWorkPixels);
     for (int l = 0; l < kNormaliseRadius; ++l)
         addLine(l, 1);
+    std::array<float, kWorkStride> normalised{};
     for (int l = 0; l < kWorkLines; ++l) {
         addLine(l + kNormaliseRadius, 1);
         addLine(l - kNormaliseRadius - 1, -1);
+        std::uint8_t *o = out.get() + l * kWorkStride;
+        if (!anyForeground[std::size_t(l / 4)]) {
+            std::memset(o, 0, kWorkStride);
+            continue;
+        }
         // Prefix sums of squares stay below 384 * 33 * 255 * 255, within 32 bits.
         for (int p = 0; p < kWorkStride; ++p) {
-            rowCount[std::size_t(p + 1)] = rowCount[std::size_t(p)] + colCount[std::size_t(p)];
-            rowSum[std::size_t(p + 1)] = rowSum[std::size_t(p)] + colSum[std::size_t(p)];
-            rowSquares[std::size_t(p + 1)] = rowSquares[std::size_t(p)] + colSquares[std::size_t(p)];
+            rowCount[std::size_t(kPad + p + 1)] = rowCount[std::size_t(kPad + p)] + colCount[std::size_t(p)];
+            rowSum[std::size_t(kPad + p + 1)] = rowSum[std::size_t(kPad + p)] + colSum[std::size_t(p)];
+            rowSquares[std::size_t(kPad + p + 1)] = rowSquares[std::size_t(kPad + p)] + colSquares[std::size_t(p)];
         }
+        for (int p = kPad + kWorkStride + 1; p < kPrefix; ++p) {
+            rowCount[std::size_t(p)] = rowCount[std::size_t(kPad + kWorkStride)];
+            rowSum[std::size_t(p)] = rowSum[std::size_t(kPad + kWorkStride)];
+            rowSquares[std::size_t(p)] = rowSquares[std::size_t(kPad + kWorkStride)];
+        }
+        // Every position of the line in turn, without branches (background
+        // positions give nonsense that is thrown away below).
+        const std::uint8_t *v = w.image + l * kWorkStride;
         for (int p = 0; p < kWorkStride; ++p) {
-            if (!fg[std::size_t(l * kWorkStride + p)])
-                continue;
-            const auto p0 = std::size_t(std::max(0, p - kNormaliseRadius));
-            const auto p1 = std::size_t(std::min(kWorkStride, p + kNormaliseRadius + 1));
-            const float n = float(rowCount[p1] - rowCount[p0]); // at least the pixel itself
+            const auto p0 = std::size_t(p), p1 = std::size_t(p + kWindow);
+            const float n = float(std::max(1, rowCount[p1] - rowCount[p0]));
             const float mean = float(rowSum[p1] - rowSum[p0]) / n;
             const float variance = float(rowSquares[p1] - rowSquares[p0]) / n - mean * mean;
             const float scale = kNormaliseGain /
                                 std::sqrt(std::max(kNormaliseMinDeviation * kNormaliseMinDeviation, variance));
-            const float v = 128.5f + scale * (float(w.image[l * kWorkStride + p]) - mean);
-            out[std::size_t(l * kWorkStride + p)] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
+            normalised[std::size_t(p)] = 128.5f + scale * (float(v[p]) - mean);
         }
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+        for (int p = 0; p < kWorkStride; ++p)
+            o[p] = f[p] ? std::uint8_t(std::clamp(normalised[std::size_t(p)], 0.0f, 255.0f)) : 0;
     }
-    std::memcpy(w.image, out.data(), out.size());
+    std::memcpy(w.image, out.get(), kWorkPixels);
 }
 
 // ---- 6. orientation ---------------------------------------------------------
