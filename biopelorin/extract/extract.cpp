@@ -15,6 +15,10 @@
 #include "extract/enhance.h"
 #include "extract/tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorin {
 
 namespace {
@@ -361,7 +365,37 @@ void normalise(Work &w)
         // Every position of the line in turn, without branches (background
         // positions give nonsense that is thrown away below).
         const std::uint8_t *v = w.image + l * kWorkStride;
-        for (int p = 0; p < kWorkStride; ++p) {
+        int p = 0;
+#if defined(__SSE2__)
+        // Four positions at a time; the same operations, each rounded alike.
+        for (; p + 4 <= kWorkStride; p += 4) {
+            auto at = [](const std::int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
+            const __m128i count = _mm_sub_epi32(at(&rowCount[std::size_t(p + kWindow)]), at(&rowCount[std::size_t(p)]));
+            const __m128i countAtLeast1 =
+                _mm_or_si128(count, _mm_and_si128(_mm_cmpeq_epi32(count, _mm_setzero_si128()), _mm_set1_epi32(1)));
+            const __m128 n = _mm_cvtepi32_ps(countAtLeast1);
+            const __m128 mean = _mm_div_ps(
+                _mm_cvtepi32_ps(_mm_sub_epi32(at(&rowSum[std::size_t(p + kWindow)]), at(&rowSum[std::size_t(p)]))), n);
+            const __m128 variance = _mm_sub_ps(
+                _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at(&rowSquares[std::size_t(p + kWindow)]),
+                                                         at(&rowSquares[std::size_t(p)]))),
+                           n),
+                _mm_mul_ps(mean, mean));
+            // max(16, variance) as std::max takes it: 16 unless 16 < variance.
+            const __m128 floor = _mm_set1_ps(kNormaliseMinDeviation * kNormaliseMinDeviation);
+            const __m128 above = _mm_cmplt_ps(floor, variance);
+            const __m128 bounded = _mm_or_ps(_mm_and_ps(above, variance), _mm_andnot_ps(above, floor));
+            const __m128 scale = _mm_div_ps(_mm_set1_ps(kNormaliseGain), _mm_sqrt_ps(bounded));
+            std::uint32_t four;
+            std::memcpy(&four, v + p, 4);
+            const __m128i pixels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), _mm_setzero_si128()),
+                                                      _mm_setzero_si128());
+            const __m128 value =
+                _mm_add_ps(_mm_set1_ps(128.5f), _mm_mul_ps(scale, _mm_sub_ps(_mm_cvtepi32_ps(pixels), mean)));
+            _mm_storeu_ps(&normalised[std::size_t(p)], value);
+        }
+#endif
+        for (; p < kWorkStride; ++p) {
             const auto p0 = std::size_t(p), p1 = std::size_t(p + kWindow);
             const float n = float(std::max(1, rowCount[p1] - rowCount[p0]));
             const float mean = float(rowSum[p1] - rowSum[p0]) / n;
@@ -402,31 +436,58 @@ void orient(Work &w)
                         hasForeground[std::size_t(nl * kAreaStride + np)])
                         needed[std::size_t(al * kAreaStride + ap)] = true;
                 }
-    for (int al = 0; al < kAreaLines; ++al)
+    // Every line 1..382 and position 1..318 falls in area (line / 12,
+    // position / 12). The gradient products of a whole line are worked out
+    // at once and then summed per area; 144 products of at most
+    // 2 * 1020 * 1020 stay within 32 bits.
+    std::array<std::int32_t, kWorkStride> lineXy{}, lineDd{}, lineEe{}, across{}, along{};
+    for (int al = 0; al < kAreaLines; ++al) {
+        bool rowNeeded = false;
+        for (int ap = 0; ap < kAreaStride; ++ap)
+            rowNeeded = rowNeeded || needed[std::size_t(al * kAreaStride + ap)];
+        if (!rowNeeded)
+            continue;
+        std::array<std::int32_t, kAreaStride> axy{}, add{}, aee{};
+        const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
+        for (int l = std::max(1, al * 12); l < l1; ++l) {
+            const std::uint8_t *m = w.image + l * kWorkStride;
+            const std::uint8_t *u = m - kWorkStride;
+            const std::uint8_t *d = m + kWorkStride;
+            // gx along lines (image columns), gy along positions (image
+            // rows), from the column differences and sums of three lines.
+            for (int p = 0; p < kWorkStride; ++p) {
+                across[std::size_t(p)] = d[p] - u[p];
+                along[std::size_t(p)] = u[p] + 2 * m[p] + d[p];
+            }
+            for (int p = 1; p < kWorkStride - 1; ++p) {
+                const int gx = across[std::size_t(p - 1)] + 2 * across[std::size_t(p)] + across[std::size_t(p + 1)];
+                const int gy = along[std::size_t(p + 1)] - along[std::size_t(p - 1)];
+                lineXy[std::size_t(p)] = 2 * gx * gy;
+                lineDd[std::size_t(p)] = gx * gx - gy * gy;
+                lineEe[std::size_t(p)] = gx * gx + gy * gy;
+            }
+            for (int ap = 0; ap < kAreaStride; ++ap) {
+                const int p0 = std::max(1, ap * 12), p1 = std::min(kWorkStride - 1, ap * 12 + 12);
+                std::int32_t xy = 0, dd = 0, ee = 0;
+                for (int p = p0; p < p1; ++p) {
+                    xy += lineXy[std::size_t(p)];
+                    dd += lineDd[std::size_t(p)];
+                    ee += lineEe[std::size_t(p)];
+                }
+                axy[std::size_t(ap)] += xy;
+                add[std::size_t(ap)] += dd;
+                aee[std::size_t(ap)] += ee;
+            }
+        }
         for (int ap = 0; ap < kAreaStride; ++ap) {
             const std::size_t a = std::size_t(al * kAreaStride + ap);
             if (!needed[a])
                 continue;
-            std::int64_t xy = 0, dd = 0, ee = 0;
-            const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
-            const int p1 = std::min(kWorkStride - 1, ap * 12 + 12);
-            for (int l = std::max(1, al * 12); l < l1; ++l) {
-                const std::uint8_t *m = w.image + l * kWorkStride;
-                const std::uint8_t *u = m - kWorkStride;
-                const std::uint8_t *d = m + kWorkStride;
-                for (int p = std::max(1, ap * 12); p < p1; ++p) {
-                    // gx along lines (image columns), gy along positions (image rows).
-                    const int gx = (d[p - 1] + 2 * d[p] + d[p + 1]) - (u[p - 1] + 2 * u[p] + u[p + 1]);
-                    const int gy = (u[p + 1] + 2 * m[p + 1] + d[p + 1]) - (u[p - 1] + 2 * m[p - 1] + d[p - 1]);
-                    xy += 2 * gx * gy;
-                    dd += gx * gx - gy * gy;
-                    ee += gx * gx + gy * gy;
-                }
-            }
-            sxy[a] = xy;
-            sdd[a] = dd;
-            see[a] = ee;
+            sxy[a] = axy[std::size_t(ap)];
+            sdd[a] = add[std::size_t(ap)];
+            see[a] = aee[std::size_t(ap)];
         }
+    }
     std::memset(w.orientation, 0, sizeof w.orientation);
     std::memset(w.coherence, 0, sizeof w.coherence);
     for (int al = 0; al < kAreaLines; ++al)
