@@ -459,12 +459,15 @@ void orient(Work &w)
                 across[std::size_t(p)] = d[p] - u[p];
                 along[std::size_t(p)] = u[p] + 2 * m[p] + d[p];
             }
-            for (int p = 1; p < kWorkStride - 1; ++p) {
-                const int gx = across[std::size_t(p - 1)] + 2 * across[std::size_t(p)] + across[std::size_t(p + 1)];
-                const int gy = along[std::size_t(p + 1)] - along[std::size_t(p - 1)];
-                lineXy[std::size_t(p)] = 2 * gx * gy;
-                lineDd[std::size_t(p)] = gx * gx - gy * gy;
-                lineEe[std::size_t(p)] = gx * gx + gy * gy;
+            const std::int32_t *before = across.data(), *after = across.data() + 2;
+            const std::int32_t *left = along.data(), *right = along.data() + 2;
+            std::int32_t *xyOut = lineXy.data() + 1, *ddOut = lineDd.data() + 1, *eeOut = lineEe.data() + 1;
+            for (int p = 0; p < kWorkStride - 2; ++p) {
+                const int gx = before[p] + 2 * before[p + 1] + after[p];
+                const int gy = right[p] - left[p];
+                xyOut[p] = 2 * gx * gy;
+                ddOut[p] = gx * gx - gy * gy;
+                eeOut[p] = gx * gx + gy * gy;
             }
             for (int ap = 0; ap < kAreaStride; ++ap) {
                 const int p0 = std::max(1, ap * 12), p1 = std::min(kWorkStride - 1, ap * 12 + 12);
