@@ -526,23 +526,32 @@ void orient(Work &w)
     // 7 x 7 window (28 x 28 pixels): wide enough that the ridge flow carries
     // across creases, gaps of broken ridges and smeared patches, so that the
     // band-pass kernels follow the ridges there too.
-    std::array<std::uint8_t, kBlockLines * kBlockStride> raw{};
-    std::memcpy(raw.data(), w.orientation, raw.size());
+    // The window sums are integer, so they are taken as sums over the
+    // window's lines of sums over its columns.
+    constexpr int kBlocks = kBlockLines * kBlockStride;
+    std::array<int, kBlocks> cosines{}, sines{}, columnCos{}, columnSin{};
+    for (int b = 0; b < kBlocks; ++b)
+        if (w.blocks[b] != kBackground) {
+            cosines[std::size_t(b)] = t.cos2[w.orientation[b]];
+            sines[std::size_t(b)] = t.sin2[w.orientation[b]];
+        }
+    for (int bl = 0; bl < kBlockLines; ++bl)
+        for (int i = std::max(0, bl - kOrientationSmoothing);
+             i <= std::min(kBlockLines - 1, bl + kOrientationSmoothing); ++i)
+            for (int bp = 0; bp < kBlockStride; ++bp) {
+                columnCos[std::size_t(bl * kBlockStride + bp)] += cosines[std::size_t(i * kBlockStride + bp)];
+                columnSin[std::size_t(bl * kBlockStride + bp)] += sines[std::size_t(i * kBlockStride + bp)];
+            }
     for (int bl = 0; bl < kBlockLines; ++bl)
         for (int bp = 0; bp < kBlockStride; ++bp) {
             if (w.blocks[bl * kBlockStride + bp] == kBackground)
                 continue;
             int c = 0, s = 0;
-            for (int i = -kOrientationSmoothing; i <= kOrientationSmoothing; ++i)
-                for (int j = -kOrientationSmoothing; j <= kOrientationSmoothing; ++j) {
-                    const int nl = bl + i, np = bp + j;
-                    if (nl < 0 || np < 0 || nl >= kBlockLines || np >= kBlockStride ||
-                        w.blocks[nl * kBlockStride + np] == kBackground)
-                        continue;
-                    const int o = raw[std::size_t(nl * kBlockStride + np)];
-                    c += t.cos2[o];
-                    s += t.sin2[o];
-                }
+            for (int j = std::max(0, bp - kOrientationSmoothing);
+                 j <= std::min(kBlockStride - 1, bp + kOrientationSmoothing); ++j) {
+                c += columnCos[std::size_t(bl * kBlockStride + j)];
+                s += columnSin[std::size_t(bl * kBlockStride + j)];
+            }
             w.orientation[bl * kBlockStride + bp] = std::uint8_t(atan512(s, c) >> 1);
         }
 }
