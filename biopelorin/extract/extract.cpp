@@ -851,17 +851,27 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         std::swap(border, next);
         borderCount = nextCount;
     }
-    // Isolated pixels go. Clearing one changes no other pixel's answer, so
-    // the lines are done whole (pixels are 0 or 1: a pixel stays when one of
-    // its neighbours is set).
-    std::array<std::uint8_t, kSkStride> line{};
+    // Isolated pixels go. Clearing one changes no other pixel's answer (its
+    // neighbours are all clear), so eight pixels are done at once, in place;
+    // pixels are 0 or 1, and a pixel stays when one of its neighbours is set.
+    auto word = [](const std::uint8_t *at) {
+        std::uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    };
     for (int y = 1; y < kSkLines - 1; ++y) {
         std::uint8_t *mid = img + y * kSkStride;
         const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
-        for (int x = 1; x < kSkStride - 1; ++x)
-            line[std::size_t(x)] = std::uint8_t(
-                mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] | down[x] | down[x + 1]));
-        std::memcpy(mid + 1, line.data() + 1, kSkStride - 2);
+        int x = 1;
+        for (; x + 8 <= kSkStride - 1; x += 8) {
+            const std::uint64_t around = word(up + x - 1) | word(up + x) | word(up + x + 1) | word(mid + x - 1) |
+                                         word(mid + x + 1) | word(down + x - 1) | word(down + x) | word(down + x + 1);
+            const std::uint64_t kept = word(mid + x) & around;
+            std::memcpy(mid + x, &kept, 8);
+        }
+        for (; x < kSkStride - 1; ++x)
+            mid[x] = std::uint8_t(mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] |
+                                            down[x] | down[x + 1]));
     }
 }
 
