@@ -84,10 +84,22 @@ constexpr int kMinStretchLevels = 128;
 
 void stretch(Work &w)
 {
+    // Four partial histograms, so that runs of equal grey values do not wait
+    // on one counter.
+    std::array<std::array<int, 256>, 4> partial{};
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+        const std::uint8_t *line = w.image + l * kWorkStride;
+        static_assert((kWorkStride - 2 * kMargin) % 4 == 0);
+        for (int p = kMargin; p < kWorkStride - kMargin; p += 4) {
+            ++partial[0][line[p]];
+            ++partial[1][line[p + 1]];
+            ++partial[2][line[p + 2]];
+            ++partial[3][line[p + 3]];
+        }
+    }
     std::array<int, 256> histogram{};
-    for (int l = kMargin; l < kWorkLines - kMargin; ++l)
-        for (int p = kMargin; p < kWorkStride - kMargin; ++p)
-            ++histogram[w.image[l * kWorkStride + p]];
+    for (std::size_t v = 0; v < 256; ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     int low = 0, sum = 0;
     for (low = 0; low < 255; ++low) {
         sum += histogram[std::size_t(low)];
@@ -747,11 +759,16 @@ void cleanUp(Work &w)
     }
     std::memcpy(w.ridge, sk, kSkPixels);
     std::memset(w.valley, 0, kSkPixels);
-    for (int y = kMargin; y < kSkLines - kMargin; ++y)
+    for (int y = kMargin; y < kSkLines - kMargin; ++y) {
+        // The foreground flags of the line's blocks, one per pixel.
+        std::array<std::uint8_t, kSkStride> inside{};
+        for (int x = kMargin; x < kSkStride - kMargin; ++x)
+            inside[std::size_t(x)] = w.blocks[(x / 4) * kBlockStride + y / 4] != kBackground;
         for (int x = kMargin; x < kSkStride - kMargin; ++x) {
             const int i = y * kSkStride + x;
-            w.valley[i] = !w.ridge[i] && w.blocks[(x / 4) * kBlockStride + y / 4] != kBackground;
+            w.valley[i] = std::uint8_t((w.ridge[i] ^ 1) & inside[std::size_t(x)]);
         }
+    }
     for (std::uint8_t *img : {w.ridge, w.valley}) {
         std::memset(img, 0, kMargin * kSkStride);
         std::memset(img + (kSkLines - kMargin) * kSkStride, 0, kMargin * kSkStride);
@@ -879,11 +896,21 @@ std::vector<Candidate> endPoints(const std::uint8_t *img)
 {
     const AlgorithmTables &t = algorithmTables();
     std::vector<Candidate> list;
+    // Right to left along each line, eight pixels at a time; a run of eight
+    // clear pixels is passed over, the others are all looked at so that only
+    // the rare end point takes a branch.
     for (int y = 1; y < kSkLines - 1; ++y)
-        for (int x = kSkStride - 2; x >= 1; --x) {
-            const int i = y * kSkStride + x;
-            if (img[i] && t.neighbourCount[pattern(img, i)] == 1)
-                list.push_back({i, -1, true});
+        for (int top = kSkStride - 2; top >= 1; top -= 8) {
+            const int bottom = std::max(1, top - 7);
+            std::uint64_t word;
+            std::memcpy(&word, img + y * kSkStride + top - 7, 8);
+            if (!word)
+                continue;
+            for (int x = top; x >= bottom; --x) {
+                const int i = y * kSkStride + x;
+                if (img[i] & (t.neighbourCount[pattern(img, i)] == 1))
+                    list.push_back({i, -1, true});
+            }
         }
     return list;
 }
