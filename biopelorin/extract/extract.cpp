@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -894,22 +895,33 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
 
 std::vector<Candidate> endPoints(const std::uint8_t *img)
 {
-    const AlgorithmTables &t = algorithmTables();
     std::vector<Candidate> list;
-    // Right to left along each line, eight pixels at a time; a run of eight
-    // clear pixels is passed over, the others are all looked at so that only
-    // the rare end point takes a branch.
+    // Right to left along each line, eight pixels at a time, one byte each
+    // (pixels are 0 or 1, so a byte's neighbour count never carries). The
+    // margins are clear, so the pixels of column 0 and of the line before,
+    // which the last word of a line takes in, are never end points.
+    auto word = [img](int at) {
+        std::uint64_t v;
+        std::memcpy(&v, img + at, 8);
+        return v;
+    };
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     for (int y = 1; y < kSkLines - 1; ++y)
         for (int top = kSkStride - 2; top >= 1; top -= 8) {
-            const int bottom = std::max(1, top - 7);
-            std::uint64_t word;
-            std::memcpy(&word, img + y * kSkStride + top - 7, 8);
-            if (!word)
+            const int at = y * kSkStride + top - 7;
+            const std::uint64_t centre = word(at);
+            if (!centre)
                 continue;
-            for (int x = top; x >= bottom; --x) {
-                const int i = y * kSkStride + x;
-                if (img[i] & (t.neighbourCount[pattern(img, i)] == 1))
-                    list.push_back({i, -1, true});
+            const std::uint64_t count = word(at - kSkStride - 1) + word(at - kSkStride) + word(at - kSkStride + 1) +
+                                        word(at - 1) + word(at + 1) + word(at + kSkStride - 1) +
+                                        word(at + kSkStride) + word(at + kSkStride + 1);
+            // 0x80 in every byte whose count is exactly 1 and whose pixel is set.
+            const std::uint64_t other = count ^ 0x0101010101010101ull;
+            std::uint64_t ends = ~(((other & kLow7) + kLow7) | other | kLow7) & (centre << 7);
+            while (ends) {
+                const int byte = 63 - std::countl_zero(ends);
+                list.push_back({at + byte / 8, -1, true});
+                ends &= ~(std::uint64_t(0x80) << (byte & ~7));
             }
         }
     return list;
