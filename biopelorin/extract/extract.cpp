@@ -615,13 +615,17 @@ int profilePeriod(const Work &w, int tl, int tp)
         mean += profile[i];
     }
     mean /= 40;
-    double r[40];
-    for (int lag = 0; lag < 40; ++lag) {
-        double s = 0;
-        for (int i = 0; i + lag < 40; ++i)
-            s += (profile[i] - mean) * (profile[i + lag] - mean);
-        r[lag] = s / (40 - lag);
-    }
+    // Every lag's sum is taken in order of i, all lags side by side (the
+    // sums do not wait on one another).
+    double centred[40];
+    for (int i = 0; i < 40; ++i)
+        centred[i] = profile[i] - mean;
+    double r[40] = {};
+    for (int i = 0; i < 40; ++i)
+        for (int lag = 0; i + lag < 40; ++lag)
+            r[lag] += centred[i] * centred[i + lag];
+    for (int lag = 0; lag < 40; ++lag)
+        r[lag] /= 40 - lag;
     if (r[0] <= 1.0)
         return 0;
     int valley = 1;
