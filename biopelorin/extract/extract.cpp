@@ -794,6 +794,19 @@ inline int pattern(const std::uint8_t *img, int i)
            (down[0] << 6) | (down[1] << 7);
 }
 
+// The neighbour pattern in row order (see thinnableByRows): the lines above
+// and below are read three pixels at a time (one byte each, packed into
+// three bits by one multiplication), the pixel's own line byte by byte.
+inline int rowPattern(const std::uint8_t *img, int i)
+{
+    auto three = [](const std::uint8_t *at) {
+        std::uint32_t v;
+        std::memcpy(&v, at, 4);
+        return int((((v & 0x010101u) * 0x10204u) >> 16) & 7u);
+    };
+    return three(img + i - kSkStride - 1) | (img[i - 1] << 3) | (img[i + 1] << 4) | (three(img + i + kSkStride - 1) << 5);
+}
+
 // Positions of the non-zero bytes of a skeleton image (margin lines
 // excluded), in raster order, written to out; returns their number. Skips
 // eight zero bytes at a time and stores without branching (the bytes are 0
@@ -846,7 +859,7 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             const int ahead = kNeighbourOffset[side];
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
-                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnable[pattern(img, i)];
+                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
                 img[i] = std::uint8_t(img[i] ^ clear);
                 removed[removedCount] = i;
                 removedCount += clear;

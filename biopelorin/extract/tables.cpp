@@ -115,6 +115,16 @@ void build(AlgorithmTables &t)
         t.simplePoint[v] = oneObject && oneHole;
         t.thinnable[v] = t.simplePoint[v] && t.neighbourCount[v] >= 2;
     }
+    for (int r = 0; r < 256; ++r) {
+        // Row order (above-left, above, above-right, left, right, below-left,
+        // below, below-right) to the ring bits 3, 2, 1, 4, 0, 5, 6, 7.
+        constexpr int kRingBit[8] = {3, 2, 1, 4, 0, 5, 6, 7};
+        int v = 0;
+        for (int b = 0; b < 8; ++b)
+            if (r & (1 << b))
+                v |= 1 << kRingBit[b];
+        t.thinnableByRows[r] = t.thinnable[v];
+    }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;
         t.acrossColumn[o] = std::int8_t(std::trunc(-4.0 * std::sin(theta)));

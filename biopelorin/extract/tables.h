@@ -42,6 +42,9 @@ struct AlgorithmTables {
     // 1 when the thinning may clear a pixel of this neighbour pattern: at
     // least two neighbours and a simple point.
     std::uint8_t thinnable[256];
+    // The same by rows: bits 0-2 the line above (left to right), 3 and 4
+    // the left and right neighbours, 5-7 the line below (left to right).
+    std::uint8_t thinnableByRows[256];
 
     // Shift across the ridge (4 pixels, truncated) and line-step index of
     // every orientation, for binarisation.
