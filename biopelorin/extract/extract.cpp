@@ -702,6 +702,36 @@ void binarise(Work &w)
             for (int k = 0; k < 5; ++k)
                 offsets[k] = line[k].column * kWorkStride + line[k].row;
             const int across = t.acrossColumn[o] * kWorkStride + t.acrossRow[o];
+            if (t.filterSumsFit32) {
+                // The same sums in 32 bits, four pixels of a block line at once.
+                for (int l = bl * 4; l < bl * 4 + 4; ++l) {
+                    const std::int32_t *f = w.filtered + l * kWorkStride + bp * 4;
+#if defined(__SSE2__)
+                    auto at = [f](int offset) {
+                        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(f + offset));
+                    };
+                    __m128i centre = _mm_setzero_si128(), sides = centre;
+                    for (int k = 0; k < 5; ++k) {
+                        centre = _mm_add_epi32(centre, at(offsets[k]));
+                        sides = _mm_add_epi32(sides, _mm_add_epi32(at(offsets[k] + across), at(offsets[k] - across)));
+                    }
+                    const __m128i dark = _mm_cmplt_epi32(_mm_add_epi32(centre, centre), sides); // all ones: 255
+                    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(dark, dark), _mm_setzero_si128());
+                    const int four = _mm_cvtsi128_si32(bytes);
+                    std::memcpy(w.binary + l * kWorkStride + bp * 4, &four, 4);
+#else
+                    std::int32_t centre[4] = {}, sides[4] = {};
+                    for (int k = 0; k < 5; ++k)
+                        for (int j = 0; j < 4; ++j) {
+                            centre[j] += f[offsets[k] + j];
+                            sides[j] += f[offsets[k] + across + j] + f[offsets[k] - across + j];
+                        }
+                    for (int j = 0; j < 4; ++j)
+                        w.binary[l * kWorkStride + bp * 4 + j] = 2 * centre[j] < sides[j] ? 255 : 0;
+#endif
+                }
+                continue;
+            }
             for (int l = bl * 4; l < bl * 4 + 4; ++l)
                 for (int p = bp * 4; p < bp * 4 + 4; ++p) {
                     const std::int32_t *f = w.filtered + l * kWorkStride + p;

@@ -92,6 +92,15 @@ void buildKernels(AlgorithmTables &t)
             }
         }
     }
+    std::int64_t widest = 0;
+    for (const auto &slot : t.kernels)
+        for (const auto &k : slot) {
+            std::int64_t positive = 0, negative = 0;
+            for (std::int16_t c : k)
+                (c > 0 ? positive : negative) += std::abs(int(c));
+            widest = std::max({widest, positive, negative});
+        }
+    t.filterSumsFit32 = 30 * 255 * widest < (std::int64_t(1) << 31);
 }
 
 void build(AlgorithmTables &t)

@@ -64,6 +64,9 @@ struct AlgorithmTables {
 
 
     alignas(64) std::int16_t kernels[kKernelSlots][kPeriodClasses][kKernelCoefficients];
+    // True when any sum of 30 filtered values of grey images (0..255) fits
+    // in 32 bits, the binarisation's widest sum.
+    bool filterSumsFit32;
 };
 
 // Built on first use; AlgoInit builds them ahead of the first extraction.
