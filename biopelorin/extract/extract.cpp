@@ -904,8 +904,11 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         for (int k = 0; k < removedCount; ++k)
             for (int d = 0; d < 8; ++d) {
                 const int n = removed[k] + kNeighbourOffset[d];
+                // A pixel beside (not across a corner from) a removed one
+                // has a clear side: it is on the border when it is set.
                 const int onBorder =
-                    img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
+                    d % 2 == 0 ? img[n]
+                               : img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
                 const int fresh = onBorder & (mark[n] ^ 1);
                 mark[n] = std::uint8_t(mark[n] | fresh);
                 next[nextCount] = n;
