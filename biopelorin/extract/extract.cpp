@@ -887,12 +887,23 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         int removedCount = 0;
         for (int side : kSides) {
             const int ahead = kNeighbourOffset[side];
+            const int before = removedCount;
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
                 const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
                 img[i] = std::uint8_t(img[i] ^ clear);
                 removed[removedCount] = i;
                 removedCount += clear;
+            }
+            // Pixels gone are not tried again this round; the rest keep
+            // their order.
+            if (removedCount != before) {
+                int kept = 0;
+                for (int k = 0; k < borderCount; ++k) {
+                    border[kept] = border[k];
+                    kept += img[border[k]];
+                }
+                borderCount = kept;
             }
         }
         if (!removedCount)
