@@ -604,12 +604,21 @@ int profilePeriod(const Work &w, int tl, int tp)
         const int s2 = base + 2 * i - 39; // twice the offset along the normal
         const int l0 = cl * 512 + s2 * nl9 + 256, p0 = cp * 512 + s2 * np9 + 256;
         int sum = 0, n = 0;
-        for (int k = -6; k <= 6; ++k) {
-            const int l = (l0 + k * rl9) >> 9, p = (p0 + k * rp9) >> 9;
-            if (l < 0 || p < 0 || l >= kWorkLines || p >= kWorkStride)
-                continue;
-            sum += w.image[l * kWorkStride + p];
-            ++n;
+        // The points lie on a line: when both ends are inside the image, all
+        // are, and none needs checking.
+        auto inside = [](int l, int p) { return l >= 0 && p >= 0 && l < kWorkLines && p < kWorkStride; };
+        if (inside((l0 - 6 * rl9) >> 9, (p0 - 6 * rp9) >> 9) && inside((l0 + 6 * rl9) >> 9, (p0 + 6 * rp9) >> 9)) {
+            for (int k = -6; k <= 6; ++k)
+                sum += w.image[((l0 + k * rl9) >> 9) * kWorkStride + ((p0 + k * rp9) >> 9)];
+            n = 13;
+        } else {
+            for (int k = -6; k <= 6; ++k) {
+                const int l = (l0 + k * rl9) >> 9, p = (p0 + k * rp9) >> 9;
+                if (!inside(l, p))
+                    continue;
+                sum += w.image[l * kWorkStride + p];
+                ++n;
+            }
         }
         profile[i] = n ? double(sum) / n : 0;
         mean += profile[i];
@@ -789,16 +798,21 @@ void cleanUp(Work &w)
         const std::uint8_t *r = w.ridge + y * kSkStride;
         for (int x = 0; x < kSkStride; ++x)
             columns[std::size_t(x)] = std::uint8_t(r[x - kSkStride] + r[x] + r[x + kSkStride]);
-        for (int x = 1; x < kSkStride - 1; ++x)
-            sk[y * kSkStride + x] = columns[std::size_t(x - 1)] + columns[std::size_t(x)] + columns[std::size_t(x + 1)] > 4;
+        const std::uint8_t *left = columns.data(), *centre = left + 1, *right = left + 2;
+        std::uint8_t *out = sk + y * kSkStride + 1;
+        for (int x = 0; x < kSkStride - 2; ++x)
+            out[x] = left[x] + centre[x] + right[x] > 4;
     }
     std::memcpy(w.ridge, sk, kSkPixels);
     std::memset(w.valley, 0, kSkPixels);
     for (int y = kMargin; y < kSkLines - kMargin; ++y) {
         // The foreground flags of the line's blocks, one per pixel.
         std::array<std::uint8_t, kSkStride> inside{};
-        for (int x = kMargin; x < kSkStride - kMargin; ++x)
-            inside[std::size_t(x)] = w.blocks[(x / 4) * kBlockStride + y / 4] != kBackground;
+        for (int bx = kMargin / 4; bx < (kSkStride - kMargin) / 4; ++bx) {
+            const std::uint8_t f = w.blocks[bx * kBlockStride + y / 4] != kBackground;
+            for (int j = 0; j < 4; ++j)
+                inside[std::size_t(bx * 4 + j)] = f;
+        }
         for (int x = kMargin; x < kSkStride - kMargin; ++x) {
             const int i = y * kSkStride + x;
             w.valley[i] = std::uint8_t((w.ridge[i] ^ 1) & inside[std::size_t(x)]);
