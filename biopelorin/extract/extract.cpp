@@ -450,9 +450,9 @@ void orient(Work &w)
                         needed[std::size_t(al * kAreaStride + ap)] = true;
                 }
     // Every line 1..382 and position 1..318 falls in area (line / 12,
-    // position / 12). The gradient products of a whole line are worked out
-    // at once and then summed per area; 144 products of at most
-    // 2 * 1020 * 1020 stay within 32 bits.
+    // position / 12). The gradient products of whole lines are worked out
+    // at once and summed per position over the area row's lines, then per
+    // area; 144 products of at most 2 * 1020 * 1020 stay within 32 bits.
     std::array<std::int32_t, kWorkStride> lineXy{}, lineDd{}, lineEe{}, across{}, along{};
     for (int al = 0; al < kAreaLines; ++al) {
         bool rowNeeded = false;
@@ -461,6 +461,9 @@ void orient(Work &w)
         if (!rowNeeded)
             continue;
         std::array<std::int32_t, kAreaStride> axy{}, add{}, aee{};
+        lineXy.fill(0);
+        lineDd.fill(0);
+        lineEe.fill(0);
         const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
         for (int l = std::max(1, al * 12); l < l1; ++l) {
             const std::uint8_t *m = w.image + l * kWorkStride;
@@ -478,22 +481,24 @@ void orient(Work &w)
             for (int p = 0; p < kWorkStride - 2; ++p) {
                 const int gx = before[p] + 2 * before[p + 1] + after[p];
                 const int gy = right[p] - left[p];
-                xyOut[p] = 2 * gx * gy;
-                ddOut[p] = gx * gx - gy * gy;
-                eeOut[p] = gx * gx + gy * gy;
+                xyOut[p] += 2 * gx * gy;
+                ddOut[p] += gx * gx - gy * gy;
+                eeOut[p] += gx * gx + gy * gy;
             }
-            for (int ap = 0; ap < kAreaStride; ++ap) {
-                const int p0 = std::max(1, ap * 12), p1 = std::min(kWorkStride - 1, ap * 12 + 12);
-                std::int32_t xy = 0, dd = 0, ee = 0;
-                for (int p = p0; p < p1; ++p) {
-                    xy += lineXy[std::size_t(p)];
-                    dd += lineDd[std::size_t(p)];
-                    ee += lineEe[std::size_t(p)];
-                }
-                axy[std::size_t(ap)] += xy;
-                add[std::size_t(ap)] += dd;
-                aee[std::size_t(ap)] += ee;
+        }
+        // The area row's lines are summed per position above, now the
+        // positions per area.
+        for (int ap = 0; ap < kAreaStride; ++ap) {
+            const int p0 = std::max(1, ap * 12), p1 = std::min(kWorkStride - 1, ap * 12 + 12);
+            std::int32_t xy = 0, dd = 0, ee = 0;
+            for (int p = p0; p < p1; ++p) {
+                xy += lineXy[std::size_t(p)];
+                dd += lineDd[std::size_t(p)];
+                ee += lineEe[std::size_t(p)];
             }
+            axy[std::size_t(ap)] = xy;
+            add[std::size_t(ap)] = dd;
+            aee[std::size_t(ap)] = ee;
         }
         for (int ap = 0; ap < kAreaStride; ++ap) {
             const std::size_t a = std::size_t(al * kAreaStride + ap);
