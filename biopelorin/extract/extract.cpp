@@ -766,9 +766,35 @@ void cleanUp(Work &w)
     const AlgorithmTables &t = algorithmTables();
     std::uint8_t *sk = w.scratch;
     std::memset(sk, 0, kSkPixels);
+#if defined(__SSE2__)
+    // Squares of 8 x 8 pixels turned with byte interleaves; binary pixels
+    // are 0 or 255, skeleton pixels 0 or 1.
+    static_assert(kWorkLines % 8 == 0 && kWorkStride % 8 == 0);
+    const __m128i one = _mm_set1_epi8(1);
+    for (int l = 0; l < kWorkLines; l += 8)
+        for (int p = 0; p < kWorkStride; p += 8) {
+            __m128i a[8];
+            for (int j = 0; j < 8; ++j)
+                a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w.binary + (l + j) * kWorkStride + p));
+            const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
+            const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
+            const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+            const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+            const __m128i d[4] = {_mm_and_si128(_mm_unpacklo_epi32(c0, c2), one),
+                                  _mm_and_si128(_mm_unpackhi_epi32(c0, c2), one),
+                                  _mm_and_si128(_mm_unpacklo_epi32(c1, c3), one),
+                                  _mm_and_si128(_mm_unpackhi_epi32(c1, c3), one)};
+            for (int c = 0; c < 4; ++c) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c) * kSkStride + l), d[c]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c + 1) * kSkStride + l),
+                                 _mm_unpackhi_epi64(d[c], d[c]));
+            }
+        }
+#else
     for (int l = 0; l < kWorkLines; ++l)
         for (int p = 0; p < kWorkStride; ++p)
             sk[p * kSkStride + l] = w.binary[l * kWorkStride + p] ? 1 : 0;
+#endif
 
     // Directional smoothing along the ridge, block by block.
     std::memset(w.ridge, 0, kSkPixels);
