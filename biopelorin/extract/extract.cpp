@@ -1004,8 +1004,8 @@ std::vector<Candidate> endPoints(const std::uint8_t *img)
     std::vector<Candidate> list;
     // Right to left along each line, eight pixels at a time, one byte each
     // (pixels are 0 or 1, so a byte's neighbour count never carries). The
-    // margins are clear, so the pixels of column 0 and of the line before,
-    // which the last word of a line takes in, are never end points.
+    // last word of a line starts at column 1 and keeps only the columns not
+    // yet looked at.
     auto word = [img](int at) {
         std::uint64_t v;
         std::memcpy(&v, img + at, 8);
@@ -1014,8 +1014,10 @@ std::vector<Candidate> endPoints(const std::uint8_t *img)
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     for (int y = 1; y < kSkLines - 1; ++y)
         for (int top = kSkStride - 2; top >= 1; top -= 8) {
-            const int at = y * kSkStride + top - 7;
-            const std::uint64_t centre = word(at);
+            const int first = std::max(1, top - 7);
+            const int at = y * kSkStride + first;
+            const int columns = top - first + 1;
+            const std::uint64_t centre = word(at) & (columns == 8 ? ~0ull : (1ull << (8 * columns)) - 1);
             if (!centre)
                 continue;
             const std::uint64_t count = word(at - kSkStride - 1) + word(at - kSkStride) + word(at - kSkStride + 1) +
