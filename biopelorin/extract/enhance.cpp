@@ -6,6 +6,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELORIN_WIDE_VECTORS 1
+#endif
 #elif defined(__ARM_NEON)
 #include <arm_neon.h>
 #endif
@@ -55,11 +59,11 @@ inline std::int32_t convolve(const std::int16_t *origin, const std::int16_t *ker
 #endif
 }
 
-} // namespace
-
-void enhanceRidges(const std::int16_t *image, const std::uint8_t *blocks,
-                   const std::uint8_t *orientation, const std::uint8_t *period,
-                   std::int32_t *filtered)
+// The kernel of every foreground block, or null where the block is not
+// filtered.
+template <class Filter>
+void forEachBlock(const std::uint8_t *blocks, const std::uint8_t *orientation, const std::uint8_t *period,
+                  std::int32_t *filtered, Filter filter)
 {
     const AlgorithmTables &t = algorithmTables();
     std::memset(filtered, 0, sizeof(std::int32_t) * kWorkPixels);
@@ -73,12 +77,80 @@ void enhanceRidges(const std::int16_t *image, const std::uint8_t *blocks,
             const int p = period[(bl / 4) * kTileStride + bp / 4];
             if (p < kPeriodMin || p > kPeriodMax)
                 continue;
-            const std::int16_t *kernel = t.kernels[orientation[b] / 4][p - kPeriodMin];
-            for (int l = bl * 4; l < bl * 4 + 4; ++l)
-                for (int q = bp * 4; q < bp * 4 + 4; ++q)
-                    filtered[l * kWorkStride + q] = convolve(image + (l - 7) * kWorkStride + (q - 7), kernel);
+            filter(bl * 4, bp * 4, t.kernels[orientation[b] / 4][p - kPeriodMin]);
         }
     }
+}
+
+#if defined(PELORIN_WIDE_VECTORS)
+// The four pixels of a block line against one kernel with 16-lane
+// multiply-adds: one kernel line load serves the four pixels, and the four
+// sums are folded together.
+__attribute__((target("avx2"))) void filterBlockWide(const std::int16_t *image, int line, int pos,
+                                                     const std::int16_t *kernel, std::int32_t *filtered)
+{
+    for (int l = line; l < line + 4; ++l) {
+        const std::int16_t *origin = image + (l - 7) * kWorkStride + (pos - 7);
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        for (int i = 0; i < kKernelSize; ++i) {
+            const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i *>(kernel + i * kKernelStride));
+            const std::int16_t *src = origin + i * kWorkStride;
+            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src)), k));
+            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 1)), k));
+            acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 2)), k));
+            acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(src + 3)), k));
+        }
+        // Lanes of acc0..acc3 to one sum each: pairwise adds, then the two
+        // halves.
+        const __m256i h = _mm256_hadd_epi32(_mm256_hadd_epi32(acc0, acc1), _mm256_hadd_epi32(acc2, acc3));
+        const __m128i sums = _mm_add_epi32(_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(filtered + l * kWorkStride + pos), sums);
+    }
+}
+
+__attribute__((target("avx2"))) void enhanceWide(const std::int16_t *image, const std::uint8_t *blocks,
+                                                 const std::uint8_t *orientation, const std::uint8_t *period,
+                                                 std::int32_t *filtered)
+{
+    forEachBlock(blocks, orientation, period, filtered, [&](int line, int pos, const std::int16_t *kernel) {
+        filterBlockWide(image, line, pos, kernel, filtered);
+    });
+}
+
+bool wideVectors()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+#else
+bool wideVectors() { return false; }
+#endif
+
+} // namespace
+
+void enhanceRidgesBaseline(const std::int16_t *image, const std::uint8_t *blocks, const std::uint8_t *orientation,
+                           const std::uint8_t *period, std::int32_t *filtered)
+{
+    forEachBlock(blocks, orientation, period, filtered, [&](int line, int pos, const std::int16_t *kernel) {
+        for (int l = line; l < line + 4; ++l)
+            for (int q = pos; q < pos + 4; ++q)
+                filtered[l * kWorkStride + q] = convolve(image + (l - 7) * kWorkStride + (q - 7), kernel);
+    });
+}
+
+bool enhanceUsesWideVectors() { return wideVectors(); }
+
+void enhanceRidges(const std::int16_t *image, const std::uint8_t *blocks,
+                   const std::uint8_t *orientation, const std::uint8_t *period,
+                   std::int32_t *filtered)
+{
+#if defined(PELORIN_WIDE_VECTORS)
+    if (wideVectors()) {
+        enhanceWide(image, blocks, orientation, period, filtered);
+        return;
+    }
+#endif
+    enhanceRidgesBaseline(image, blocks, orientation, period, filtered);
 }
 
 } // namespace pelorin

@@ -24,4 +24,13 @@ void enhanceRidges(const std::int16_t *image, const std::uint8_t *blocks,
                    const std::uint8_t *orientation, const std::uint8_t *period,
                    std::int32_t *filtered);
 
+// The same filtering with only the vectors every processor of the build's
+// architecture has (SSE2 on x86-64, NEON on ARM, plain loops elsewhere).
+// enhanceRidges uses 16-lane vectors (AVX2) where the processor has them;
+// both give the same values.
+void enhanceRidgesBaseline(const std::int16_t *image, const std::uint8_t *blocks,
+                           const std::uint8_t *orientation, const std::uint8_t *period,
+                           std::int32_t *filtered);
+bool enhanceUsesWideVectors();
+
 } // namespace pelorin

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,10 @@
 
 #include "extract/enhance.h"
 #include "extract/tables.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pelorin {
 
@@ -29,6 +34,8 @@ constexpr int kSkPixels = kSkStride * kSkLines;
 constexpr int kNeighbourOffset[8] = {1, -kSkStride + 1, -kSkStride, -kSkStride - 1,
                                      -1, kSkStride - 1, kSkStride, kSkStride + 1};
 
+// Every buffer is written whole by the stage that fills it before anything
+// reads it, so a Work is not cleared when it is made.
 struct Work {
     std::uint8_t image[kWorkPixels];
     std::int16_t image16[kWorkPixels];
@@ -78,10 +85,22 @@ constexpr int kMinStretchLevels = 128;
 
 void stretch(Work &w)
 {
+    // Four partial histograms, so that runs of equal grey values do not wait
+    // on one counter.
+    std::array<std::array<int, 256>, 4> partial{};
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+        const std::uint8_t *line = w.image + l * kWorkStride;
+        static_assert((kWorkStride - 2 * kMargin) % 4 == 0);
+        for (int p = kMargin; p < kWorkStride - kMargin; p += 4) {
+            ++partial[0][line[p]];
+            ++partial[1][line[p + 1]];
+            ++partial[2][line[p + 2]];
+            ++partial[3][line[p + 3]];
+        }
+    }
     std::array<int, 256> histogram{};
-    for (int l = kMargin; l < kWorkLines - kMargin; ++l)
-        for (int p = kMargin; p < kWorkStride - kMargin; ++p)
-            ++histogram[w.image[l * kWorkStride + p]];
+    for (std::size_t v = 0; v < 256; ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     int low = 0, sum = 0;
     for (low = 0; low < 255; ++low) {
         sum += histogram[std::size_t(low)];
@@ -304,50 +323,105 @@ void normalise(Work &w)
 {
     // Sums over the window's lines, per position, kept up to date as the
     // window moves down, and summed along the line through prefix sums.
-    std::vector<std::uint8_t> fg(kWorkPixels);
-    for (int l = 0; l < kWorkLines; ++l)
-        for (int p = 0; p < kWorkStride; ++p)
-            fg[std::size_t(l * kWorkStride + p)] = w.blocks[(l / 4) * kBlockStride + p / 4] != kBackground;
-    std::array<std::int32_t, kWorkStride> colCount{}, colSum{}, colSquares{};
-    std::array<std::int32_t, kWorkStride + 1> rowCount{}, rowSum{}, rowSquares{};
-    auto addLine = [&](int l, int sign) {
-        if (l < 0 || l >= kWorkLines)
-            return;
+    // Foreground flags per position, one line of them per block line.
+    std::vector<std::uint8_t> fg(kBlockLines * kWorkStride);
+    std::array<bool, kBlockLines> anyForeground{};
+    for (int bl = 0; bl < kBlockLines; ++bl)
         for (int p = 0; p < kWorkStride; ++p) {
-            const int f = sign * fg[std::size_t(l * kWorkStride + p)];
-            const int v = w.image[l * kWorkStride + p];
-            colCount[std::size_t(p)] += f;
-            colSum[std::size_t(p)] += f * v;
-            colSquares[std::size_t(p)] += f * v * v;
+            const bool f = w.blocks[bl * kBlockStride + p / 4] != kBackground;
+            fg[std::size_t(bl * kWorkStride + p)] = f;
+            anyForeground[std::size_t(bl)] = anyForeground[std::size_t(bl)] || f;
+        }
+    std::array<std::int32_t, kWorkStride> colCount{}, colSum{}, colSquares{};
+    // Prefix sums along the line, padded so that the window of position p
+    // is always [p, p + 33): 16 zeros before, 16 copies of the total after.
+    constexpr int kPad = kNormaliseRadius;
+    constexpr int kWindow = 2 * kNormaliseRadius + 1;
+    constexpr int kPrefix = kWorkStride + 2 * kPad + 1;
+    std::array<std::int32_t, kPrefix> rowCount{}, rowSum{}, rowSquares{};
+    auto addLine = [&](int l, int sign) {
+        if (l < 0 || l >= kWorkLines || !anyForeground[std::size_t(l / 4)])
+            return;
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+        const std::uint8_t *v = w.image + l * kWorkStride;
+        for (int p = 0; p < kWorkStride; ++p) {
+            const int fp = sign * f[p];
+            const int vp = v[p];
+            colCount[std::size_t(p)] += fp;
+            colSum[std::size_t(p)] += fp * vp;
+            colSquares[std::size_t(p)] += fp * vp * vp;
         }
     };
-    std::vector<std::uint8_t> out(kWorkPixels, 0);
+    const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(kWorkPixels);
     for (int l = 0; l < kNormaliseRadius; ++l)
         addLine(l, 1);
+    std::array<float, kWorkStride> normalised{};
     for (int l = 0; l < kWorkLines; ++l) {
         addLine(l + kNormaliseRadius, 1);
         addLine(l - kNormaliseRadius - 1, -1);
+        std::uint8_t *o = out.get() + l * kWorkStride;
+        if (!anyForeground[std::size_t(l / 4)]) {
+            std::memset(o, 0, kWorkStride);
+            continue;
+        }
         // Prefix sums of squares stay below 384 * 33 * 255 * 255, within 32 bits.
         for (int p = 0; p < kWorkStride; ++p) {
-            rowCount[std::size_t(p + 1)] = rowCount[std::size_t(p)] + colCount[std::size_t(p)];
-            rowSum[std::size_t(p + 1)] = rowSum[std::size_t(p)] + colSum[std::size_t(p)];
-            rowSquares[std::size_t(p + 1)] = rowSquares[std::size_t(p)] + colSquares[std::size_t(p)];
+            rowCount[std::size_t(kPad + p + 1)] = rowCount[std::size_t(kPad + p)] + colCount[std::size_t(p)];
+            rowSum[std::size_t(kPad + p + 1)] = rowSum[std::size_t(kPad + p)] + colSum[std::size_t(p)];
+            rowSquares[std::size_t(kPad + p + 1)] = rowSquares[std::size_t(kPad + p)] + colSquares[std::size_t(p)];
         }
-        for (int p = 0; p < kWorkStride; ++p) {
-            if (!fg[std::size_t(l * kWorkStride + p)])
-                continue;
-            const auto p0 = std::size_t(std::max(0, p - kNormaliseRadius));
-            const auto p1 = std::size_t(std::min(kWorkStride, p + kNormaliseRadius + 1));
-            const float n = float(rowCount[p1] - rowCount[p0]); // at least the pixel itself
+        for (int p = kPad + kWorkStride + 1; p < kPrefix; ++p) {
+            rowCount[std::size_t(p)] = rowCount[std::size_t(kPad + kWorkStride)];
+            rowSum[std::size_t(p)] = rowSum[std::size_t(kPad + kWorkStride)];
+            rowSquares[std::size_t(p)] = rowSquares[std::size_t(kPad + kWorkStride)];
+        }
+        // Every position of the line in turn, without branches (background
+        // positions give nonsense that is thrown away below).
+        const std::uint8_t *v = w.image + l * kWorkStride;
+        int p = 0;
+#if defined(__SSE2__)
+        // Four positions at a time; the same operations, each rounded alike.
+        for (; p + 4 <= kWorkStride; p += 4) {
+            auto at = [](const std::int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
+            const __m128i count = _mm_sub_epi32(at(&rowCount[std::size_t(p + kWindow)]), at(&rowCount[std::size_t(p)]));
+            const __m128i countAtLeast1 =
+                _mm_or_si128(count, _mm_and_si128(_mm_cmpeq_epi32(count, _mm_setzero_si128()), _mm_set1_epi32(1)));
+            const __m128 n = _mm_cvtepi32_ps(countAtLeast1);
+            const __m128 mean = _mm_div_ps(
+                _mm_cvtepi32_ps(_mm_sub_epi32(at(&rowSum[std::size_t(p + kWindow)]), at(&rowSum[std::size_t(p)]))), n);
+            const __m128 variance = _mm_sub_ps(
+                _mm_div_ps(_mm_cvtepi32_ps(_mm_sub_epi32(at(&rowSquares[std::size_t(p + kWindow)]),
+                                                         at(&rowSquares[std::size_t(p)]))),
+                           n),
+                _mm_mul_ps(mean, mean));
+            // max(16, variance) as std::max takes it: 16 unless 16 < variance.
+            const __m128 floor = _mm_set1_ps(kNormaliseMinDeviation * kNormaliseMinDeviation);
+            const __m128 above = _mm_cmplt_ps(floor, variance);
+            const __m128 bounded = _mm_or_ps(_mm_and_ps(above, variance), _mm_andnot_ps(above, floor));
+            const __m128 scale = _mm_div_ps(_mm_set1_ps(kNormaliseGain), _mm_sqrt_ps(bounded));
+            std::uint32_t four;
+            std::memcpy(&four, v + p, 4);
+            const __m128i pixels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), _mm_setzero_si128()),
+                                                      _mm_setzero_si128());
+            const __m128 value =
+                _mm_add_ps(_mm_set1_ps(128.5f), _mm_mul_ps(scale, _mm_sub_ps(_mm_cvtepi32_ps(pixels), mean)));
+            _mm_storeu_ps(&normalised[std::size_t(p)], value);
+        }
+#endif
+        for (; p < kWorkStride; ++p) {
+            const auto p0 = std::size_t(p), p1 = std::size_t(p + kWindow);
+            const float n = float(std::max(1, rowCount[p1] - rowCount[p0]));
             const float mean = float(rowSum[p1] - rowSum[p0]) / n;
             const float variance = float(rowSquares[p1] - rowSquares[p0]) / n - mean * mean;
             const float scale = kNormaliseGain /
                                 std::sqrt(std::max(kNormaliseMinDeviation * kNormaliseMinDeviation, variance));
-            const float v = 128.5f + scale * (float(w.image[l * kWorkStride + p]) - mean);
-            out[std::size_t(l * kWorkStride + p)] = std::uint8_t(std::clamp(v, 0.0f, 255.0f));
+            normalised[std::size_t(p)] = 128.5f + scale * (float(v[p]) - mean);
         }
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+        for (int p = 0; p < kWorkStride; ++p)
+            o[p] = f[p] ? std::uint8_t(std::clamp(normalised[std::size_t(p)], 0.0f, 255.0f)) : 0;
     }
-    std::memcpy(w.image, out.data(), out.size());
+    std::memcpy(w.image, out.get(), kWorkPixels);
 }
 
 // ---- 6. orientation ---------------------------------------------------------
@@ -375,31 +449,66 @@ void orient(Work &w)
                         hasForeground[std::size_t(nl * kAreaStride + np)])
                         needed[std::size_t(al * kAreaStride + ap)] = true;
                 }
-    for (int al = 0; al < kAreaLines; ++al)
+    // Every line 1..382 and position 1..318 falls in area (line / 12,
+    // position / 12). The gradient products of whole lines are worked out
+    // at once and summed per position over the area row's lines, then per
+    // area; 144 products of at most 2 * 1020 * 1020 stay within 32 bits.
+    std::array<std::int32_t, kWorkStride> lineXy{}, lineDd{}, lineEe{}, across{}, along{};
+    for (int al = 0; al < kAreaLines; ++al) {
+        bool rowNeeded = false;
+        for (int ap = 0; ap < kAreaStride; ++ap)
+            rowNeeded = rowNeeded || needed[std::size_t(al * kAreaStride + ap)];
+        if (!rowNeeded)
+            continue;
+        std::array<std::int32_t, kAreaStride> axy{}, add{}, aee{};
+        lineXy.fill(0);
+        lineDd.fill(0);
+        lineEe.fill(0);
+        const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
+        for (int l = std::max(1, al * 12); l < l1; ++l) {
+            const std::uint8_t *m = w.image + l * kWorkStride;
+            const std::uint8_t *u = m - kWorkStride;
+            const std::uint8_t *d = m + kWorkStride;
+            // gx along lines (image columns), gy along positions (image
+            // rows), from the column differences and sums of three lines.
+            for (int p = 0; p < kWorkStride; ++p) {
+                across[std::size_t(p)] = d[p] - u[p];
+                along[std::size_t(p)] = u[p] + 2 * m[p] + d[p];
+            }
+            const std::int32_t *before = across.data(), *after = across.data() + 2;
+            const std::int32_t *left = along.data(), *right = along.data() + 2;
+            std::int32_t *xyOut = lineXy.data() + 1, *ddOut = lineDd.data() + 1, *eeOut = lineEe.data() + 1;
+            for (int p = 0; p < kWorkStride - 2; ++p) {
+                const int gx = before[p] + 2 * before[p + 1] + after[p];
+                const int gy = right[p] - left[p];
+                xyOut[p] += 2 * gx * gy;
+                ddOut[p] += gx * gx - gy * gy;
+                eeOut[p] += gx * gx + gy * gy;
+            }
+        }
+        // The area row's lines are summed per position above, now the
+        // positions per area.
+        for (int ap = 0; ap < kAreaStride; ++ap) {
+            const int p0 = std::max(1, ap * 12), p1 = std::min(kWorkStride - 1, ap * 12 + 12);
+            std::int32_t xy = 0, dd = 0, ee = 0;
+            for (int p = p0; p < p1; ++p) {
+                xy += lineXy[std::size_t(p)];
+                dd += lineDd[std::size_t(p)];
+                ee += lineEe[std::size_t(p)];
+            }
+            axy[std::size_t(ap)] = xy;
+            add[std::size_t(ap)] = dd;
+            aee[std::size_t(ap)] = ee;
+        }
         for (int ap = 0; ap < kAreaStride; ++ap) {
             const std::size_t a = std::size_t(al * kAreaStride + ap);
             if (!needed[a])
                 continue;
-            std::int64_t xy = 0, dd = 0, ee = 0;
-            const int l1 = std::min(kWorkLines - 1, al * 12 + 12);
-            const int p1 = std::min(kWorkStride - 1, ap * 12 + 12);
-            for (int l = std::max(1, al * 12); l < l1; ++l) {
-                const std::uint8_t *m = w.image + l * kWorkStride;
-                const std::uint8_t *u = m - kWorkStride;
-                const std::uint8_t *d = m + kWorkStride;
-                for (int p = std::max(1, ap * 12); p < p1; ++p) {
-                    // gx along lines (image columns), gy along positions (image rows).
-                    const int gx = (d[p - 1] + 2 * d[p] + d[p + 1]) - (u[p - 1] + 2 * u[p] + u[p + 1]);
-                    const int gy = (u[p + 1] + 2 * m[p + 1] + d[p + 1]) - (u[p - 1] + 2 * m[p - 1] + d[p - 1]);
-                    xy += 2 * gx * gy;
-                    dd += gx * gx - gy * gy;
-                    ee += gx * gx + gy * gy;
-                }
-            }
-            sxy[a] = xy;
-            sdd[a] = dd;
-            see[a] = ee;
+            sxy[a] = axy[std::size_t(ap)];
+            sdd[a] = add[std::size_t(ap)];
+            see[a] = aee[std::size_t(ap)];
         }
+    }
     std::memset(w.orientation, 0, sizeof w.orientation);
     std::memset(w.coherence, 0, sizeof w.coherence);
     for (int al = 0; al < kAreaLines; ++al)
@@ -435,23 +544,32 @@ void orient(Work &w)
     // 7 x 7 window (28 x 28 pixels): wide enough that the ridge flow carries
     // across creases, gaps of broken ridges and smeared patches, so that the
     // band-pass kernels follow the ridges there too.
-    std::array<std::uint8_t, kBlockLines * kBlockStride> raw{};
-    std::memcpy(raw.data(), w.orientation, raw.size());
+    // The window sums are integer, so they are taken as sums over the
+    // window's lines of sums over its columns.
+    constexpr int kBlocks = kBlockLines * kBlockStride;
+    std::array<int, kBlocks> cosines{}, sines{}, columnCos{}, columnSin{};
+    for (int b = 0; b < kBlocks; ++b)
+        if (w.blocks[b] != kBackground) {
+            cosines[std::size_t(b)] = t.cos2[w.orientation[b]];
+            sines[std::size_t(b)] = t.sin2[w.orientation[b]];
+        }
+    for (int bl = 0; bl < kBlockLines; ++bl)
+        for (int i = std::max(0, bl - kOrientationSmoothing);
+             i <= std::min(kBlockLines - 1, bl + kOrientationSmoothing); ++i)
+            for (int bp = 0; bp < kBlockStride; ++bp) {
+                columnCos[std::size_t(bl * kBlockStride + bp)] += cosines[std::size_t(i * kBlockStride + bp)];
+                columnSin[std::size_t(bl * kBlockStride + bp)] += sines[std::size_t(i * kBlockStride + bp)];
+            }
     for (int bl = 0; bl < kBlockLines; ++bl)
         for (int bp = 0; bp < kBlockStride; ++bp) {
             if (w.blocks[bl * kBlockStride + bp] == kBackground)
                 continue;
             int c = 0, s = 0;
-            for (int i = -kOrientationSmoothing; i <= kOrientationSmoothing; ++i)
-                for (int j = -kOrientationSmoothing; j <= kOrientationSmoothing; ++j) {
-                    const int nl = bl + i, np = bp + j;
-                    if (nl < 0 || np < 0 || nl >= kBlockLines || np >= kBlockStride ||
-                        w.blocks[nl * kBlockStride + np] == kBackground)
-                        continue;
-                    const int o = raw[std::size_t(nl * kBlockStride + np)];
-                    c += t.cos2[o];
-                    s += t.sin2[o];
-                }
+            for (int j = std::max(0, bp - kOrientationSmoothing);
+                 j <= std::min(kBlockStride - 1, bp + kOrientationSmoothing); ++j) {
+                c += columnCos[std::size_t(bl * kBlockStride + j)];
+                s += columnSin[std::size_t(bl * kBlockStride + j)];
+            }
             w.orientation[bl * kBlockStride + bp] = std::uint8_t(atan512(s, c) >> 1);
         }
 }
@@ -491,24 +609,37 @@ int profilePeriod(const Work &w, int tl, int tp)
         const int s2 = base + 2 * i - 39; // twice the offset along the normal
         const int l0 = cl * 512 + s2 * nl9 + 256, p0 = cp * 512 + s2 * np9 + 256;
         int sum = 0, n = 0;
-        for (int k = -6; k <= 6; ++k) {
-            const int l = (l0 + k * rl9) >> 9, p = (p0 + k * rp9) >> 9;
-            if (l < 0 || p < 0 || l >= kWorkLines || p >= kWorkStride)
-                continue;
-            sum += w.image[l * kWorkStride + p];
-            ++n;
+        // The points lie on a line: when both ends are inside the image, all
+        // are, and none needs checking.
+        auto inside = [](int l, int p) { return l >= 0 && p >= 0 && l < kWorkLines && p < kWorkStride; };
+        if (inside((l0 - 6 * rl9) >> 9, (p0 - 6 * rp9) >> 9) && inside((l0 + 6 * rl9) >> 9, (p0 + 6 * rp9) >> 9)) {
+            for (int k = -6; k <= 6; ++k)
+                sum += w.image[((l0 + k * rl9) >> 9) * kWorkStride + ((p0 + k * rp9) >> 9)];
+            n = 13;
+        } else {
+            for (int k = -6; k <= 6; ++k) {
+                const int l = (l0 + k * rl9) >> 9, p = (p0 + k * rp9) >> 9;
+                if (!inside(l, p))
+                    continue;
+                sum += w.image[l * kWorkStride + p];
+                ++n;
+            }
         }
         profile[i] = n ? double(sum) / n : 0;
         mean += profile[i];
     }
     mean /= 40;
-    double r[40];
-    for (int lag = 0; lag < 40; ++lag) {
-        double s = 0;
-        for (int i = 0; i + lag < 40; ++i)
-            s += (profile[i] - mean) * (profile[i + lag] - mean);
-        r[lag] = s / (40 - lag);
-    }
+    // Every lag's sum is taken in order of i, all lags side by side (the
+    // sums do not wait on one another).
+    double centred[40];
+    for (int i = 0; i < 40; ++i)
+        centred[i] = profile[i] - mean;
+    double r[40] = {};
+    for (int i = 0; i < 40; ++i)
+        for (int lag = 0; i + lag < 40; ++lag)
+            r[lag] += centred[i] * centred[i + lag];
+    for (int lag = 0; lag < 40; ++lag)
+        r[lag] /= 40 - lag;
     if (r[0] <= 1.0)
         return 0;
     int valley = 1;
@@ -585,6 +716,36 @@ void binarise(Work &w)
             for (int k = 0; k < 5; ++k)
                 offsets[k] = line[k].column * kWorkStride + line[k].row;
             const int across = t.acrossColumn[o] * kWorkStride + t.acrossRow[o];
+            if (t.filterSumsFit32) {
+                // The same sums in 32 bits, four pixels of a block line at once.
+                for (int l = bl * 4; l < bl * 4 + 4; ++l) {
+                    const std::int32_t *f = w.filtered + l * kWorkStride + bp * 4;
+#if defined(__SSE2__)
+                    auto at = [f](int offset) {
+                        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(f + offset));
+                    };
+                    __m128i centre = _mm_setzero_si128(), sides = centre;
+                    for (int k = 0; k < 5; ++k) {
+                        centre = _mm_add_epi32(centre, at(offsets[k]));
+                        sides = _mm_add_epi32(sides, _mm_add_epi32(at(offsets[k] + across), at(offsets[k] - across)));
+                    }
+                    const __m128i dark = _mm_cmplt_epi32(_mm_add_epi32(centre, centre), sides); // all ones: 255
+                    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(dark, dark), _mm_setzero_si128());
+                    const int four = _mm_cvtsi128_si32(bytes);
+                    std::memcpy(w.binary + l * kWorkStride + bp * 4, &four, 4);
+#else
+                    std::int32_t centre[4] = {}, sides[4] = {};
+                    for (int k = 0; k < 5; ++k)
+                        for (int j = 0; j < 4; ++j) {
+                            centre[j] += f[offsets[k] + j];
+                            sides[j] += f[offsets[k] + across + j] + f[offsets[k] - across + j];
+                        }
+                    for (int j = 0; j < 4; ++j)
+                        w.binary[l * kWorkStride + bp * 4 + j] = 2 * centre[j] < sides[j] ? 255 : 0;
+#endif
+                }
+                continue;
+            }
             for (int l = bl * 4; l < bl * 4 + 4; ++l)
                 for (int p = bp * 4; p < bp * 4 + 4; ++p) {
                     const std::int32_t *f = w.filtered + l * kWorkStride + p;
@@ -605,9 +766,35 @@ void cleanUp(Work &w)
     const AlgorithmTables &t = algorithmTables();
     std::uint8_t *sk = w.scratch;
     std::memset(sk, 0, kSkPixels);
+#if defined(__SSE2__)
+    // Squares of 8 x 8 pixels turned with byte interleaves; binary pixels
+    // are 0 or 255, skeleton pixels 0 or 1.
+    static_assert(kWorkLines % 8 == 0 && kWorkStride % 8 == 0);
+    const __m128i one = _mm_set1_epi8(1);
+    for (int l = 0; l < kWorkLines; l += 8)
+        for (int p = 0; p < kWorkStride; p += 8) {
+            __m128i a[8];
+            for (int j = 0; j < 8; ++j)
+                a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w.binary + (l + j) * kWorkStride + p));
+            const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
+            const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
+            const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+            const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+            const __m128i d[4] = {_mm_and_si128(_mm_unpacklo_epi32(c0, c2), one),
+                                  _mm_and_si128(_mm_unpackhi_epi32(c0, c2), one),
+                                  _mm_and_si128(_mm_unpacklo_epi32(c1, c3), one),
+                                  _mm_and_si128(_mm_unpackhi_epi32(c1, c3), one)};
+            for (int c = 0; c < 4; ++c) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c) * kSkStride + l), d[c]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c + 1) * kSkStride + l),
+                                 _mm_unpackhi_epi64(d[c], d[c]));
+            }
+        }
+#else
     for (int l = 0; l < kWorkLines; ++l)
         for (int p = 0; p < kWorkStride; ++p)
             sk[p * kSkStride + l] = w.binary[l * kWorkStride + p] ? 1 : 0;
+#endif
 
     // Directional smoothing along the ridge, block by block.
     std::memset(w.ridge, 0, kSkPixels);
@@ -620,14 +807,20 @@ void cleanUp(Work &w)
             int offsets[7];
             for (int k = 0; k < 7; ++k)
                 offsets[k] = off[k].row * kSkStride + off[k].column;
-            for (int y = bp * 4; y < bp * 4 + 4; ++y)
-                for (int x = bl * 4; x < bl * 4 + 4; ++x) {
-                    const int i = y * kSkStride + x;
-                    int n = 0;
-                    for (int k = 0; k < 7; ++k)
-                        n += sk[i + offsets[k]];
-                    w.ridge[i] = n > 3;
+            // The four pixels of a block line at once, one byte each: the
+            // counts (at most 7) never carry into the next byte, and adding
+            // 124 sets a byte's top bit exactly when its count is above 3.
+            for (int y = bp * 4; y < bp * 4 + 4; ++y) {
+                const int i = y * kSkStride + bl * 4;
+                std::uint32_t n = 0;
+                for (int k = 0; k < 7; ++k) {
+                    std::uint32_t four;
+                    std::memcpy(&four, sk + i + offsets[k], 4);
+                    n += four;
                 }
+                const std::uint32_t above = ((n + 0x7C7C7C7Cu) >> 7) & 0x01010101u;
+                std::memcpy(w.ridge + i, &above, 4);
+            }
         }
     // 3 x 3 majority, from column sums of three lines.
     std::memset(sk, 0, kSkPixels);
@@ -636,16 +829,26 @@ void cleanUp(Work &w)
         const std::uint8_t *r = w.ridge + y * kSkStride;
         for (int x = 0; x < kSkStride; ++x)
             columns[std::size_t(x)] = std::uint8_t(r[x - kSkStride] + r[x] + r[x + kSkStride]);
-        for (int x = 1; x < kSkStride - 1; ++x)
-            sk[y * kSkStride + x] = columns[std::size_t(x - 1)] + columns[std::size_t(x)] + columns[std::size_t(x + 1)] > 4;
+        const std::uint8_t *left = columns.data(), *centre = left + 1, *right = left + 2;
+        std::uint8_t *out = sk + y * kSkStride + 1;
+        for (int x = 0; x < kSkStride - 2; ++x)
+            out[x] = left[x] + centre[x] + right[x] > 4;
     }
     std::memcpy(w.ridge, sk, kSkPixels);
     std::memset(w.valley, 0, kSkPixels);
-    for (int y = kMargin; y < kSkLines - kMargin; ++y)
+    for (int y = kMargin; y < kSkLines - kMargin; ++y) {
+        // The foreground flags of the line's blocks, one per pixel.
+        std::array<std::uint8_t, kSkStride> inside{};
+        for (int bx = kMargin / 4; bx < (kSkStride - kMargin) / 4; ++bx) {
+            const std::uint8_t f = w.blocks[bx * kBlockStride + y / 4] != kBackground;
+            for (int j = 0; j < 4; ++j)
+                inside[std::size_t(bx * 4 + j)] = f;
+        }
         for (int x = kMargin; x < kSkStride - kMargin; ++x) {
             const int i = y * kSkStride + x;
-            w.valley[i] = !w.ridge[i] && w.blocks[(x / 4) * kBlockStride + y / 4] != kBackground;
+            w.valley[i] = std::uint8_t((w.ridge[i] ^ 1) & inside[std::size_t(x)]);
         }
+    }
     for (std::uint8_t *img : {w.ridge, w.valley}) {
         std::memset(img, 0, kMargin * kSkStride);
         std::memset(img + (kSkLines - kMargin) * kSkStride, 0, kMargin * kSkStride);
@@ -666,86 +869,168 @@ inline int pattern(const std::uint8_t *img, int i)
            (down[0] << 6) | (down[1] << 7);
 }
 
-// Positions of the non-zero bytes of a skeleton image (margin lines
-// excluded), in raster order; skips eight zero bytes at a time.
-void collectSet(const std::uint8_t *img, std::vector<int> &out)
+// The neighbour pattern in row order (see thinnableByRows): the lines above
+// and below are read three pixels at a time (one byte each, packed into
+// three bits by one multiplication), the pixel's own line byte by byte.
+inline int rowPattern(const std::uint8_t *img, int i)
 {
-    out.clear();
+    auto three = [](const std::uint8_t *at) {
+        std::uint32_t v;
+        std::memcpy(&v, at, 4);
+        return int((((v & 0x010101u) * 0x10204u) >> 16) & 7u);
+    };
+    return three(img + i - kSkStride - 1) | (img[i - 1] << 3) | (img[i + 1] << 4) | (three(img + i + kSkStride - 1) << 5);
+}
+
+// Positions of the non-zero bytes of a skeleton image (margin lines
+// excluded), in raster order, written to out; returns their number. Skips
+// eight zero bytes at a time and stores without branching (the bytes are 0
+// or 1).
+int collectSet(const std::uint8_t *img, int *out)
+{
+    int n = 0;
     for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
         std::uint64_t word;
         std::memcpy(&word, img + i, 8);
         if (!word)
             continue;
-        for (int k = i; k < i + 8; ++k)
-            if (img[k])
-                out.push_back(k);
+        for (int k = i; k < i + 8; ++k) {
+            out[n] = k;
+            n += img[k];
+        }
     }
+    return n;
 }
 
 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
-    auto onBorder = [img](int i) {
-        return img[i] && (!img[i - 1] || !img[i + 1] || !img[i - kSkStride] || !img[i + kSkStride]);
-    };
-    std::vector<int> border, next, removed;
+    // Three lists of distinct set pixels (border, next border, removed),
+    // each at most as long as there are set pixels, with one slot to spare:
+    // entries are stored unconditionally and counted only when they belong.
+    int setPixels = 0;
+    for (int i = 0; i < kSkPixels; ++i)
+        setPixels += img[i];
+    const int listSize = setPixels + 8;
+    const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(listSize));
+    int *border = lists.get(), *next = border + listSize, *removed = next + listSize;
     // Border flags line by line without branches, then their positions.
     std::memset(mark, 0, kSkPixels);
     for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
         mark[i] = img[i] & ~(img[i - 1] & img[i + 1] & img[i - kSkStride] & img[i + kSkStride]) & 1;
-    collectSet(mark, border);
+    int borderCount = collectSet(mark, border);
     std::memset(mark, 0, kSkPixels);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
     // end of a line, until nothing changes. Only pixels on the border at the
     // start of a round are tried in that round, so the skeleton keeps to the
-    // middle of the line.
+    // middle of the line. The pixels are tried in list order, one after the
+    // other, and without branches: which one goes first decides between
+    // neighbours.
     constexpr int kSides[4] = {2, 6, 0, 4};
-    while (!border.empty()) {
-        removed.clear();
+    while (borderCount) {
+        int removedCount = 0;
         for (int side : kSides) {
-            for (int i : border) {
-                if (!img[i] || img[i + kNeighbourOffset[side]])
-                    continue;
-                const int v = pattern(img, i);
-                if (t.neighbourCount[v] >= 2 && t.simplePoint[v]) {
-                    img[i] = 0;
-                    removed.push_back(i);
+            const int ahead = kNeighbourOffset[side];
+            const int before = removedCount;
+            for (int k = 0; k < borderCount; ++k) {
+                const int i = border[k];
+                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
+                img[i] = std::uint8_t(img[i] ^ clear);
+                removed[removedCount] = i;
+                removedCount += clear;
+            }
+            // Pixels gone are not tried again this round; the rest keep
+            // their order.
+            if (removedCount != before) {
+                int kept = 0;
+                for (int k = 0; k < borderCount; ++k) {
+                    border[kept] = border[k];
+                    kept += img[border[k]];
                 }
+                borderCount = kept;
             }
         }
-        if (removed.empty())
+        if (!removedCount)
             break;
         // A pixel that stayed keeps staying until its neighbourhood changes:
-        // the next round tries only the border pixels next to a removal.
-        next.clear();
-        for (int i : removed)
+        // the next round tries only the border pixels next to a removal, in
+        // the order they are first met.
+        int nextCount = 0;
+        for (int k = 0; k < removedCount; ++k)
             for (int d = 0; d < 8; ++d) {
-                const int n = i + kNeighbourOffset[d];
-                if (!mark[n] && onBorder(n)) {
-                    mark[n] = 1;
-                    next.push_back(n);
-                }
+                const int n = removed[k] + kNeighbourOffset[d];
+                // A pixel beside (not across a corner from) a removed one
+                // has a clear side: it is on the border when it is set.
+                const int onBorder =
+                    d % 2 == 0 ? img[n]
+                               : img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
+                const int fresh = onBorder & (mark[n] ^ 1);
+                mark[n] = std::uint8_t(mark[n] | fresh);
+                next[nextCount] = n;
+                nextCount += fresh;
             }
-        for (int i : next)
-            mark[i] = 0;
+        for (int k = 0; k < nextCount; ++k)
+            mark[next[k]] = 0;
         std::swap(border, next);
+        borderCount = nextCount;
     }
-    collectSet(img, next);
-    for (int i : next)
-        if (pattern(img, i) == 0)
-            img[i] = 0;
+    // Isolated pixels go. Clearing one changes no other pixel's answer (its
+    // neighbours are all clear), so eight pixels are done at once, in place;
+    // pixels are 0 or 1, and a pixel stays when one of its neighbours is set.
+    auto word = [](const std::uint8_t *at) {
+        std::uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    };
+    for (int y = 1; y < kSkLines - 1; ++y) {
+        std::uint8_t *mid = img + y * kSkStride;
+        const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
+        int x = 1;
+        for (; x + 8 <= kSkStride - 1; x += 8) {
+            const std::uint64_t around = word(up + x - 1) | word(up + x) | word(up + x + 1) | word(mid + x - 1) |
+                                         word(mid + x + 1) | word(down + x - 1) | word(down + x) | word(down + x + 1);
+            const std::uint64_t kept = word(mid + x) & around;
+            std::memcpy(mid + x, &kept, 8);
+        }
+        for (; x < kSkStride - 1; ++x)
+            mid[x] = std::uint8_t(mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] |
+                                            down[x] | down[x + 1]));
+    }
 }
 
 std::vector<Candidate> endPoints(const std::uint8_t *img)
 {
-    const AlgorithmTables &t = algorithmTables();
     std::vector<Candidate> list;
+    // Right to left along each line, eight pixels at a time, one byte each
+    // (pixels are 0 or 1, so a byte's neighbour count never carries). The
+    // last word of a line starts at column 1 and keeps only the columns not
+    // yet looked at.
+    auto word = [img](int at) {
+        std::uint64_t v;
+        std::memcpy(&v, img + at, 8);
+        return v;
+    };
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
     for (int y = 1; y < kSkLines - 1; ++y)
-        for (int x = kSkStride - 2; x >= 1; --x) {
-            const int i = y * kSkStride + x;
-            if (img[i] && t.neighbourCount[pattern(img, i)] == 1)
-                list.push_back({i, -1, true});
+        for (int top = kSkStride - 2; top >= 1; top -= 8) {
+            const int first = std::max(1, top - 7);
+            const int at = y * kSkStride + first;
+            const int columns = top - first + 1;
+            const std::uint64_t centre = word(at) & (columns == 8 ? ~0ull : (1ull << (8 * columns)) - 1);
+            if (!centre)
+                continue;
+            const std::uint64_t count = word(at - kSkStride - 1) + word(at - kSkStride) + word(at - kSkStride + 1) +
+                                        word(at - 1) + word(at + 1) + word(at + kSkStride - 1) +
+                                        word(at + kSkStride) + word(at + kSkStride + 1);
+            // 0x80 in every byte whose count is exactly 1 and whose pixel is set.
+            const std::uint64_t other = count ^ 0x0101010101010101ull;
+            std::uint64_t ends = ~(((other & kLow7) + kLow7) | other | kLow7) & (centre << 7);
+            while (ends) {
+                const int byte = 63 - std::countl_zero(ends);
+                list.push_back({at + byte / 8, -1, true});
+                ends &= ~(std::uint64_t(0x80) << (byte & ~7));
+            }
         }
     return list;
 }
@@ -1072,7 +1357,7 @@ int padMinutiaWords(std::uint32_t *words, int count)
 
 std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
 {
-    auto work = std::make_unique<Work>();
+    auto work = std::make_unique_for_overwrite<Work>();
     auto found = std::make_unique<Found>();
     runPipeline(image, *work, *found);
     return found->minutiae;
@@ -1081,7 +1366,7 @@ std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
 Extraction extractFeaturesDetailed(const std::uint8_t *image, std::uint8_t *record,
                                    ExtractionExtras *extras)
 {
-    auto work = std::make_unique<Work>();
+    auto work = std::make_unique_for_overwrite<Work>();
     auto found = std::make_unique<Found>();
     runPipeline(image, *work, *found);
     if (extras)

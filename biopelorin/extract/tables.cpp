@@ -92,6 +92,15 @@ void buildKernels(AlgorithmTables &t)
             }
         }
     }
+    std::int64_t widest = 0;
+    for (const auto &slot : t.kernels)
+        for (const auto &k : slot) {
+            std::int64_t positive = 0, negative = 0;
+            for (std::int16_t c : k)
+                (c > 0 ? positive : negative) += std::abs(int(c));
+            widest = std::max({widest, positive, negative});
+        }
+    t.filterSumsFit32 = 30 * 255 * widest < (std::int64_t(1) << 31);
 }
 
 void build(AlgorithmTables &t)
@@ -113,6 +122,17 @@ void build(AlgorithmTables &t)
         const bool oneObject = components(unsigned(v), true, false) == 1;
         const bool oneHole = components(~unsigned(v) & 0xFFu, false, true) == 1;
         t.simplePoint[v] = oneObject && oneHole;
+        t.thinnable[v] = t.simplePoint[v] && t.neighbourCount[v] >= 2;
+    }
+    for (int r = 0; r < 256; ++r) {
+        // Row order (above-left, above, above-right, left, right, below-left,
+        // below, below-right) to the ring bits 3, 2, 1, 4, 0, 5, 6, 7.
+        constexpr int kRingBit[8] = {3, 2, 1, 4, 0, 5, 6, 7};
+        int v = 0;
+        for (int b = 0; b < 8; ++b)
+            if (r & (1 << b))
+                v |= 1 << kRingBit[b];
+        t.thinnableByRows[r] = t.thinnable[v];
     }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;

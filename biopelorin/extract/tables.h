@@ -39,6 +39,12 @@ struct AlgorithmTables {
     // 1 when clearing the centre pixel keeps the local topology (one
     // 8-connected set of neighbours, one 4-connected background around it).
     std::uint8_t simplePoint[256];
+    // 1 when the thinning may clear a pixel of this neighbour pattern: at
+    // least two neighbours and a simple point.
+    std::uint8_t thinnable[256];
+    // The same by rows: bits 0-2 the line above (left to right), 3 and 4
+    // the left and right neighbours, 5-7 the line below (left to right).
+    std::uint8_t thinnableByRows[256];
 
     // Shift across the ridge (4 pixels, truncated) and line-step index of
     // every orientation, for binarisation.
@@ -58,6 +64,9 @@ struct AlgorithmTables {
 
 
     alignas(64) std::int16_t kernels[kKernelSlots][kPeriodClasses][kKernelCoefficients];
+    // True when any sum of 30 filtered values of grey images (0..255) fits
+    // in 32 bits, the binarisation's widest sum.
+    bool filterSumsFit32;
 };
 
 // Built on first use; AlgoInit builds them ahead of the first extraction.

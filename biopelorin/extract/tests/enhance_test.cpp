@@ -1,0 +1,84 @@
+// The ridge filtering: the vector paths against a plain convolution with
+// the kernel bank, on inputs that reach every kernel, the extreme grey
+// values and the blocks that must stay unfiltered.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "extract/enhance.h"
+#include "extract/tables.h"
+
+using namespace pelorin;
+
+namespace {
+
+struct Field {
+    std::vector<std::int16_t> image = std::vector<std::int16_t>(kWorkPixels);
+    std::vector<std::uint8_t> blocks = std::vector<std::uint8_t>(kBlockLines * kBlockStride, kBackground);
+    std::vector<std::uint8_t> orientation = std::vector<std::uint8_t>(kBlockLines * kBlockStride);
+    std::vector<std::uint8_t> period = std::vector<std::uint8_t>(kTileLines * kTileStride);
+};
+
+// Random grey values (a share of them at 0 and 255), every block inside the
+// margins foreground but a scattered tenth, orientations over the whole
+// range and periods from 2 to 18 (those outside 4..16 are not filtered).
+Field randomField(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    Field f;
+    for (auto &v : f.image) {
+        const unsigned r = rng() % 10;
+        v = std::int16_t(r == 0 ? 0 : r == 1 ? 255 : int(rng() % 256));
+    }
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp)
+            f.blocks[std::size_t(bl * kBlockStride + bp)] = rng() % 10 ? 0 : kBackground;
+    for (auto &o : f.orientation)
+        o = std::uint8_t(rng());
+    for (auto &p : f.period)
+        p = std::uint8_t(2 + rng() % 17);
+    return f;
+}
+
+std::vector<std::int32_t> reference(const Field &f)
+{
+    const AlgorithmTables &t = algorithmTables();
+    std::vector<std::int32_t> out(kWorkPixels, 0);
+    for (int l = 0; l < kWorkLines; ++l)
+        for (int q = 0; q < kWorkStride; ++q) {
+            const int b = (l / 4) * kBlockStride + q / 4;
+            const int p = f.period[std::size_t((l / 16) * kTileStride + q / 16)];
+            if (f.blocks[std::size_t(b)] == kBackground || p < kPeriodMin || p > kPeriodMax)
+                continue;
+            const std::int16_t *k = t.kernels[f.orientation[std::size_t(b)] / 4][p - kPeriodMin];
+            std::int64_t sum = 0;
+            for (int i = 0; i < kKernelSize; ++i)
+                for (int j = 0; j < kKernelStride; ++j)
+                    sum += std::int64_t(k[i * kKernelStride + j]) *
+                           f.image[std::size_t((l - 7 + i) * kWorkStride + q - 7 + j)];
+            out[std::size_t(l * kWorkStride + q)] = std::int32_t(sum);
+        }
+    return out;
+}
+
+} // namespace
+
+TEST(Enhance, EveryPathGivesThePlainConvolution)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        const Field f = randomField(seed);
+        const std::vector<std::int32_t> expected = reference(f);
+        std::vector<std::int32_t> fast(kWorkPixels, -1), baseline(kWorkPixels, -1);
+        enhanceRidges(f.image.data(), f.blocks.data(), f.orientation.data(), f.period.data(), fast.data());
+        enhanceRidgesBaseline(f.image.data(), f.blocks.data(), f.orientation.data(), f.period.data(),
+                              baseline.data());
+        int wrongFast = 0, wrongBaseline = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            wrongFast += fast[i] != expected[i];
+            wrongBaseline += baseline[i] != expected[i];
+        }
+        EXPECT_EQ(wrongFast, 0) << "seed " << seed << (enhanceUsesWideVectors() ? " (wide vectors)" : "");
+        EXPECT_EQ(wrongBaseline, 0) << "seed " << seed;
+    }
+}
