@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace pelorin {
 namespace {
@@ -190,80 +189,87 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 
 void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
 {
-    const CompactTemplate c = readCompact(t404);
-    std::uint32_t words[kMaxRecords];
-    const int n = c.used();
     // Only the row, column and direction fields are meaningful; whatever
     // the upper bits hold is not carried into the working form.
+    const std::uint32_t stored = loadWord(t404);
+    const int n = stored < 100 ? int(stored) : 0;
+    std::uint32_t words[kMaxRecords];
     for (int i = 0; i < n; ++i)
-        words[i] = c.words[i] & 0x07FFFFFFu;
+        words[i] = loadWord(t404 + 4 + 4 * i) & 0x07FFFFFFu;
     // The records as the 9052-byte builder would write them, taken into the
     // working form directly: the same form as unpacking the converted
     // template, without writing and reading its bytes.
-    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
+    TemplateLayout layout; // fields filled as used
     out.hasSamples = false;
-    if (!layOutTemplate(words, n, *layout)) {
+    if (!layOutTemplate(words, n, layout)) {
         out.count = 0;
         out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
         return;
     }
-    // As in unpacking: at most 99 records, neighbours beyond them dropped.
-    const int count = std::min(layout->count, 99);
+    // At most 99 records (a valid compact template), so every neighbour
+    // index is in range and the extents are the records'.
+    const int count = layout.count;
     out.count = count;
+    out.rowMin = layout.minRow, out.rowMax = layout.maxRow;
+    out.colMin = layout.minColumn, out.colMax = layout.maxColumn;
+    const NeighbourLanes unusedDistance = NeighbourLanes{} + 20000;
+    int front = 0; // records of key 360, read as 0
     for (int i = 0; i < count; ++i) {
-        const TemplateLayout::Record &r = layout->records[i];
         MatchMinutia &m = out.m[i];
-        m.key = degrees9(std::uint32_t(r.key));
-        m.row = std::int16_t(r.row);
-        m.col = std::int16_t(r.column);
-        int kept = 0;
-        int last = -1;
-        bool sorted = true;
-        for (int u = 0; u < r.neighbourCount; ++u) {
-            const TemplateLayout::Neighbour &src = r.neighbours[u];
-            if (src.index >= count)
-                continue;
-            MatchNeighbour &nb = m.nb[kept++];
-            nb.distance = std::int16_t(src.distance);
-            nb.bearing = degrees9(std::uint32_t(src.bearing));
-            nb.relKey = degrees9(std::uint32_t(src.relativeKey));
-            nb.index = std::uint8_t(src.index);
-            sorted = sorted && src.distance >= last;
-            last = src.distance;
-        }
+        m.key = degrees9(std::uint32_t(layout.key[i]));
+        front += m.key == 0;
+        m.row = layout.row[i];
+        m.col = layout.column[i];
+        const int kept = layout.neighbourCount[i];
         m.neighbourCount = std::uint8_t(kept);
-        for (int u = 0; u < kNeighbours; ++u) {
-            const bool used = u < kept;
-            m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
-            m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
-            m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
+        NeighbourLanes distance, bearing, relKey;
+        std::memcpy(&distance, layout.distance[i], sizeof distance);
+        std::memcpy(&bearing, layout.bearing[i], sizeof bearing);
+        std::memcpy(&relKey, layout.relativeKey[i], sizeof relKey);
+        // Layout distances are at least 1; a slot of 0 is unused.
+        m.laneDistance = distance == 0 ? unusedDistance : distance;
+        m.laneBearing = bearing;
+        m.laneRelKey = relKey;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // The slots as MatchNeighbour entries (distance, bearing, relative
+        // key, index and a spare byte), two 64-bit entries at a time.
+        static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
+                      offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
+        NeighbourLanes index = NeighbourLanes{};
+        for (int u = 0; u < kNeighbours; ++u)
+            index[u] = layout.index[i][u];
+        const NeighbourLanes db01 = __builtin_shufflevector(distance, bearing, 0, 8, 1, 9, 2, 10, 3, 11);
+        const NeighbourLanes db23 = __builtin_shufflevector(distance, bearing, 4, 12, 5, 13, 6, 14, 7, 15);
+        const NeighbourLanes ri01 = __builtin_shufflevector(relKey, index, 0, 8, 1, 9, 2, 10, 3, 11);
+        const NeighbourLanes ri23 = __builtin_shufflevector(relKey, index, 4, 12, 5, 13, 6, 14, 7, 15);
+        const NeighbourLanes entries[4] = {
+            __builtin_shufflevector(db01, ri01, 0, 1, 8, 9, 2, 3, 10, 11),
+            __builtin_shufflevector(db01, ri01, 4, 5, 12, 13, 6, 7, 14, 15),
+            __builtin_shufflevector(db23, ri23, 0, 1, 8, 9, 2, 3, 10, 11),
+            __builtin_shufflevector(db23, ri23, 4, 5, 12, 13, 6, 7, 14, 15)};
+        static_assert(sizeof m.nb == sizeof entries);
+        std::memcpy(m.nb, entries, sizeof entries);
+#else
+        for (int u = 0; u < kept; ++u) {
+            MatchNeighbour &nb = m.nb[u];
+            nb.distance = layout.distance[i][u];
+            nb.bearing = layout.bearing[i][u];
+            nb.relKey = layout.relativeKey[i][u];
+            nb.index = layout.index[i][u];
         }
-        m.neighboursSorted = sorted;
+#endif
+        m.neighboursSorted = true; // nearest first
         std::memset(m.inner, 255, kSamples);
         std::memset(m.outer, 255, kSamples);
         m.hasSamples = false;
     }
     // Records are in ascending key 1..360; keys of 360 read as 0 move to
     // the front of the key order.
-    int front = 0;
-    for (int i = 0; i < count; ++i)
-        front += out.m[i].key == 0;
     int zero = 0, rest = front;
     for (int i = 0; i < count; ++i) {
         const int at = out.m[i].key == 0 ? zero++ : rest++;
         out.sortedKeys[at] = out.m[i].key;
         out.byKey[at] = std::uint8_t(i);
-    }
-    if (count == layout->count) {
-        out.rowMin = layout->minRow, out.rowMax = layout->maxRow;
-        out.colMin = layout->minColumn, out.colMax = layout->maxColumn;
-    } else {
-        out.rowMin = out.colMin = 1 << 30;
-        out.rowMax = out.colMax = -1;
-        for (int i = 0; i < count; ++i) {
-            out.rowMin = std::min<int>(out.rowMin, out.m[i].row), out.rowMax = std::max<int>(out.rowMax, out.m[i].row);
-            out.colMin = std::min<int>(out.colMin, out.m[i].col), out.colMax = std::max<int>(out.colMax, out.m[i].col);
-        }
     }
 }
 
