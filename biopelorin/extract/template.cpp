@@ -288,9 +288,11 @@ constexpr int kGroups = (kMaxRecords + 7) / 8;
 // holding its row and column as 16-bit halves, so that one multiply-add of
 // the difference with itself gives the squared distance; the square root
 // of a float is correctly rounded, so truncating it gives the whole
-// distance exactly for squared distances below 2^24. Keys are kept biased
-// by -32768 so that signed 16-bit minima order them; no key reads 0x7FFF.
-// Needs whole distances below 512.
+// distance exactly for squared distances below 2^24. A key holds the whole
+// distance less one in 9 bits, so that a record at the same position (the
+// record itself included) reads 511, beyond every neighbour; keys are
+// biased by -32768 so that signed 16-bit minima order them. Needs whole
+// distances up to 510.
 void nearestAll(TemplateLayout &out)
 {
     const int n = out.count;
@@ -304,13 +306,13 @@ void nearestAll(TemplateLayout &out)
     for (int l = 0; l < 8; ++l)
         tail[l] = (groups - 1) * 8 + l < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
     const __m128i tailMask = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
-    const __m128i bias = _mm_set1_epi32(32768);
-    const __m128i none = _mm_set1_epi32(0x00FF0000);
-    const __m128i zero = _mm_setzero_si128();
     const __m128i noKey = _mm_set1_epi16(0x7FFF);
-    const __m128i lastKey = _mm_set1_epi16(0x7FFE);
+    const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
     const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i four = _mm_set1_epi32(4);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i field = _mm_set1_epi16(511);
+    const __m128i eight = _mm_set1_epi16(8);
+    const __m128i firstIndex = _mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761);
     const __m128i recordMask = _mm_set1_epi16(kRecordMask);
     const __m128i byteMask = _mm_set1_epi16(0xFF);
 
@@ -318,49 +320,54 @@ void nearestAll(TemplateLayout &out)
     __m128i *key = reinterpret_cast<__m128i *>(keys);
     for (int r = 0; r < n; ++r) {
         const __m128i me = _mm_set1_epi32(position[r]);
-        __m128i index = _mm_setr_epi32(0, 1, 2, 3);
+        __m128i index = firstIndex;
         // Lane by lane, the smallest key over all groups: eight different
         // records, so the eighth smallest key is at most the largest of them.
         __m128i laneMin = noKey;
         for (int g = 0; g < groups; ++g) {
-            __m128i half[2];
-            for (int h = 0; h < 2; ++h) {
-                const __m128i d = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + h), me);
-                const __m128i d2 = _mm_madd_epi16(d, d);
-                const __m128i whole = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(d2)));
-                __m128i k = _mm_or_si128(_mm_slli_epi32(whole, kRecordBits), index);
-                k = _mm_or_si128(k, _mm_and_si128(_mm_cmpeq_epi32(d2, zero), none));
-                half[h] = _mm_sub_epi32(k, bias);
-                index = _mm_add_epi32(index, four);
-            }
-            __m128i k = _mm_packs_epi32(half[0], half[1]);
+            const __m128i d0 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g), me);
+            const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
+            const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
+            const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
+            const __m128i w = _mm_and_si128(_mm_sub_epi16(_mm_packs_epi32(w0, w1), one), field);
+            __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
+            index = _mm_add_epi16(index, eight);
             if (g == groups - 1)
                 k = _mm_max_epi16(k, tailMask);
             _mm_store_si128(key + g, k);
             laneMin = _mm_min_epi16(laneMin, k);
         }
-        __m128i bound = _mm_max_epi16(laneMin, _mm_shuffle_epi32(laneMin, 0x4E));
-        bound = _mm_max_epi16(bound, _mm_shuffle_epi32(bound, 0xB1));
-        bound = _mm_max_epi16(bound, _mm_shufflehi_epi16(_mm_shufflelo_epi16(bound, 0xB1), 0xB1));
-        bound = _mm_min_epi16(bound, lastKey); // never a missing key
 
-        // The keys up to that bound go into a sorted register of the eight
-        // smallest: lane l takes the larger of min(lane l, new key) and
-        // lane l - 1, so the new key lands in its place and the larger
-        // ones move up by one.
+        // A sorted register of the eight smallest keys so far: inserting a
+        // key, lane l takes the larger of min(lane l, key) and lane l - 1,
+        // so the key lands in its place and the larger ones move up by
+        // one. It starts with the lane minima; then only keys below its
+        // last lane (rarely more than a few) go in, group by group.
         __m128i best = noKey;
+        auto insert = [&](__m128i v) {
+            best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
+        };
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x00), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x55), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xAA), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xFF), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x00), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
         for (int g = 0; g < groups; ++g) {
-            const unsigned over = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_load_si128(key + g), bound)));
-            for (unsigned below = ~over & 0x5555u; below; below &= below - 1) {
-                const __m128i v = _mm_set1_epi16(keys[g * 8 + __builtin_ctz(below) / 2]);
-                best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
-            }
+            const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
+            const __m128i k = _mm_load_si128(key + g);
+            const unsigned skip =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(k, bound), _mm_cmpeq_epi16(k, laneMin))));
+            for (unsigned below = ~skip & 0x5555u; below; below &= below - 1)
+                insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below) / 2]));
         }
         // Missing keys are the last lanes: distance 0, index 0xFF.
-        const __m128i missing = _mm_cmpeq_epi16(best, noKey);
+        const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
         const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
         _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
-                        _mm_andnot_si128(missing, _mm_srli_epi16(unbiased, kRecordBits)));
+                        _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), one)));
         const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, recordMask), _mm_and_si128(missing, byteMask));
         _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
         const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
@@ -372,37 +379,38 @@ void nearestAll(TemplateLayout &out)
 // the bearings from the table; offsets beyond it go slot by slot.
 void bearingsAll(TemplateLayout &out, const BearingTable &table)
 {
+    // Positions as (row, column) pairs of 16-bit lanes: one subtraction
+    // gives both offsets, one multiply-add the table entry.
+    std::int32_t position[kMaxRecords];
+    for (int j = 0; j < out.count; ++j)
+        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
     const __m128i full = _mm_set1_epi16(360);
     const __m128i reach = _mm_set1_epi16(kNearBearing);
     const __m128i centre = _mm_set1_epi16(kNearBearing);
-    const __m128i width = _mm_set1_epi16(kNearWidth);
+    const __m128i weights = _mm_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
+    const std::int16_t *deg = table.degrees.data();
     for (int r = 0; r < out.count; ++r) {
         if (out.neighbourCount[r] != kNeighbours) {
             bearingsPlain(out, table, r);
             continue;
         }
         const std::uint8_t *j = out.index[r];
-        const __m128i rows = _mm_setr_epi16(out.row[j[0]], out.row[j[1]], out.row[j[2]], out.row[j[3]],
-                                            out.row[j[4]], out.row[j[5]], out.row[j[6]], out.row[j[7]]);
-        const __m128i columns =
-            _mm_setr_epi16(out.column[j[0]], out.column[j[1]], out.column[j[2]], out.column[j[3]],
-                           out.column[j[4]], out.column[j[5]], out.column[j[6]], out.column[j[7]]);
-        const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
-                                            out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
-        const __m128i dy = _mm_sub_epi16(_mm_set1_epi16(out.row[r]), rows);
-        const __m128i dx = _mm_sub_epi16(_mm_set1_epi16(out.column[r]), columns);
-        const __m128i ay = _mm_max_epi16(dy, _mm_sub_epi16(_mm_setzero_si128(), dy));
-        const __m128i ax = _mm_max_epi16(dx, _mm_sub_epi16(_mm_setzero_si128(), dx));
-        if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_max_epi16(ay, ax), reach))) {
+        const __m128i me = _mm_set1_epi32(position[r]);
+        const __m128i d0 = _mm_sub_epi16(me, _mm_setr_epi32(position[j[0]], position[j[1]], position[j[2]], position[j[3]]));
+        const __m128i d1 = _mm_sub_epi16(me, _mm_setr_epi32(position[j[4]], position[j[5]], position[j[6]], position[j[7]]));
+        const __m128i a0 = _mm_max_epi16(d0, _mm_sub_epi16(_mm_setzero_si128(), d0));
+        const __m128i a1 = _mm_max_epi16(d1, _mm_sub_epi16(_mm_setzero_si128(), d1));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_max_epi16(a0, a1), reach))) {
             bearingsPlain(out, table, r);
             continue;
         }
-        alignas(16) std::uint16_t entry[kNeighbours];
-        _mm_store_si128(reinterpret_cast<__m128i *>(entry),
-                        _mm_add_epi16(_mm_mullo_epi16(_mm_add_epi16(dy, centre), width), _mm_add_epi16(dx, centre)));
-        const std::int16_t *deg = table.degrees.data();
+        alignas(16) std::int32_t entry[kNeighbours];
+        _mm_store_si128(reinterpret_cast<__m128i *>(entry), _mm_madd_epi16(_mm_add_epi16(d0, centre), weights));
+        _mm_store_si128(reinterpret_cast<__m128i *>(entry + 4), _mm_madd_epi16(_mm_add_epi16(d1, centre), weights));
         const __m128i degrees = _mm_setr_epi16(deg[entry[0]], deg[entry[1]], deg[entry[2]], deg[entry[3]],
                                                deg[entry[4]], deg[entry[5]], deg[entry[6]], deg[entry[7]]);
+        const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
+                                            out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
         const __m128i own = _mm_set1_epi16(out.key[r]);
         // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
         __m128i bearing = _mm_sub_epi16(degrees, own);
@@ -461,10 +469,10 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     }
     out.minRow = minRow, out.maxRow = maxRow, out.minColumn = minColumn, out.maxColumn = maxColumn;
 
-    // Keys need whole distances below 512, which minutiae of the image
+    // Keys need whole distances up to 510, which minutiae of the image
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
-    if (spreadRows * spreadRows + spreadColumns * spreadColumns < 512 * 512) {
+    if (spreadRows * spreadRows + spreadColumns * spreadColumns < 511 * 511) {
         nearestAll(out);
     } else {
         for (int r = 0; r < n; ++r)
