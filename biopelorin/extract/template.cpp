@@ -242,42 +242,31 @@ void bearingsPlain(TemplateLayout &out, const BearingTable &table, int r)
     }
 }
 
-// Record order: ascending key, equal keys in input order. The key above
-// the input position gives each record a number of its own.
+// Record order: ascending key, equal keys in input order, each entry the
+// key above the input position. Two stable counting passes, by key modulo
+// 19 and then by key / 19 (keys 1..360 are below 19 x 19).
 void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
 {
-#if defined(__SSE2__)
-    // Each record's place is the count of smaller numbers, eight compared at
-    // a time (biased by -32768 for signed compares; lanes past the end hold
-    // the largest number).
-    constexpr int kGroups = (kMaxRecords + 7) / 8;
-    alignas(16) std::int16_t number[kGroups * 8];
-    const int groups = (n + 7) / 8;
-    for (int i = 0; i < groups * 8; ++i)
-        number[i] = i < n ? std::int16_t(((keyOf(words[i]) << kRecordBits) | i) - 32768) : std::int16_t(0x7FFF);
-    const __m128i *v = reinterpret_cast<const __m128i *>(number);
-    const __m128i ones = _mm_set1_epi16(1);
+    constexpr int kBase = 19;
+    static_assert(kBase * kBase > 360);
+    std::uint16_t first[kMaxRecords];
+    int count[kBase + 1] = {};
     for (int i = 0; i < n; ++i) {
-        const __m128i me = _mm_set1_epi16(number[i]);
-        __m128i smaller = _mm_setzero_si128();
-        for (int g = 0; g < groups; ++g)
-            smaller = _mm_sub_epi16(smaller, _mm_cmpgt_epi16(me, _mm_load_si128(v + g)));
-        __m128i sum = _mm_madd_epi16(smaller, ones);
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
-        sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
-        order[_mm_cvtsi128_si32(sum)] = std::uint16_t(number[i] + 32768);
+        first[i] = std::uint16_t((keyOf(words[i]) << kRecordBits) | i);
+        ++count[(first[i] >> kRecordBits) % kBase + 1];
     }
-#else
-    for (int i = 0; i < n; ++i) {
-        const std::uint16_t v = std::uint16_t((keyOf(words[i]) << kRecordBits) | i);
-        int j = i;
-        while (j > 0 && order[j - 1] > v) {
-            order[j] = order[j - 1];
-            --j;
-        }
-        order[j] = v;
-    }
-#endif
+    for (int b = 1; b <= kBase; ++b)
+        count[b] += count[b - 1];
+    std::uint16_t byLow[kMaxRecords];
+    for (int i = 0; i < n; ++i)
+        byLow[count[(first[i] >> kRecordBits) % kBase]++] = first[i];
+    std::fill(std::begin(count), std::end(count), 0);
+    for (int i = 0; i < n; ++i)
+        ++count[(byLow[i] >> kRecordBits) / kBase + 1];
+    for (int b = 1; b <= kBase; ++b)
+        count[b] += count[b - 1];
+    for (int i = 0; i < n; ++i)
+        order[count[(byLow[i] >> kRecordBits) / kBase]++] = byLow[i];
 }
 
 #if defined(__SSE2__)

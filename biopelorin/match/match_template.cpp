@@ -235,9 +235,10 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
         // key, index and a spare byte), two 64-bit entries at a time.
         static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
                       offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
-        NeighbourLanes index = NeighbourLanes{};
-        for (int u = 0; u < kNeighbours; ++u)
-            index[u] = layout.index[i][u];
+        typedef std::uint8_t IndexBytes __attribute__((vector_size(8)));
+        IndexBytes indexBytes;
+        std::memcpy(&indexBytes, layout.index[i], sizeof indexBytes);
+        const NeighbourLanes index = __builtin_convertvector(indexBytes, NeighbourLanes);
         const NeighbourLanes db01 = __builtin_shufflevector(distance, bearing, 0, 8, 1, 9, 2, 10, 3, 11);
         const NeighbourLanes db23 = __builtin_shufflevector(distance, bearing, 4, 12, 5, 13, 6, 14, 7, 15);
         const NeighbourLanes ri01 = __builtin_shufflevector(relKey, index, 0, 8, 1, 9, 2, 10, 3, 11);
