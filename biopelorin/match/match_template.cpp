@@ -53,42 +53,67 @@ inline std::int16_t degrees9(std::uint32_t v)
 
 typedef std::uint32_t WordLanes __attribute__((vector_size(32)));
 
+typedef std::uint8_t IndexBytes __attribute__((vector_size(8)));
+
+inline bool anyLane(NeighbourLanes v)
+{
+    std::uint64_t bits[2];
+    std::memcpy(bits, &v, sizeof bits);
+    return (bits[0] | bits[1]) != 0;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight slots as MatchNeighbour entries (distance, bearing, relative
+// key, index and a spare byte), two 64-bit entries at a time.
+void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLanes relKey, IndexBytes index,
+                    MatchNeighbour *nb)
+{
+    static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
+                  offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
+    const NeighbourLanes wide = __builtin_convertvector(index, NeighbourLanes);
+    const NeighbourLanes db01 = __builtin_shufflevector(distance, bearing, 0, 8, 1, 9, 2, 10, 3, 11);
+    const NeighbourLanes db23 = __builtin_shufflevector(distance, bearing, 4, 12, 5, 13, 6, 14, 7, 15);
+    const NeighbourLanes ri01 = __builtin_shufflevector(relKey, wide, 0, 8, 1, 9, 2, 10, 3, 11);
+    const NeighbourLanes ri23 = __builtin_shufflevector(relKey, wide, 4, 12, 5, 13, 6, 14, 7, 15);
+    const NeighbourLanes entries[4] = {__builtin_shufflevector(db01, ri01, 0, 1, 8, 9, 2, 3, 10, 11),
+                                       __builtin_shufflevector(db01, ri01, 4, 5, 12, 13, 6, 7, 14, 15),
+                                       __builtin_shufflevector(db23, ri23, 0, 1, 8, 9, 2, 3, 10, 11),
+                                       __builtin_shufflevector(db23, ri23, 4, 5, 12, 13, 6, 7, 14, 15)};
+    static_assert(sizeof(MatchNeighbour) * kNeighbours == sizeof entries);
+    std::memcpy(nb, entries, sizeof entries);
+}
+#endif
+
 // The eight neighbour entries of a record when every one is in use (the
 // usual case), read side by side; false leaves m alone for the entry-by-
 // entry reading, which also drops unusable entries.
 bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const std::uint8_t *index = rec + 36;
-    for (int u = 0; u < kNeighbours; ++u)
-        if (index[u] >= n || index[u] == self)
-            return false;
+    IndexBytes index;
+    std::memcpy(&index, rec + 36, sizeof index);
+    // n is at most 99 and self below it: both fit the lanes.
+    const IndexBytes unusable = (index >= std::uint8_t(n)) | (index == std::uint8_t(self));
+    std::uint64_t unusableBits;
+    std::memcpy(&unusableBits, &unusable, sizeof unusableBits);
+    if (unusableBits != 0)
+        return false;
     WordLanes w;
     std::memcpy(&w, rec + 4, sizeof w);
-    const WordLanes distance = w & 0x3FF;
-    const WordLanes unused = distance == 0;
-    std::uint64_t none[4];
-    std::memcpy(none, &unused, sizeof none);
-    if ((none[0] | none[1] | none[2] | none[3]) != 0)
+    const NeighbourLanes distance = __builtin_convertvector(w & 0x3FF, NeighbourLanes);
+    if (anyLane(distance == 0))
         return false;
-    WordLanes bearing = (w >> 10) & 0x1FF;
+    NeighbourLanes bearing = __builtin_convertvector((w >> 10) & 0x1FF, NeighbourLanes);
     bearing = bearing >= 360 ? bearing - 360 : bearing;
-    WordLanes relKey = (w >> 19) & 0x1FF;
+    NeighbourLanes relKey = __builtin_convertvector((w >> 19) & 0x1FF, NeighbourLanes);
     relKey = relKey >= 360 ? relKey - 360 : relKey;
-    m.laneDistance = __builtin_convertvector(distance, NeighbourLanes);
-    m.laneBearing = __builtin_convertvector(bearing, NeighbourLanes);
-    m.laneRelKey = __builtin_convertvector(relKey, NeighbourLanes);
-    bool sorted = true;
-    for (int u = 0; u < kNeighbours; ++u) {
-        MatchNeighbour &nb = m.nb[u];
-        nb.distance = m.laneDistance[u];
-        nb.bearing = m.laneBearing[u];
-        nb.relKey = m.laneRelKey[u];
-        nb.index = index[u];
-        sorted = sorted && (u == 0 || distance[u] >= distance[u - 1]);
-    }
+    m.laneDistance = distance;
+    m.laneBearing = bearing;
+    m.laneRelKey = relKey;
+    packNeighbours(distance, bearing, relKey, index, m.nb);
     m.neighbourCount = kNeighbours;
-    m.neighboursSorted = sorted;
+    const NeighbourLanes before = __builtin_shufflevector(distance, distance, 0, 0, 1, 2, 3, 4, 5, 6);
+    m.neighboursSorted = !anyLane(distance < before);
     return true;
 #else
     (void)rec, (void)self, (void)n, (void)m;
@@ -231,25 +256,9 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
         m.laneBearing = bearing;
         m.laneRelKey = relKey;
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        // The slots as MatchNeighbour entries (distance, bearing, relative
-        // key, index and a spare byte), two 64-bit entries at a time.
-        static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
-                      offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
-        typedef std::uint8_t IndexBytes __attribute__((vector_size(8)));
-        IndexBytes indexBytes;
-        std::memcpy(&indexBytes, layout.index[i], sizeof indexBytes);
-        const NeighbourLanes index = __builtin_convertvector(indexBytes, NeighbourLanes);
-        const NeighbourLanes db01 = __builtin_shufflevector(distance, bearing, 0, 8, 1, 9, 2, 10, 3, 11);
-        const NeighbourLanes db23 = __builtin_shufflevector(distance, bearing, 4, 12, 5, 13, 6, 14, 7, 15);
-        const NeighbourLanes ri01 = __builtin_shufflevector(relKey, index, 0, 8, 1, 9, 2, 10, 3, 11);
-        const NeighbourLanes ri23 = __builtin_shufflevector(relKey, index, 4, 12, 5, 13, 6, 14, 7, 15);
-        const NeighbourLanes entries[4] = {
-            __builtin_shufflevector(db01, ri01, 0, 1, 8, 9, 2, 3, 10, 11),
-            __builtin_shufflevector(db01, ri01, 4, 5, 12, 13, 6, 7, 14, 15),
-            __builtin_shufflevector(db23, ri23, 0, 1, 8, 9, 2, 3, 10, 11),
-            __builtin_shufflevector(db23, ri23, 4, 5, 12, 13, 6, 7, 14, 15)};
-        static_assert(sizeof m.nb == sizeof entries);
-        std::memcpy(m.nb, entries, sizeof entries);
+        IndexBytes index;
+        std::memcpy(&index, layout.index[i], sizeof index);
+        packNeighbours(distance, bearing, relKey, index, m.nb);
 #else
         for (int u = 0; u < kept; ++u) {
             MatchNeighbour &nb = m.nb[u];
