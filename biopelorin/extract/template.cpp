@@ -305,8 +305,11 @@ void nearestAll(TemplateLayout &out)
     const __m128i recordMask = _mm_set1_epi16(kRecordMask);
     const __m128i byteMask = _mm_set1_epi16(0xFF);
 
-    alignas(16) std::int16_t keys[kGroups * 8];
+    // Keys of every group, and one more group of no keys so that groups
+    // can be scanned in pairs.
+    alignas(16) std::int16_t keys[(kGroups + 1) * 8];
     __m128i *key = reinterpret_cast<__m128i *>(keys);
+    _mm_store_si128(key + groups, noKey);
     for (int r = 0; r < n; ++r) {
         const __m128i me = _mm_set1_epi32(position[r]);
         __m128i index = firstIndex;
@@ -344,13 +347,14 @@ void nearestAll(TemplateLayout &out)
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
-        for (int g = 0; g < groups; ++g) {
+        for (int g = 0; g < groups; g += 2) {
             const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
-            const __m128i k = _mm_load_si128(key + g);
-            const unsigned skip =
-                unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi16(k, bound), _mm_cmpeq_epi16(k, laneMin))));
-            for (unsigned below = ~skip & 0x5555u; below; below &= below - 1)
-                insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below) / 2]));
+            const __m128i k0 = _mm_load_si128(key + g), k1 = _mm_load_si128(key + g + 1);
+            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound), _mm_cmpeq_epi16(k0, laneMin));
+            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound), _mm_cmpeq_epi16(k1, laneMin));
+            const unsigned skip = unsigned(_mm_movemask_epi8(_mm_packs_epi16(skip0, skip1)));
+            for (unsigned below = ~skip & 0xFFFFu; below; below &= below - 1)
+                insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));
         }
         // Missing keys are the last lanes: distance 0, index 0xFF.
         const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
