@@ -316,19 +316,24 @@ void nearestAll(TemplateLayout &out)
         // Lane by lane, the smallest key over all groups: eight different
         // records, so the eighth smallest key is at most the largest of them.
         __m128i laneMin = noKey;
-        for (int g = 0; g < groups; ++g) {
+        auto keysOf = [&](int g) {
             const __m128i d0 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g), me);
             const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
             const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
             const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
             const __m128i w = _mm_and_si128(_mm_sub_epi16(_mm_packs_epi32(w0, w1), one), field);
-            __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
+            const __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
             index = _mm_add_epi16(index, eight);
-            if (g == groups - 1)
-                k = _mm_max_epi16(k, tailMask);
+            return k;
+        };
+        for (int g = 0; g < groups - 1; ++g) {
+            const __m128i k = keysOf(g);
             _mm_store_si128(key + g, k);
             laneMin = _mm_min_epi16(laneMin, k);
         }
+        const __m128i last = _mm_max_epi16(keysOf(groups - 1), tailMask);
+        _mm_store_si128(key + groups - 1, last);
+        laneMin = _mm_min_epi16(laneMin, last);
 
         // A sorted register of the eight smallest keys so far: inserting a
         // key, lane l takes the larger of min(lane l, key) and lane l - 1,
