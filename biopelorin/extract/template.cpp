@@ -7,6 +7,10 @@
 #include <memory>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorin {
 
 std::uint32_t packMinutia(const Minutia &m)
@@ -142,34 +146,301 @@ int bearingOf(int dy, int dx)
     return (bearingSteps(dy, dx) & 511) * 180 / 255;
 }
 
-// Steps of the offsets within kNearBearing pixels on either axis, where
+// Degrees of the offsets within kNearBearing pixels on either axis, where
 // nearly every neighbour lies, computed once by the same arithmetic. The
-// bearing is odd in dy (atan2 and rounding half away from zero are), so
-// only the lower half plane is kept.
-constexpr int kNearBearing = 128;
-constexpr int kNearWidth = 2 * kNearBearing + 1;
+// step count is odd in dy (atan2 and rounding half away from zero are), so
+// only the lower half plane takes an arctangent.
+constexpr int kNearBearing = 127;
+constexpr int kNearWidth = 2 * kNearBearing + 1; // 255: an offset's entry fits 16 bits
 struct BearingTable {
-    std::array<std::int16_t, (kNearBearing + 1) * kNearWidth> steps{};
+    std::array<std::int16_t, kNearWidth * kNearWidth> degrees{};
     BearingTable()
     {
         for (int dy = 0; dy <= kNearBearing; ++dy)
-            for (int dx = -kNearBearing; dx <= kNearBearing; ++dx)
-                steps[std::size_t(dy * kNearWidth + dx + kNearBearing)] = std::int16_t(bearingSteps(dy, dx));
+            for (int dx = -kNearBearing; dx <= kNearBearing; ++dx) {
+                const int steps = bearingSteps(dy, dx);
+                degrees[std::size_t(entry(dy, dx))] = std::int16_t((steps & 511) * 180 / 255);
+                degrees[std::size_t(entry(-dy, dx))] = std::int16_t((-steps & 511) * 180 / 255);
+            }
+    }
+    static int entry(int dy, int dx) { return (dy + kNearBearing) * kNearWidth + dx + kNearBearing; }
+    // Bearing in degrees of the offset (dy, dx).
+    int at(int dy, int dx) const
+    {
+        if (dy < -kNearBearing || dy > kNearBearing || dx < -kNearBearing || dx > kNearBearing)
+            return bearingOf(dy, dx);
+        return degrees[std::size_t(entry(dy, dx))];
     }
 };
+
+const BearingTable &bearingTable()
+{
+    static const BearingTable table;
+    return table;
+}
+
+// ---- the eight nearest neighbours of every record ----------------------
+//
+// Every other record is given a neighbour key: its whole distance above
+// the record number (7 bits), so that the smallest keys are the nearest
+// records, ties to the lower record. Records at the same position (the
+// record itself included) get no key. The eight smallest keys of a record
+// are its neighbours, nearest first.
+
+constexpr int kRecordBits = 7;
+constexpr int kRecordMask = (1 << kRecordBits) - 1;
+static_assert(kMaxRecords <= (1 << kRecordBits));
+
+// Fills the neighbour slots of record r by a plain scan: any distance.
+void nearestPlain(TemplateLayout &out, int r)
+{
+    const int n = out.count;
+    std::uint32_t best[kNeighbours];
+    int kept = 0;
+    for (int j = 0; j < n; ++j) {
+        const int dy = out.row[r] - out.row[j];
+        const int dx = out.column[r] - out.column[j];
+        const int d2 = dy * dy + dx * dx;
+        if (d2 == 0)
+            continue;
+        const std::uint32_t key = (std::uint32_t(isqrtFloor(d2)) << kRecordBits) | std::uint32_t(j);
+        if (kept == kNeighbours && key >= best[kNeighbours - 1])
+            continue;
+        int at = std::min(kept, kNeighbours - 1);
+        while (at > 0 && best[at - 1] > key) {
+            best[at] = best[at - 1];
+            --at;
+        }
+        best[at] = key;
+        kept = std::min(kept + 1, kNeighbours);
+    }
+    out.neighbourCount[r] = std::uint8_t(kept);
+    for (int s = 0; s < kNeighbours; ++s) {
+        out.distance[r][s] = s < kept ? std::int16_t(best[s] >> kRecordBits) : std::int16_t(0);
+        out.index[r][s] = s < kept ? std::uint8_t(best[s] & kRecordMask) : std::uint8_t(0xFF);
+    }
+}
+
+// Bearings and relative keys of the neighbours of record r, slot by slot.
+void bearingsPlain(TemplateLayout &out, const BearingTable &table, int r)
+{
+    const int key = out.key[r];
+    for (int s = 0; s < kNeighbours; ++s) {
+        if (s >= out.neighbourCount[r]) {
+            out.bearing[r][s] = out.relativeKey[r][s] = 0;
+            continue;
+        }
+        const int j = out.index[r][s];
+        int bearing = table.at(out.row[r] - out.row[j], out.column[r] - out.column[j]) - key;
+        if (bearing < 0)
+            bearing += 360; // 0..360 minus 1..360: -360..359
+        int relative = out.key[j] - key;
+        if (relative < 0)
+            relative += 360;
+        out.bearing[r][s] = std::int16_t(bearing);
+        out.relativeKey[r][s] = std::int16_t(relative);
+    }
+}
+
+// Record order: ascending key, equal keys in input order, each entry the
+// key above the input position. Two stable counting passes, by key modulo
+// 19 and then by key / 19 (keys 1..360 are below 19 x 19).
+void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    constexpr int kBase = 19;
+    static_assert(kBase * kBase > 360);
+    std::uint16_t first[kMaxRecords];
+    int count[kBase + 1] = {};
+    for (int i = 0; i < n; ++i) {
+        first[i] = std::uint16_t((keyOf(words[i]) << kRecordBits) | i);
+        ++count[(first[i] >> kRecordBits) % kBase + 1];
+    }
+    for (int b = 1; b <= kBase; ++b)
+        count[b] += count[b - 1];
+    std::uint16_t byLow[kMaxRecords];
+    for (int i = 0; i < n; ++i)
+        byLow[count[(first[i] >> kRecordBits) % kBase]++] = first[i];
+    std::fill(std::begin(count), std::end(count), 0);
+    for (int i = 0; i < n; ++i)
+        ++count[(byLow[i] >> kRecordBits) / kBase + 1];
+    for (int b = 1; b <= kBase; ++b)
+        count[b] += count[b - 1];
+    for (int i = 0; i < n; ++i)
+        order[count[(byLow[i] >> kRecordBits) / kBase]++] = byLow[i];
+}
+
+#if defined(__SSE2__)
+
+constexpr int kGroups = (kMaxRecords + 7) / 8;
+
+// Eight records per register. A record's position is one 32-bit lane
+// holding its row and column as 16-bit halves, so that one multiply-add of
+// the difference with itself gives the squared distance; the square root
+// of a float is correctly rounded, so truncating it gives the whole
+// distance exactly for squared distances below 2^24. A key holds the whole
+// distance less one in 9 bits, so that a record at the same position (the
+// record itself included) reads 511, beyond every neighbour; keys are
+// biased by -32768 so that signed 16-bit minima order them. Needs whole
+// distances up to 510.
+void nearestAll(TemplateLayout &out)
+{
+    const int n = out.count;
+    const int groups = (n + 7) / 8;
+    alignas(16) std::int32_t position[kGroups * 8] = {};
+    for (int j = 0; j < n; ++j)
+        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
+    const __m128i *pos = reinterpret_cast<const __m128i *>(position);
+    // Lanes beyond the last record never win.
+    alignas(16) std::int16_t tail[8];
+    for (int l = 0; l < 8; ++l)
+        tail[l] = (groups - 1) * 8 + l < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
+    const __m128i tailMask = _mm_load_si128(reinterpret_cast<const __m128i *>(tail));
+    const __m128i noKey = _mm_set1_epi16(0x7FFF);
+    const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
+    const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i field = _mm_set1_epi16(511);
+    const __m128i eight = _mm_set1_epi16(8);
+    const __m128i firstIndex = _mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761);
+    const __m128i recordMask = _mm_set1_epi16(kRecordMask);
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+
+    // Keys of every group, and one more group of no keys so that groups
+    // can be scanned in pairs.
+    alignas(16) std::int16_t keys[(kGroups + 1) * 8];
+    __m128i *key = reinterpret_cast<__m128i *>(keys);
+    _mm_store_si128(key + groups, noKey);
+    for (int r = 0; r < n; ++r) {
+        const __m128i me = _mm_set1_epi32(position[r]);
+        __m128i index = firstIndex;
+        // Lane by lane, the smallest key over all groups: eight different
+        // records, so the eighth smallest key is at most the largest of them.
+        __m128i laneMin = noKey;
+        auto keysOf = [&](int g) {
+            const __m128i d0 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g), me);
+            const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
+            const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
+            const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
+            const __m128i w = _mm_and_si128(_mm_sub_epi16(_mm_packs_epi32(w0, w1), one), field);
+            const __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
+            index = _mm_add_epi16(index, eight);
+            return k;
+        };
+        for (int g = 0; g < groups - 1; ++g) {
+            const __m128i k = keysOf(g);
+            _mm_store_si128(key + g, k);
+            laneMin = _mm_min_epi16(laneMin, k);
+        }
+        const __m128i last = _mm_max_epi16(keysOf(groups - 1), tailMask);
+        _mm_store_si128(key + groups - 1, last);
+        laneMin = _mm_min_epi16(laneMin, last);
+
+        // A sorted register of the eight smallest keys so far: inserting a
+        // key, lane l takes the larger of min(lane l, key) and lane l - 1,
+        // so the key lands in its place and the larger ones move up by
+        // one. It starts with the lane minima; then only keys below its
+        // last lane (rarely more than a few) go in, group by group.
+        __m128i best = noKey;
+        auto insert = [&](__m128i v) {
+            best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
+        };
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x00), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x55), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xAA), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xFF), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x00), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
+        for (int g = 0; g < groups; g += 2) {
+            const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
+            const __m128i k0 = _mm_load_si128(key + g), k1 = _mm_load_si128(key + g + 1);
+            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound), _mm_cmpeq_epi16(k0, laneMin));
+            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound), _mm_cmpeq_epi16(k1, laneMin));
+            const unsigned skip = unsigned(_mm_movemask_epi8(_mm_packs_epi16(skip0, skip1)));
+            for (unsigned below = ~skip & 0xFFFFu; below; below &= below - 1)
+                insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));
+        }
+        // Missing keys are the last lanes: distance 0, index 0xFF.
+        const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
+        const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
+                        _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), one)));
+        const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, recordMask), _mm_and_si128(missing, byteMask));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
+        const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
+        out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+    }
+}
+
+// Bearings and relative keys of a record's eight neighbours side by side,
+// the bearings from the table; offsets beyond it go slot by slot.
+void bearingsAll(TemplateLayout &out, const BearingTable &table)
+{
+    // Positions as (row, column) pairs of 16-bit lanes: one subtraction
+    // gives both offsets, one multiply-add the table entry.
+    std::int32_t position[kMaxRecords];
+    for (int j = 0; j < out.count; ++j)
+        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
+    const __m128i full = _mm_set1_epi16(360);
+    const __m128i reach = _mm_set1_epi16(kNearBearing);
+    const __m128i centre = _mm_set1_epi16(kNearBearing);
+    const __m128i weights = _mm_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
+    const std::int16_t *deg = table.degrees.data();
+    for (int r = 0; r < out.count; ++r) {
+        if (out.neighbourCount[r] != kNeighbours) {
+            bearingsPlain(out, table, r);
+            continue;
+        }
+        const std::uint8_t *j = out.index[r];
+        const __m128i me = _mm_set1_epi32(position[r]);
+        const __m128i d0 = _mm_sub_epi16(me, _mm_setr_epi32(position[j[0]], position[j[1]], position[j[2]], position[j[3]]));
+        const __m128i d1 = _mm_sub_epi16(me, _mm_setr_epi32(position[j[4]], position[j[5]], position[j[6]], position[j[7]]));
+        const __m128i a0 = _mm_max_epi16(d0, _mm_sub_epi16(_mm_setzero_si128(), d0));
+        const __m128i a1 = _mm_max_epi16(d1, _mm_sub_epi16(_mm_setzero_si128(), d1));
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(_mm_max_epi16(a0, a1), reach))) {
+            bearingsPlain(out, table, r);
+            continue;
+        }
+        alignas(16) std::int32_t entry[kNeighbours];
+        _mm_store_si128(reinterpret_cast<__m128i *>(entry), _mm_madd_epi16(_mm_add_epi16(d0, centre), weights));
+        _mm_store_si128(reinterpret_cast<__m128i *>(entry + 4), _mm_madd_epi16(_mm_add_epi16(d1, centre), weights));
+        const __m128i degrees = _mm_setr_epi16(deg[entry[0]], deg[entry[1]], deg[entry[2]], deg[entry[3]],
+                                               deg[entry[4]], deg[entry[5]], deg[entry[6]], deg[entry[7]]);
+        const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
+                                            out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
+        const __m128i own = _mm_set1_epi16(out.key[r]);
+        // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
+        __m128i bearing = _mm_sub_epi16(degrees, own);
+        bearing = _mm_add_epi16(bearing, _mm_and_si128(_mm_srai_epi16(bearing, 15), full));
+        __m128i relative = _mm_sub_epi16(keys, own);
+        relative = _mm_add_epi16(relative, _mm_and_si128(_mm_srai_epi16(relative, 15), full));
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.bearing[r]), bearing);
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.relativeKey[r]), relative);
+    }
+}
+
+#else
+
+void nearestAll(TemplateLayout &out)
+{
+    for (int r = 0; r < out.count; ++r)
+        nearestPlain(out, r);
+}
+
+void bearingsAll(TemplateLayout &out, const BearingTable &table)
+{
+    for (int r = 0; r < out.count; ++r)
+        bearingsPlain(out, table, r);
+}
+
+#endif
 
 } // namespace
 
 int bearingDegrees(int row0, int col0, int row1, int col1)
 {
-    static const BearingTable table;
-    const int dy = row0 - row1;
-    const int dx = col0 - col1;
-    const int ay = dy < 0 ? -dy : dy;
-    if (ay > kNearBearing || dx < -kNearBearing || dx > kNearBearing)
-        return bearingOf(dy, dx);
-    const int steps = table.steps[std::size_t(ay * kNearWidth + dx + kNearBearing)];
-    return ((dy < 0 ? -steps : steps) & 511) * 180 / 255;
+    return bearingTable().at(row0 - row1, col0 - col1);
 }
 
 bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
@@ -180,147 +451,32 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     const int n = count;
     out.count = n;
 
-    // Records sorted by key; an insertion sort is stable (equal keys keep
-    // their input order) and quick for at most 100 records.
-    std::array<int, kMaxRecords> order;
-    std::array<int, kMaxRecords> orderKey;
-    for (int i = 0; i < n; ++i) {
-        const int key = keyOf(words[i]);
-        int j = i;
-        while (j > 0 && orderKey[std::size_t(j - 1)] > key) {
-            order[std::size_t(j)] = order[std::size_t(j - 1)];
-            orderKey[std::size_t(j)] = orderKey[std::size_t(j - 1)];
-            --j;
-        }
-        order[std::size_t(j)] = i;
-        orderKey[std::size_t(j)] = key;
-    }
-
-    TemplateLayout::Record *item = out.records;
-    out.minRow = 0x7FFF, out.maxRow = 0, out.minColumn = 0x7FFF, out.maxColumn = 0;
+    std::uint16_t order[kMaxRecords];
+    sortByKey(words, n, order);
+    int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
     for (int r = 0; r < n; ++r) {
-        const std::uint32_t w = words[order[std::size_t(r)]];
-        const Minutia m = unpackMinutia(w);
-        item[r].key = keyOf(w);
-        item[r].row = m.row;
-        item[r].column = m.column;
-        out.minRow = std::min(out.minRow, m.row);
-        out.maxRow = std::max(out.maxRow, m.row);
-        out.minColumn = std::min(out.minColumn, m.column);
-        out.maxColumn = std::max(out.maxColumn, m.column);
+        const std::uint32_t w = words[order[r] & kRecordMask];
+        const int row = int(w & 0x1FF), column = int((w >> 9) & 0x1FF);
+        out.key[r] = std::int16_t(order[r] >> kRecordBits);
+        out.row[r] = std::int16_t(row);
+        out.column[r] = std::int16_t(column);
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+        minColumn = std::min(minColumn, column);
+        maxColumn = std::max(maxColumn, column);
     }
+    out.minRow = minRow, out.maxRow = maxRow, out.minColumn = minColumn, out.maxColumn = maxColumn;
 
-    // Records in row order, for the neighbour search.
-    std::array<int, kMaxRecords> byRow, rowRank;
-    for (int i = 0; i < n; ++i) {
-        int j = i;
-        while (j > 0 && item[byRow[std::size_t(j - 1)]].row > item[i].row) {
-            byRow[std::size_t(j)] = byRow[std::size_t(j - 1)];
-            --j;
-        }
-        byRow[std::size_t(j)] = i;
+    // Keys need whole distances up to 510, which minutiae of the image
+    // always have; foreign words spread wider are scanned plainly.
+    const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
+    if (spreadRows * spreadRows + spreadColumns * spreadColumns < 511 * 511) {
+        nearestAll(out);
+    } else {
+        for (int r = 0; r < n; ++r)
+            nearestPlain(out, r);
     }
-    for (int i = 0; i < n; ++i)
-        rowRank[std::size_t(byRow[std::size_t(i)])] = i;
-
-    for (int r = 0; r < n; ++r) {
-        TemplateLayout::Record &me = item[r];
-
-        // The eight nearest other minutiae, by distance (whole pixels) then
-        // by record order; minutiae at distance 0 (same position) are not
-        // neighbours. The records are visited outwards in row order from
-        // this one, keeping the eight smallest squared distances; with f the
-        // whole distance of the eighth, only minutiae nearer than f + 1
-        // pixels can be among the eight, so the walk stops at rows that far
-        // away and only those minutiae need a square root.
-        std::array<int, kNeighbours> best; // smallest squared distances, ascending
-        int kept = 0;
-        int bound = 1 << 30;               // squared distances from here cannot be neighbours
-        std::array<int, kMaxRecords> close;
-        int closeCount = 0;
-        auto visit = [&](int j) {
-            const int dy = me.row - item[j].row;
-            const int dx = me.column - item[j].column;
-            const int d2 = dy * dy + dx * dx;
-            if (j == r || d2 == 0 || d2 >= bound)
-                return;
-            close[std::size_t(closeCount++)] = j;
-            if (kept == kNeighbours && d2 >= best[kNeighbours - 1])
-                return;
-            int at = std::min(kept, kNeighbours - 1);
-            while (at > 0 && best[std::size_t(at - 1)] > d2) {
-                best[std::size_t(at)] = best[std::size_t(at - 1)];
-                --at;
-            }
-            best[std::size_t(at)] = d2;
-            kept = std::min(kept + 1, kNeighbours);
-            if (kept == kNeighbours) {
-                const int f = isqrtFloor(best[kNeighbours - 1]) + 1;
-                bound = f * f;
-            }
-        };
-        const int at = rowRank[std::size_t(r)];
-        for (int up = at - 1, down = at + 1; up >= 0 || down < n;) {
-            bool moved = false;
-            if (up >= 0) {
-                const int j = byRow[std::size_t(up)];
-                const int dy = me.row - item[j].row;
-                if (dy * dy < bound) {
-                    visit(j);
-                    --up;
-                    moved = true;
-                } else {
-                    up = -1;
-                }
-            }
-            if (down < n) {
-                const int j = byRow[std::size_t(down)];
-                const int dy = item[j].row - me.row;
-                if (dy * dy < bound) {
-                    visit(j);
-                    ++down;
-                    moved = true;
-                } else {
-                    down = n;
-                }
-            }
-            if (!moved)
-                break;
-        }
-        // The candidates by whole distance, then record order (an insertion
-        // sort: there are rarely more than a dozen).
-        std::array<std::pair<int, int>, kMaxRecords> near;
-        int found = 0;
-        for (int c = 0; c < closeCount; ++c) {
-            const int j = close[std::size_t(c)];
-            const int dy = me.row - item[j].row;
-            const int dx = me.column - item[j].column;
-            const int d2 = dy * dy + dx * dx;
-            if (d2 >= bound)
-                continue;
-            const std::pair<int, int> e{isqrtFloor(d2), j};
-            int slot = found++;
-            while (slot > 0 && e < near[std::size_t(slot - 1)]) {
-                near[std::size_t(slot)] = near[std::size_t(slot - 1)];
-                --slot;
-            }
-            near[std::size_t(slot)] = e;
-        }
-        me.neighbourCount = std::min(found, kNeighbours);
-        for (int s = 0; s < me.neighbourCount; ++s) {
-            const auto [d, j] = near[std::size_t(s)];
-            const TemplateLayout::Record &nb = item[j];
-            int bearing = bearingDegrees(me.row, me.column, nb.row, nb.column) - me.key;
-            if (bearing < -360)
-                bearing += 720;
-            else if (bearing < 0)
-                bearing += 360;
-            int relative = nb.key - me.key;
-            if (relative < 0)
-                relative += 360;
-            me.neighbours[s] = {std::min(d, 1023), bearing & 0x1FF, relative & 0x1FF, j};
-        }
-    }
+    bearingsAll(out, bearingTable());
     return true;
 }
 
@@ -328,44 +484,37 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
                    std::uint8_t *out)
 {
     std::memset(out, 0, kTemplateSize);
-    // The layout is large; keep it off the stack.
-    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
-    if (!layOutTemplate(words, count, *layout))
+    TemplateLayout layout; // fields filled as used
+    if (!layOutTemplate(words, count, layout))
         return;
-    const int n = layout->count;
-    const TemplateLayout::Record *item = layout->records;
+    const int n = layout.count;
 
     storeWord(out, templateHeader(n));
     const int indexOffset = 4 + kRecordBytes * n;
     storeWord(out + indexOffset + 4 * kIndexEntries,
-              (std::uint32_t(layout->minRow) << 16) | std::uint32_t(layout->maxRow));
+              (std::uint32_t(layout.minRow) << 16) | std::uint32_t(layout.maxRow));
     storeWord(out + indexOffset + 4 * kIndexEntries + 4,
-              (std::uint32_t(layout->minColumn) << 16) | std::uint32_t(layout->maxColumn));
+              (std::uint32_t(layout.minColumn) << 16) | std::uint32_t(layout.maxColumn));
 
     for (int r = 0; r < n; ++r) {
-        const TemplateLayout::Record &me = item[r];
+        const int key = layout.key[r], row = layout.row[r], column = layout.column[r];
         std::uint8_t *rec = out + 4 + kRecordBytes * r;
-        storeWord(rec, (std::uint32_t(me.column) << 18) | (std::uint32_t(me.row) << 9) |
-                           std::uint32_t(me.key));
+        storeWord(rec, (std::uint32_t(column) << 18) | (std::uint32_t(row) << 9) | std::uint32_t(key));
         for (int s = 0; s < kNeighbours; ++s) {
-            if (s >= me.neighbourCount) {
-                rec[36 + s] = 0xFF;
-                continue;
-            }
-            const TemplateLayout::Neighbour &nb = me.neighbours[s];
-            storeWord(rec + 4 + 4 * s, std::uint32_t(nb.distance) | (std::uint32_t(nb.bearing) << 10) |
-                                           (std::uint32_t(nb.relativeKey) << 19));
-            rec[36 + s] = std::uint8_t(nb.index);
+            rec[36 + s] = layout.index[r][s];
+            if (s < layout.neighbourCount[r])
+                storeWord(rec + 4 + 4 * s, std::uint32_t(layout.distance[r][s]) |
+                                               (std::uint32_t(layout.bearing[r][s]) << 10) |
+                                               (std::uint32_t(layout.relativeKey[r][s]) << 19));
         }
 
         if (degrees) {
-            const int k = me.key % 360;
+            const int k = key % 360;
             const SampleOffset *in = innerSampleOffsets(k);
             const SampleOffset *outer = outerSampleOffsets(k);
             for (int m = 0; m < kSamplesPerSet; ++m) {
-                rec[44 + m] = sampleAt(*degrees, me.row + in[m].row, me.column + in[m].column, me.key);
-                rec[60 + m] =
-                    sampleAt(*degrees, me.row + outer[m].row, me.column + outer[m].column, me.key);
+                rec[44 + m] = sampleAt(*degrees, row + in[m].row, column + in[m].column, key);
+                rec[60 + m] = sampleAt(*degrees, row + outer[m].row, column + outer[m].column, key);
             }
         }
     }
@@ -376,11 +525,10 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
     // Keys ascend through the records, so one pass serves every slot.
     int lo = 0;
     for (int k = 1; k <= kIndexEntries; ++k) {
-        const int key = k; // slot 0 is written last, for key 360
-        while (lo < n && item[lo].key < key)
+        while (lo < n && layout.key[lo] < k)
             ++lo;
         int hi = lo;
-        while (hi < n && item[hi].key == key)
+        while (hi < n && layout.key[hi] == k)
             ++hi;
         storeWord(out + indexOffset + 4 * (k % kIndexEntries), (std::uint32_t(hi) << 16) | std::uint32_t(lo));
     }

@@ -124,23 +124,26 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
 // The records of a template as the builder lays them out from minutia
 // words: in ascending key (equal keys in input order), each with its
 // nearest other minutiae (at most eight, nearest first, ties to the lower
-// record; same position is not a neighbour), their distance (whole pixels,
-// at most 1023), bearing and key relative to the record's key.
+// record; same position is not a neighbour), their distance (whole pixels),
+// bearing and key relative to the record's key. Fields are kept side by
+// side per record so that a reader can take the eight slots of a record in
+// one piece.
 struct TemplateLayout {
-    struct Neighbour {
-        int distance, bearing, relativeKey, index;
-    };
-    struct Record {
-        int key, row, column; // key 1..360
-        int neighbourCount;
-        Neighbour neighbours[kNeighbours];
-    };
     int count = 0;
     int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
-    Record records[kMaxRecords];
+    std::int16_t key[kMaxRecords];             // 1..360
+    std::int16_t row[kMaxRecords];
+    std::int16_t column[kMaxRecords];
+    std::uint8_t neighbourCount[kMaxRecords];  // 0..8
+    // Slots from neighbourCount on hold 0 and index 0xFF.
+    alignas(16) std::int16_t distance[kMaxRecords][kNeighbours];   // 1..722
+    alignas(16) std::int16_t bearing[kMaxRecords][kNeighbours];    // 0..359
+    alignas(16) std::int16_t relativeKey[kMaxRecords][kNeighbours]; // 0..359
+    alignas(8) std::uint8_t index[kMaxRecords][kNeighbours];
 };
 
-// Lays out 9..100 words; other counts give false and a count of 0.
+// Lays out 9..100 words; other counts give false and a count of 0. Needs
+// no allocation.
 bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out);
 
 // Writes a whole 9456-byte feature record: the 9052-byte template built from

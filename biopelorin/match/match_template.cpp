@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 
 namespace pelorin {
 namespace {
@@ -54,42 +53,67 @@ inline std::int16_t degrees9(std::uint32_t v)
 
 typedef std::uint32_t WordLanes __attribute__((vector_size(32)));
 
+typedef std::uint8_t IndexBytes __attribute__((vector_size(8)));
+
+inline bool anyLane(NeighbourLanes v)
+{
+    std::uint64_t bits[2];
+    std::memcpy(bits, &v, sizeof bits);
+    return (bits[0] | bits[1]) != 0;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The eight slots as MatchNeighbour entries (distance, bearing, relative
+// key, index and a spare byte), two 64-bit entries at a time.
+void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLanes relKey, IndexBytes index,
+                    MatchNeighbour *nb)
+{
+    static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
+                  offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
+    const NeighbourLanes wide = __builtin_convertvector(index, NeighbourLanes);
+    const NeighbourLanes db01 = __builtin_shufflevector(distance, bearing, 0, 8, 1, 9, 2, 10, 3, 11);
+    const NeighbourLanes db23 = __builtin_shufflevector(distance, bearing, 4, 12, 5, 13, 6, 14, 7, 15);
+    const NeighbourLanes ri01 = __builtin_shufflevector(relKey, wide, 0, 8, 1, 9, 2, 10, 3, 11);
+    const NeighbourLanes ri23 = __builtin_shufflevector(relKey, wide, 4, 12, 5, 13, 6, 14, 7, 15);
+    const NeighbourLanes entries[4] = {__builtin_shufflevector(db01, ri01, 0, 1, 8, 9, 2, 3, 10, 11),
+                                       __builtin_shufflevector(db01, ri01, 4, 5, 12, 13, 6, 7, 14, 15),
+                                       __builtin_shufflevector(db23, ri23, 0, 1, 8, 9, 2, 3, 10, 11),
+                                       __builtin_shufflevector(db23, ri23, 4, 5, 12, 13, 6, 7, 14, 15)};
+    static_assert(sizeof(MatchNeighbour) * kNeighbours == sizeof entries);
+    std::memcpy(nb, entries, sizeof entries);
+}
+#endif
+
 // The eight neighbour entries of a record when every one is in use (the
 // usual case), read side by side; false leaves m alone for the entry-by-
 // entry reading, which also drops unusable entries.
 bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
 {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    const std::uint8_t *index = rec + 36;
-    for (int u = 0; u < kNeighbours; ++u)
-        if (index[u] >= n || index[u] == self)
-            return false;
+    IndexBytes index;
+    std::memcpy(&index, rec + 36, sizeof index);
+    // n is at most 99 and self below it: both fit the lanes.
+    const IndexBytes unusable = (index >= std::uint8_t(n)) | (index == std::uint8_t(self));
+    std::uint64_t unusableBits;
+    std::memcpy(&unusableBits, &unusable, sizeof unusableBits);
+    if (unusableBits != 0)
+        return false;
     WordLanes w;
     std::memcpy(&w, rec + 4, sizeof w);
-    const WordLanes distance = w & 0x3FF;
-    const WordLanes unused = distance == 0;
-    std::uint64_t none[4];
-    std::memcpy(none, &unused, sizeof none);
-    if ((none[0] | none[1] | none[2] | none[3]) != 0)
+    const NeighbourLanes distance = __builtin_convertvector(w & 0x3FF, NeighbourLanes);
+    if (anyLane(distance == 0))
         return false;
-    WordLanes bearing = (w >> 10) & 0x1FF;
+    NeighbourLanes bearing = __builtin_convertvector((w >> 10) & 0x1FF, NeighbourLanes);
     bearing = bearing >= 360 ? bearing - 360 : bearing;
-    WordLanes relKey = (w >> 19) & 0x1FF;
+    NeighbourLanes relKey = __builtin_convertvector((w >> 19) & 0x1FF, NeighbourLanes);
     relKey = relKey >= 360 ? relKey - 360 : relKey;
-    m.laneDistance = __builtin_convertvector(distance, NeighbourLanes);
-    m.laneBearing = __builtin_convertvector(bearing, NeighbourLanes);
-    m.laneRelKey = __builtin_convertvector(relKey, NeighbourLanes);
-    bool sorted = true;
-    for (int u = 0; u < kNeighbours; ++u) {
-        MatchNeighbour &nb = m.nb[u];
-        nb.distance = m.laneDistance[u];
-        nb.bearing = m.laneBearing[u];
-        nb.relKey = m.laneRelKey[u];
-        nb.index = index[u];
-        sorted = sorted && (u == 0 || distance[u] >= distance[u - 1]);
-    }
+    m.laneDistance = distance;
+    m.laneBearing = bearing;
+    m.laneRelKey = relKey;
+    packNeighbours(distance, bearing, relKey, index, m.nb);
     m.neighbourCount = kNeighbours;
-    m.neighboursSorted = sorted;
+    const NeighbourLanes before = __builtin_shufflevector(distance, distance, 0, 0, 1, 2, 3, 4, 5, 6);
+    m.neighboursSorted = !anyLane(distance < before);
     return true;
 #else
     (void)rec, (void)self, (void)n, (void)m;
@@ -190,80 +214,72 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 
 void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
 {
-    const CompactTemplate c = readCompact(t404);
-    std::uint32_t words[kMaxRecords];
-    const int n = c.used();
     // Only the row, column and direction fields are meaningful; whatever
     // the upper bits hold is not carried into the working form.
+    const std::uint32_t stored = loadWord(t404);
+    const int n = stored < 100 ? int(stored) : 0;
+    std::uint32_t words[kMaxRecords];
     for (int i = 0; i < n; ++i)
-        words[i] = c.words[i] & 0x07FFFFFFu;
+        words[i] = loadWord(t404 + 4 + 4 * i) & 0x07FFFFFFu;
     // The records as the 9052-byte builder would write them, taken into the
     // working form directly: the same form as unpacking the converted
     // template, without writing and reading its bytes.
-    std::unique_ptr<TemplateLayout> layout(new TemplateLayout); // records filled as used
+    TemplateLayout layout; // fields filled as used
     out.hasSamples = false;
-    if (!layOutTemplate(words, n, *layout)) {
+    if (!layOutTemplate(words, n, layout)) {
         out.count = 0;
         out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
         return;
     }
-    // As in unpacking: at most 99 records, neighbours beyond them dropped.
-    const int count = std::min(layout->count, 99);
+    // At most 99 records (a valid compact template), so every neighbour
+    // index is in range and the extents are the records'.
+    const int count = layout.count;
     out.count = count;
+    out.rowMin = layout.minRow, out.rowMax = layout.maxRow;
+    out.colMin = layout.minColumn, out.colMax = layout.maxColumn;
+    const NeighbourLanes unusedDistance = NeighbourLanes{} + 20000;
+    int front = 0; // records of key 360, read as 0
     for (int i = 0; i < count; ++i) {
-        const TemplateLayout::Record &r = layout->records[i];
         MatchMinutia &m = out.m[i];
-        m.key = degrees9(std::uint32_t(r.key));
-        m.row = std::int16_t(r.row);
-        m.col = std::int16_t(r.column);
-        int kept = 0;
-        int last = -1;
-        bool sorted = true;
-        for (int u = 0; u < r.neighbourCount; ++u) {
-            const TemplateLayout::Neighbour &src = r.neighbours[u];
-            if (src.index >= count)
-                continue;
-            MatchNeighbour &nb = m.nb[kept++];
-            nb.distance = std::int16_t(src.distance);
-            nb.bearing = degrees9(std::uint32_t(src.bearing));
-            nb.relKey = degrees9(std::uint32_t(src.relativeKey));
-            nb.index = std::uint8_t(src.index);
-            sorted = sorted && src.distance >= last;
-            last = src.distance;
-        }
+        m.key = degrees9(std::uint32_t(layout.key[i]));
+        front += m.key == 0;
+        m.row = layout.row[i];
+        m.col = layout.column[i];
+        const int kept = layout.neighbourCount[i];
         m.neighbourCount = std::uint8_t(kept);
-        for (int u = 0; u < kNeighbours; ++u) {
-            const bool used = u < kept;
-            m.laneDistance[u] = used ? m.nb[u].distance : std::int16_t(20000);
-            m.laneBearing[u] = used ? m.nb[u].bearing : std::int16_t(0);
-            m.laneRelKey[u] = used ? m.nb[u].relKey : std::int16_t(0);
+        NeighbourLanes distance, bearing, relKey;
+        std::memcpy(&distance, layout.distance[i], sizeof distance);
+        std::memcpy(&bearing, layout.bearing[i], sizeof bearing);
+        std::memcpy(&relKey, layout.relativeKey[i], sizeof relKey);
+        // Layout distances are at least 1; a slot of 0 is unused.
+        m.laneDistance = distance == 0 ? unusedDistance : distance;
+        m.laneBearing = bearing;
+        m.laneRelKey = relKey;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        IndexBytes index;
+        std::memcpy(&index, layout.index[i], sizeof index);
+        packNeighbours(distance, bearing, relKey, index, m.nb);
+#else
+        for (int u = 0; u < kept; ++u) {
+            MatchNeighbour &nb = m.nb[u];
+            nb.distance = layout.distance[i][u];
+            nb.bearing = layout.bearing[i][u];
+            nb.relKey = layout.relativeKey[i][u];
+            nb.index = layout.index[i][u];
         }
-        m.neighboursSorted = sorted;
+#endif
+        m.neighboursSorted = true; // nearest first
         std::memset(m.inner, 255, kSamples);
         std::memset(m.outer, 255, kSamples);
         m.hasSamples = false;
     }
     // Records are in ascending key 1..360; keys of 360 read as 0 move to
     // the front of the key order.
-    int front = 0;
-    for (int i = 0; i < count; ++i)
-        front += out.m[i].key == 0;
     int zero = 0, rest = front;
     for (int i = 0; i < count; ++i) {
         const int at = out.m[i].key == 0 ? zero++ : rest++;
         out.sortedKeys[at] = out.m[i].key;
         out.byKey[at] = std::uint8_t(i);
-    }
-    if (count == layout->count) {
-        out.rowMin = layout->minRow, out.rowMax = layout->maxRow;
-        out.colMin = layout->minColumn, out.colMax = layout->maxColumn;
-    } else {
-        out.rowMin = out.colMin = 1 << 30;
-        out.rowMax = out.colMax = -1;
-        for (int i = 0; i < count; ++i) {
-            out.rowMin = std::min<int>(out.rowMin, out.m[i].row), out.rowMax = std::max<int>(out.rowMax, out.m[i].row);
-            out.colMin = std::min<int>(out.colMin, out.m[i].col), out.colMax = std::max<int>(out.colMax, out.m[i].col);
-        }
     }
 }
 

@@ -188,6 +188,69 @@ TEST(Template, NeighboursOnTiesGoToTheLowerRecordAndBearingsHoldAtAnyDistance)
         }
 }
 
+// Words are 9-bit fields, so a foreign list may place minutiae beyond the
+// image and more than 511 pixels apart, or stack several on one position so
+// that a record has fewer than eight neighbours: the slots still hold the
+// nearest others, in order, with their bearings and relative keys.
+TEST(Template, NeighboursHoldOverTheWholeNineBitGridAndOnStackedPositions)
+{
+    struct Case {
+        const char *name;
+        std::vector<Minutia> fixed; // placed first
+        int random;                 // then this many at random
+        int rows, columns;          // random positions below these
+    };
+    const Case cases[] = {
+        {"whole grid", {}, 40, 512, 512},
+        {"far apart", {{0, 0, 1}, {0, 511, 2}, {511, 0, 3}, {511, 511, 4}, {255, 0, 5}, {0, 255, 6}, {511, 255, 7},
+                       {255, 511, 8}, {255, 255, 9}},
+         0, 1, 1},
+        {"one far outlier", {{511, 511, 10}}, 30, 288, 352},
+        {"510 pixels apart", {{0, 0, 5}, {361, 361, 200}}, 20, 100, 100},
+        {"stacked", {{50, 50, 1}, {50, 50, 2}, {50, 50, 3}, {50, 50, 4}, {50, 50, 5}, {50, 50, 6}, {50, 50, 7},
+                     {50, 50, 8}, {50, 50, 9}, {60, 50, 10}, {50, 61, 11}},
+         0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::vector<std::uint32_t> words;
+        for (const Minutia &m : c.fixed)
+            words.push_back(packMinutia(m));
+        for (int i = 0; i < c.random; ++i)
+            words.push_back(packMinutia({int(rng() % std::uint32_t(c.rows)), int(rng() % std::uint32_t(c.columns)),
+                                         int(rng() % 360)}));
+        const auto t = build(words);
+        Template p;
+        ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+        for (int i = 0; i < p.count; ++i) {
+            const MinutiaRecord &r = p.records[i];
+            std::vector<std::pair<int, int>> expected;
+            for (int j = 0; j < p.count; ++j) {
+                const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
+                if (dy != 0 || dx != 0)
+                    expected.push_back({int(std::sqrt(double(dy * dy + dx * dx))), j});
+            }
+            std::sort(expected.begin(), expected.end());
+            for (int s = 0; s < kNeighbours; ++s) {
+                const Neighbour &nb = r.neighbours[s];
+                if (s >= int(expected.size())) {
+                    EXPECT_EQ(nb.distance, 0) << i << ' ' << s;
+                    EXPECT_EQ(t[std::size_t(4 + kRecordBytes * i + 36 + s)], 0xFF) << i << ' ' << s;
+                    continue;
+                }
+                ASSERT_EQ(nb.index, expected[std::size_t(s)].second) << i << ' ' << s;
+                EXPECT_EQ(nb.distance, expected[std::size_t(s)].first) << i << ' ' << s;
+                const MinutiaRecord &o = p.records[nb.index];
+                const int dy = r.row - o.row, dx = r.column - o.column;
+                const int steps = int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511;
+                EXPECT_EQ(nb.bearing, (steps * 180 / 255 - r.key + 720) % 360) << i << ' ' << s;
+                EXPECT_EQ(nb.relativeKey, (o.key - r.key + 360) % 360) << i << ' ' << s;
+            }
+        }
+    }
+}
+
 TEST(Template, BearingFollowsTheFiveHundredTwelveStepCircle)
 {
     struct Case {
