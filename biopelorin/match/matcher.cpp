@@ -809,14 +809,20 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             const Partner q = f.partners[f.next++];
             if (usedA[q.a] || usedB[q.b])
                 continue;
-            const int ls = cachedSimilarity(q.a, q.b);
+            // A similarity not weighed yet is weighed with its neighbour
+            // correspondences at once, into the frame the pair would take.
+            Frame &g = stack[depth];
+            const int known = memo[q.a * nb + q.b];
+            const bool weighed = known == kDeferred || (known == kUnknown && keyWindow(q.a, q.b) && descriptorsAgree(q.a, q.b));
+            const int ls = weighed ? (memo[q.a * nb + q.b] = localSimilarity(q.a, q.b, g.partners, &g.count))
+                                   : cachedSimilarity(q.a, q.b);
             if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
             sum += ls;
             pairs[pairCount++] = {q.a, q.b};
-            Frame &g = stack[depth];
-            localSimilarity(q.a, q.b, g.partners, &g.count);
+            if (!weighed)
+                localSimilarity(q.a, q.b, g.partners, &g.count);
             g.next = 0;
             ++depth;
             advanced = true;
