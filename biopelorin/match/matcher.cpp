@@ -1009,13 +1009,33 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // around the key of i, found in B's key order (one or two runs).
     auto scan = [&](int i, int from, int to) {
         int pos = int(std::lower_bound(B.sortedKeys, B.sortedKeys + B.count, from) - B.sortedKeys);
-        for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
-            const int k = B.byKey[pos];
-            int &v = memo[i * nb + k];
-            if (!descriptorsAgree(i, k)) {
-                v = 0;
-                continue;
+        // The orientation samples of the whole run first, one set after the
+        // other, without branching on their outcome (it is hard to
+        // predict): the pairs they reject keep 0, the others are screened
+        // in the same order.
+        std::uint8_t left[kMaxTemplateMinutiae];
+        int nleft = 0;
+        const MatchMinutia &x = A.m[i];
+        if (useDescriptors) {
+            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
+                const int k = B.byKey[pos];
+                memo[i * nb + k] = 0;
+                left[nleft] = std::uint8_t(k);
+                nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
             }
+            int kept = 0;
+            for (int n = 0; n < nleft; ++n) {
+                left[kept] = left[n];
+                kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
+            }
+            nleft = kept;
+        } else {
+            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos)
+                left[nleft++] = B.byKey[pos];
+        }
+        for (int n = 0; n < nleft; ++n) {
+            const int k = left[n];
+            int &v = memo[i * nb + k];
             if (screenSeeds && screened != i) {
                 prepareScreen(i);   // only for records with a candidate left after the samples
                 screened = i;
