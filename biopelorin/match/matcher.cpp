@@ -1004,11 +1004,20 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     Seed seeds[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
     Seed weak[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
     int ns = 0, nw = 0;
+    // Position in B's key order of the first key at or above each key: a
+    // table instead of a binary search per run, whose steps no processor
+    // predicts.
+    std::uint8_t firstAtKey[361];
+    for (int key = 0, pos = 0; key <= 360; ++key) {
+        while (pos < B.count && B.sortedKeys[pos] < key)
+            ++pos;
+        firstAtKey[key] = std::uint8_t(pos);
+    }
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
     auto scan = [&](int i, int from, int to) {
-        int pos = int(std::lower_bound(B.sortedKeys, B.sortedKeys + B.count, from) - B.sortedKeys);
+        int pos = from <= 360 ? firstAtKey[from] : B.count;
         // The orientation samples of the whole run first, one set after the
         // other, without branching on their outcome (it is hard to
         // predict): the pairs they reject keep 0, the others are screened
