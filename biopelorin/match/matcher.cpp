@@ -1060,14 +1060,19 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
         }
     };
-    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360.
+    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360. A band of
+    // the second search may lie wholly beyond 0 or 359 (a key near 0/360):
+    // it is carried onto 0..359 first, so that it never takes in keys of
+    // the first search's window again.
     auto scanWrapped = [&](int i, int lo, int hi) {
         if (hi - lo >= 359) {
             scan(i, 0, 359);
-        } else if (lo < 0) {
-            scan(i, lo + 360, 359);
-            scan(i, 0, hi);
-        } else if (hi > 359) {
+            return;
+        }
+        const int span = hi - lo;
+        lo = (lo % 360 + 360) % 360;
+        hi = lo + span;
+        if (hi > 359) {
             scan(i, lo, 359);
             scan(i, 0, hi - 360);
         } else {
