@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
@@ -53,6 +54,10 @@ inline int foldSmall(int d)
 // sum < limit * count.
 typedef std::uint8_t SampleLanes __attribute__((vector_size(16)));
 typedef std::uint16_t SampleSums __attribute__((vector_size(16)));
+
+// Sixteen byte lanes: the coarse neighbour test (two neighbours of one
+// record against the eight of another).
+typedef std::uint8_t CoarseLanes __attribute__((vector_size(16)));
 
 inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, int limit)
 {
@@ -243,6 +248,11 @@ public:
         screenSeeds = tuning().screenSeeds && tuning().weakHypotheses == 0;
         std::fill(memo, memo + A.count * B.count, kUnknown);
         table = &toleranceTable(P, C);
+        // Without orientation samples every candidate pair in the key window
+        // is screened, and a coarse test on byte lanes rejects most of them
+        // at a third of the cost (with samples, few are left to screen). It
+        // reads angle differences up to 127 steps either way.
+        coarse = screenSeeds && !useDescriptors && P[4] >= 0 && P[4] <= 150 && table->largestG <= 150;
     }
 
     std::uint32_t run(MatchDetail *detail);
@@ -250,6 +260,7 @@ public:
 private:
     struct Tolerance {
         int T, G, cT, cG, bonus;
+        int coarseG;   // G for the coarse test (coarseTolerance)
     };
     // Tolerances depend on the neighbour distance (0..1023) and the
     // parameter block only: one table per thread, rebuilt when the block
@@ -257,6 +268,7 @@ private:
     struct ToleranceTable {
         MatchParams params{};
         bool built = false;
+        int largestG = 0;
         Tolerance byDistance[1024];
     };
     static const ToleranceTable &toleranceTable(const MatchParams &P, int C)
@@ -266,7 +278,8 @@ private:
             for (int r = 0; r < 1024; ++r) {
                 const int T = std::max(1, P[2] + (P[5] * r) / 128);
                 const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
-                t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0};
+                t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0, coarseTolerance(G)};
+                t.largestG = std::max(r == 0 ? 0 : t.largestG, G);
             }
             t.params = P;
             t.built = true;
@@ -302,13 +315,31 @@ private:
     struct Screen {
         int count = 0;
         int reach = 0;   // sum of best
-        NeighbourLanes distance[kNeighbours], bearing[kNeighbours], relKey[kNeighbours];
-        NeighbourLanes distanceTol[kNeighbours], bearingTol[kNeighbours], bearingFar[kNeighbours];
+        int largestBest = 0;
+        // The neighbours of i side by side, and each one's tolerances.
+        NeighbourLanes distance, bearing, relKey;
+        NeighbourLanes distanceTol, bearingTol, bearingFar;
         NeighbourLanes relKeyTol, relKeyFar;
         int best[kNeighbours];
+        // The coarse test: two neighbours of i per register, one byte per
+        // lane (see CoarseLanes).
+        CoarseLanes coarseBearing[kNeighbours / 2], coarseRelKey[kNeighbours / 2], coarseDistance[kNeighbours / 2];
+        CoarseLanes coarseBearingTol[kNeighbours / 2], coarseBearingSpan[kNeighbours / 2];
+        CoarseLanes coarseDistanceTol[kNeighbours / 2];
+        CoarseLanes coarseRelKeyTol, coarseRelKeySpan;
+    };
+    // A record of B as the coarse test reads it: its eight neighbours'
+    // bearing and relative direction on a circle of 256 steps and their
+    // distance capped at 255, each repeated in both halves of the register.
+    struct CoarseRecord {
+        CoarseLanes bearing, relKey, distance;
+        CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
     };
     void prepareScreen(int i);
+    void prepareCoarseScreen(int i);
+    void prepareCoarse();
     bool maySeed(int k) const;
+    bool mayPass(int k) const;
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
@@ -343,6 +374,9 @@ private:
     bool screenSeeds = true;
     Screen screen;      // of the A record being scanned
     int screened = -1;  // the record screen was prepared for
+    bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
+    bool coarsePrepared = false;  // coarseB holds B's records
+    CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
@@ -359,51 +393,282 @@ void Matcher::prepareScreen(int i)
     Screen &s = screen;
     s.count = x.neighbourCount;
     s.reach = 0;
+    s.largestBest = 0;
+    s.distance = x.laneDistance;
+    s.bearing = x.laneBearing;
+    s.relKey = x.laneRelKey;
+    // The lanes of missing neighbours are tested too; their results are
+    // not read. The tolerance lanes are put together in registers: a lane
+    // stored alone and read with the others would wait for the store.
+    const Tolerance *t[kNeighbours];
+    for (int u = 0; u < kNeighbours; ++u) {
+        t[u] = &table->byDistance[x.laneDistance[u] & 1023];
+        s.best[u] = std::max(0, D + t[u]->bonus);
+    }
+    auto lanes = [&](int Tolerance::*field) {
+        return NeighbourLanes{std::int16_t(t[0]->*field), std::int16_t(t[1]->*field), std::int16_t(t[2]->*field),
+                              std::int16_t(t[3]->*field), std::int16_t(t[4]->*field), std::int16_t(t[5]->*field),
+                              std::int16_t(t[6]->*field), std::int16_t(t[7]->*field)};
+    };
+    static_assert(kNeighbours == 8);
+    s.distanceTol = lanes(&Tolerance::T);
+    s.bearingTol = lanes(&Tolerance::G);
+    s.bearingFar = std::int16_t(360) - s.bearingTol;
     for (int u = 0; u < s.count; ++u) {
-        const MatchNeighbour &na = x.nb[u];
-        const Tolerance &t = table->byDistance[na.distance & 1023];
-        s.distance[u] = NeighbourLanes{} + na.distance;
-        s.bearing[u] = NeighbourLanes{} + na.bearing;
-        s.relKey[u] = NeighbourLanes{} + na.relKey;
-        s.distanceTol[u] = NeighbourLanes{} + std::int16_t(t.T);
-        s.bearingTol[u] = NeighbourLanes{} + std::int16_t(t.G);
-        s.bearingFar[u] = NeighbourLanes{} + std::int16_t(360 - t.G);
-        s.best[u] = std::max(0, D + t.bonus);
         s.reach += s.best[u];
+        s.largestBest = std::max(s.largestBest, s.best[u]);
     }
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
+    if (coarse)
+        prepareCoarseScreen(i);
+}
+
+__attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screen;
+    if (!coarsePrepared)
+        prepareCoarse();
+    // Each figure of the eight neighbours in a byte, then neighbours 2h and
+    // 2h + 1 spread over the two halves of register h. The lanes of missing
+    // neighbours are filled too; their results are not read.
+    int tolerance[2][kNeighbours];
+    for (int u = 0; u < kNeighbours; ++u) {
+        const Tolerance &t = table->byDistance[x.laneDistance[u] & 1023];
+        tolerance[0][u] = t.coarseG;
+        tolerance[1][u] = std::min(t.T, 255);
+    }
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // Built in registers: lanes written one by one and read whole would
+    // wait for the stores on every read.
+    auto spread = [](__m128i words, CoarseLanes *out) {
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+        const __m128i low = _mm_unpacklo_epi16(pairs, pairs), high = _mm_unpackhi_epi16(pairs, pairs);
+        out[0] = CoarseLanes(_mm_unpacklo_epi32(low, low));
+        out[1] = CoarseLanes(_mm_unpackhi_epi32(low, low));
+        out[2] = CoarseLanes(_mm_unpacklo_epi32(high, high));
+        out[3] = CoarseLanes(_mm_unpackhi_epi32(high, high));
+    };
+    auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
+    // a * 182 >> 8 is the high half of a * (182 << 8).
+    const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
+    spread(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), s.coarseBearing);
+    spread(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), s.coarseRelKey);
+    spread(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), s.coarseDistance);
+    const __m128i bearingTol = words(tolerance[0]);
+    spread(bearingTol, s.coarseBearingTol);
+    spread(_mm_add_epi16(bearingTol, bearingTol), s.coarseBearingSpan);
+    spread(words(tolerance[1]), s.coarseDistanceTol);
+#else
+    typedef std::uint8_t Figures __attribute__((vector_size(8)));
+    Figures bearing, relKey, distance, bearingTol, bearingSpan, distanceTol;
+    for (int u = 0; u < kNeighbours; ++u) {
+        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]));
+        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]));
+        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255));
+        bearingTol[u] = std::uint8_t(tolerance[0][u]);
+        bearingSpan[u] = std::uint8_t(2 * tolerance[0][u]);
+        distanceTol[u] = std::uint8_t(tolerance[1][u]);
+    }
+    auto spread = [](Figures f, CoarseLanes *out) {
+        out[0] = __builtin_shufflevector(f, f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+        out[1] = __builtin_shufflevector(f, f, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        out[2] = __builtin_shufflevector(f, f, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
+        out[3] = __builtin_shufflevector(f, f, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    };
+    spread(bearing, s.coarseBearing);
+    spread(relKey, s.coarseRelKey);
+    spread(distance, s.coarseDistance);
+    spread(bearingTol, s.coarseBearingTol);
+    spread(bearingSpan, s.coarseBearingSpan);
+    spread(distanceTol, s.coarseDistanceTol);
+#endif
+    static_assert(kNeighbours == 8);
+    const int relKeyTol = coarseTolerance(P[4]);
+    s.coarseRelKeyTol = CoarseLanes{} + std::uint8_t(relKeyTol);
+    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(2 * relKeyTol);
+}
+
+void Matcher::prepareCoarse()
+{
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // Packing the eight 16-bit lanes with themselves repeats them in both
+    // halves; a * 182 >> 8 is the high half of a * (182 << 8).
+    const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
+    const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int k = 0; k < B.count; ++k) {
+        const MatchMinutia &y = B.m[k];
+        CoarseRecord &c = coarseB[k];
+        const __m128i bearing = _mm_mulhi_epu16(__m128i(y.laneBearing), scale);
+        const __m128i relKey = _mm_mulhi_epu16(__m128i(y.laneRelKey), scale);
+        const __m128i distance = _mm_min_epi16(__m128i(y.laneDistance), _mm_set1_epi16(255));
+        const __m128i used = _mm_cmplt_epi16(lane, _mm_set1_epi16(std::int16_t(y.neighbourCount)));
+        c.bearing = CoarseLanes(_mm_packus_epi16(bearing, bearing));
+        c.relKey = CoarseLanes(_mm_packus_epi16(relKey, relKey));
+        c.distance = CoarseLanes(_mm_packus_epi16(distance, distance));
+        c.usedLanes = CoarseLanes(_mm_packs_epi16(used, used));
+    }
+#else
+    typedef std::uint16_t Wide __attribute__((vector_size(16)));
+    typedef std::uint8_t Narrow __attribute__((vector_size(8)));
+    auto twice = [](Narrow n) { return __builtin_shufflevector(n, n, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7); };
+    for (int k = 0; k < B.count; ++k) {
+        const MatchMinutia &y = B.m[k];
+        CoarseRecord &c = coarseB[k];
+        const Wide bearing = __builtin_convertvector(y.laneBearing, Wide);
+        const Wide relKey = __builtin_convertvector(y.laneRelKey, Wide);
+        Wide distance = __builtin_convertvector(y.laneDistance, Wide);
+        distance = distance > 255 ? Wide{} + 255 : distance;
+        c.bearing = twice(__builtin_convertvector((bearing * 182) >> 8, Narrow));
+        c.relKey = twice(__builtin_convertvector((relKey * 182) >> 8, Narrow));
+        c.distance = twice(__builtin_convertvector(distance, Narrow));
+        Narrow used;
+        for (int u = 0; u < kNeighbours; ++u)
+            used[u] = u < y.neighbourCount ? 0xFF : 0;
+        c.usedLanes = twice(used);
+    }
+#endif
+    coarsePrepared = true;
+}
+
+// The coarse form of maySeed: angles on a circle of 256 steps, distances
+// capped at 255 and tolerances widened to cover the rounding, two
+// neighbours of i per register. A neighbour that passes the exact tests
+// passes these, so a pair rejected here is rejected by maySeed too.
+bool Matcher::mayPass(int k) const
+{
+    const Screen &s = screen;
+    const CoarseRecord &c = coarseB[k];
+    // Bit u set: neighbour u of i passes against some neighbour of k.
+    unsigned passed = 0;
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    const __m128i bearingB = __m128i(c.bearing), relKeyB = __m128i(c.relKey), distanceB = __m128i(c.distance);
+    const __m128i relKeyTol = __m128i(s.coarseRelKeyTol), relKeySpan = __m128i(s.coarseRelKeySpan);
+    const __m128i used = __m128i(c.usedLanes), zero = _mm_setzero_si128();
+    // Per pair of neighbours of i: the passing lanes of each half summed
+    // (psadbw), so that a half that passes nowhere sums to zero.
+    auto halves = [&](int h) {
+        // Bytes that are not zero mark a test failed: each angle difference
+        // is shifted by its tolerance and reduced, saturating, by twice that.
+        const __m128i bearing =
+            _mm_add_epi8(_mm_sub_epi8(bearingB, __m128i(s.coarseBearing[h])), __m128i(s.coarseBearingTol[h]));
+        const __m128i relKey = _mm_add_epi8(_mm_sub_epi8(relKeyB, __m128i(s.coarseRelKey[h])), relKeyTol);
+        const __m128i distanceA = __m128i(s.coarseDistance[h]), distanceTol = __m128i(s.coarseDistanceTol[h]);
+        const __m128i far = _mm_subs_epu8(_mm_subs_epu8(distanceB, distanceA), distanceTol);
+        const __m128i near = _mm_subs_epu8(_mm_subs_epu8(distanceA, distanceB), distanceTol);
+        const __m128i failed =
+            _mm_or_si128(_mm_or_si128(_mm_subs_epu8(bearing, __m128i(s.coarseBearingSpan[h])),
+                                      _mm_subs_epu8(relKey, relKeySpan)),
+                         _mm_or_si128(far, near));
+        return _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(failed, zero), used), zero);
+    };
+    static_assert(kNeighbours == 8);
+    // Sums of neighbours 0..7 in the even bytes, zero in the odd ones.
+    const __m128i sums = _mm_packs_epi16(_mm_packs_epi32(halves(0), halves(1)), _mm_packs_epi32(halves(2), halves(3)));
+    passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sums, zero))) & 0x5555u;
+    // Even bits to neighbour numbers.
+    passed = (passed | passed >> 1) & 0x3333u;
+    passed = (passed | passed >> 2) & 0x0F0Fu;
+    passed = (passed | passed >> 4) & 0x00FFu;
+#else
+    for (int h = 0; 2 * h < s.count; ++h) {
+        const CoarseLanes db = (c.bearing - s.coarseBearing[h]) + s.coarseBearingTol[h];
+        const CoarseLanes dq = (c.relKey - s.coarseRelKey[h]) + s.coarseRelKeyTol;
+        const CoarseLanes dr = c.distance > s.coarseDistance[h] ? c.distance - s.coarseDistance[h]
+                                                                 : s.coarseDistance[h] - c.distance;
+        const CoarseLanes ok = (db <= s.coarseBearingSpan[h]) & (dq <= s.coarseRelKeySpan) &
+                               (dr <= s.coarseDistanceTol[h]) & c.usedLanes;
+        std::uint64_t any[2];
+        std::memcpy(any, &ok, sizeof any);
+        passed |= unsigned(any[0] != 0) << (2 * h) | unsigned(any[1] != 0) << (2 * h + 1);
+    }
+#endif
+    passed &= (1u << s.count) - 1;
+    // Most pairs pass in no neighbour or one, and one neighbour alone
+    // cannot reach the seed threshold when none can.
+    if ((passed & (passed - 1)) == 0 && s.largestBest < seedMin)
+        return false;
+    int reach = 0;
+    for (; passed; passed &= passed - 1)
+        reach += s.best[__builtin_ctz(passed)];
+    return reach >= seedMin;
 }
 
 bool Matcher::maySeed(int k) const
 {
     const Screen &s = screen;
     const MatchMinutia &y = B.m[k];
-    // The best a neighbour can add is its similarity at no difference.
-    int reach = s.reach;
-    if (reach < seedMin)
+    if (s.reach < seedMin)
         return false;
-    for (int u = 0; u < s.count; ++u) {
-        // The same tests as the similarity's, with the folded angle
-        // differences (min(d, 360 - d) <= tol) read as d <= tol or
-        // d >= 360 - tol.
-        NeighbourLanes dr = y.laneDistance - s.distance[u];
-        dr = dr < 0 ? -dr : dr;
-        NeighbourLanes db = y.laneBearing - s.bearing[u];
-        db = db < 0 ? -db : db;
-        NeighbourLanes dq = y.laneRelKey - s.relKey[u];
-        dq = dq < 0 ? -dq : dq;
-        const NeighbourLanes ok = (dr <= s.distanceTol[u]) & ((db <= s.bearingTol[u]) | (db >= s.bearingFar[u])) &
-                                  ((dq <= s.relKeyTol) | (dq >= s.relKeyFar));
-        std::uint64_t any[2];
-        std::memcpy(any, &ok, sizeof any);
-        if ((any[0] | any[1]) == 0) {
-            reach -= s.best[u];
-            if (reach < seedMin)
-                return false;
-        }
+    // Each neighbour of k against the eight of i at once: a lane stays
+    // failed while no neighbour of k has passed the tests against that
+    // neighbour of i. The tests are the similarity's, with the folded angle
+    // differences (min(d, 360 - d) > tol) read as tol < d < 360 - tol.
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    const __m128i distance = __m128i(s.distance), bearing = __m128i(s.bearing), relKey = __m128i(s.relKey);
+    const __m128i distanceTol = __m128i(s.distanceTol), bearingTol = __m128i(s.bearingTol);
+    const __m128i bearingFar = __m128i(s.bearingFar), relKeyTol = __m128i(s.relKeyTol), relKeyFar = __m128i(s.relKeyFar);
+    const __m128i laneDistance = __m128i(y.laneDistance), laneBearing = __m128i(y.laneBearing);
+    const __m128i laneRelKey = __m128i(y.laneRelKey), zero = _mm_setzero_si128();
+    __m128i failed = _mm_cmpeq_epi16(zero, zero);
+    // Lane v of k's neighbours in every lane.
+    auto spread = [](__m128i lanes, auto v) {
+        constexpr int n = decltype(v)::value;
+        constexpr int w = (n & 3) * 0x55;
+        return n < 4 ? _mm_shuffle_epi32(_mm_shufflelo_epi16(lanes, w), 0x00)
+                     : _mm_shuffle_epi32(_mm_shufflehi_epi16(lanes, w), 0xAA);
+    };
+    auto absolute = [&](__m128i d) { return _mm_max_epi16(d, _mm_sub_epi16(zero, d)); };
+    auto test = [&](auto v) {
+        const __m128i dr = absolute(_mm_sub_epi16(distance, spread(laneDistance, v)));
+        const __m128i db = absolute(_mm_sub_epi16(bearing, spread(laneBearing, v)));
+        const __m128i dq = absolute(_mm_sub_epi16(relKey, spread(laneRelKey, v)));
+        const __m128i fail = _mm_or_si128(
+            _mm_cmpgt_epi16(dr, distanceTol),
+            _mm_or_si128(_mm_and_si128(_mm_cmpgt_epi16(db, bearingTol), _mm_cmpgt_epi16(bearingFar, db)),
+                         _mm_and_si128(_mm_cmpgt_epi16(dq, relKeyTol), _mm_cmpgt_epi16(relKeyFar, dq))));
+        failed = _mm_and_si128(failed, fail);
+    };
+    // Unused lanes of k hold a distance no test accepts.
+    test(std::integral_constant<int, 0>{});
+    test(std::integral_constant<int, 1>{});
+    test(std::integral_constant<int, 2>{});
+    test(std::integral_constant<int, 3>{});
+    if (y.neighbourCount > 4) {
+        test(std::integral_constant<int, 4>{});
+        test(std::integral_constant<int, 5>{});
+        test(std::integral_constant<int, 6>{});
+        test(std::integral_constant<int, 7>{});
     }
-    return true;
+    unsigned passed = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(failed, zero))) & 0xFFu;
+#else
+    NeighbourLanes failed = NeighbourLanes{} - 1;
+    for (int v = 0; v < y.neighbourCount; ++v) {
+        const MatchNeighbour &nk = y.nb[v];
+        NeighbourLanes dr = s.distance - nk.distance;
+        dr = dr < 0 ? -dr : dr;
+        NeighbourLanes db = s.bearing - nk.bearing;
+        db = db < 0 ? -db : db;
+        NeighbourLanes dq = s.relKey - nk.relKey;
+        dq = dq < 0 ? -dq : dq;
+        failed &= (dr > s.distanceTol) | ((db > s.bearingTol) & (db < s.bearingFar)) |
+                  ((dq > s.relKeyTol) & (dq < s.relKeyFar));
+    }
+    unsigned passed = 0;
+    for (int u = 0; u < kNeighbours; ++u)
+        passed |= unsigned(failed[u] == 0) << u;
+#endif
+    passed &= (1u << s.count) - 1;
+    // Most pairs pass in no neighbour or one, and one neighbour alone
+    // cannot reach the seed threshold when none can.
+    if ((passed & (passed - 1)) == 0 && s.largestBest < seedMin)
+        return false;
+    int reach = 0;
+    for (; passed; passed &= passed - 1)
+        reach += s.best[__builtin_ctz(passed)];
+    return reach >= seedMin;
 }
 
 int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
@@ -545,14 +810,20 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             const Partner q = f.partners[f.next++];
             if (usedA[q.a] || usedB[q.b])
                 continue;
-            const int ls = cachedSimilarity(q.a, q.b);
+            // A similarity not weighed yet is weighed with its neighbour
+            // correspondences at once, into the frame the pair would take.
+            Frame &g = stack[depth];
+            const int known = memo[q.a * nb + q.b];
+            const bool weighed = known == kDeferred || (known == kUnknown && keyWindow(q.a, q.b) && descriptorsAgree(q.a, q.b));
+            const int ls = weighed ? (memo[q.a * nb + q.b] = localSimilarity(q.a, q.b, g.partners, &g.count))
+                                   : cachedSimilarity(q.a, q.b);
             if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
             sum += ls;
             pairs[pairCount++] = {q.a, q.b};
-            Frame &g = stack[depth];
-            localSimilarity(q.a, q.b, g.partners, &g.count);
+            if (!weighed)
+                localSimilarity(q.a, q.b, g.partners, &g.count);
             g.next = 0;
             ++depth;
             advanced = true;
@@ -734,23 +1005,52 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     Seed seeds[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
     Seed weak[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
     int ns = 0, nw = 0;
+    // Position in B's key order of the first key at or above each key: a
+    // table instead of a binary search per run, whose steps no processor
+    // predicts.
+    std::uint8_t firstAtKey[361];
+    for (int key = 0, pos = 0; key <= 360; ++key) {
+        while (pos < B.count && B.sortedKeys[pos] < key)
+            ++pos;
+        firstAtKey[key] = std::uint8_t(pos);
+    }
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
     auto scan = [&](int i, int from, int to) {
-        int pos = int(std::lower_bound(B.sortedKeys, B.sortedKeys + B.count, from) - B.sortedKeys);
-        for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
-            const int k = B.byKey[pos];
-            int &v = memo[i * nb + k];
-            if (!descriptorsAgree(i, k)) {
-                v = 0;
-                continue;
+        int pos = from <= 360 ? firstAtKey[from] : B.count;
+        // The orientation samples of the whole run first, one set after the
+        // other, without branching on their outcome (it is hard to
+        // predict): the pairs they reject keep 0, the others are screened
+        // in the same order.
+        std::uint8_t left[kMaxTemplateMinutiae];
+        int nleft = 0;
+        const MatchMinutia &x = A.m[i];
+        if (useDescriptors) {
+            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
+                const int k = B.byKey[pos];
+                memo[i * nb + k] = 0;
+                left[nleft] = std::uint8_t(k);
+                nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
             }
+            int kept = 0;
+            for (int n = 0; n < nleft; ++n) {
+                left[kept] = left[n];
+                kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
+            }
+            nleft = kept;
+        } else {
+            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos)
+                left[nleft++] = B.byKey[pos];
+        }
+        for (int n = 0; n < nleft; ++n) {
+            const int k = left[n];
+            int &v = memo[i * nb + k];
             if (screenSeeds && screened != i) {
                 prepareScreen(i);   // only for records with a candidate left after the samples
                 screened = i;
             }
-            if (screenSeeds && !maySeed(k)) {
+            if (screenSeeds && ((coarse && !mayPass(k)) || !maySeed(k))) {
                 v = kDeferred;
                 continue;
             }
@@ -761,14 +1061,19 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
         }
     };
-    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360.
+    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360. A band of
+    // the second search may lie wholly beyond 0 or 359 (a key near 0/360):
+    // it is carried onto 0..359 first, so that it never takes in keys of
+    // the first search's window again.
     auto scanWrapped = [&](int i, int lo, int hi) {
         if (hi - lo >= 359) {
             scan(i, 0, 359);
-        } else if (lo < 0) {
-            scan(i, lo + 360, 359);
-            scan(i, 0, hi);
-        } else if (hi > 359) {
+            return;
+        }
+        const int span = hi - lo;
+        lo = (lo % 360 + 360) % 360;
+        hi = lo + span;
+        if (hi > 359) {
             scan(i, lo, 359);
             scan(i, 0, hi - 360);
         } else {

@@ -39,6 +39,22 @@ struct MatchDetail {
     int area = 0;      // shared area of the two minutia hulls, pixels    // unpaired minutiae in the overlap among unpaired neighbours
 };
 
+// The coarse screening of candidate pairs reads angles of 0..359 degrees
+// on a circle of 256 steps: a * 182 / 256 is within 0.07 of a * 256 / 360,
+// so a difference of two such steps, read round the circle as a signed
+// byte, is within 1.2 steps of the true one.
+inline int coarseAngle(int a)
+{
+    return (a * 182) >> 8;
+}
+
+// A tolerance of t degrees (up to 150) in those steps, widened so that no
+// two angles within t degrees of each other are judged apart.
+inline int coarseTolerance(int t)
+{
+    return (t * 256 + 359) / 360 + 2;
+}
+
 // Result word: score (0..65535) in bits 16-31, number of pairs in bits 0-15.
 // useDescriptors: compare the orientation samples of the records (both
 // templates must come from full 9052-byte templates for that to mean anything).

@@ -12,11 +12,21 @@
 //                      [--local px] [--local-angle deg] [--local-reach px] [--local-anchors n]
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
+//   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
+//                      [--records folder]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
 // timing and enrolment; the last options try other values of the matcher's
 // own constants.
+//
+// --words writes the matcher's result word of every ordered pair of
+// different images of each set (the first n images against all others with
+// --first; one comparison kind with --kind) and nothing else: two builds
+// whose files are equal compare alike, and under a profiler it runs the
+// comparisons alone. --records keeps the extracted records of each set in
+// <folder>/<set>.rec and reads them from there when present (delete the
+// files after changing the extraction).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -298,19 +308,82 @@ void printKind(const char *title, const std::vector<int> &gen, const std::vector
     histogram("impostor", imp);
 }
 
+// Result words of the ordered pairs (a, b), a among the first `first`
+// images, b any other image; kinds: bit k set runs kind k.
+bool writeWords(const std::string &folder, const std::string &name, int first, unsigned kinds,
+                const std::string &recordFolder, std::FILE *out)
+{
+    std::vector<std::vector<std::uint8_t>> records(kImages, std::vector<std::uint8_t>(kRecordSize));
+    const std::string cache = recordFolder.empty() ? std::string() : recordFolder + "/" + name + ".rec";
+    bool cached = false;
+    if (std::FILE *f = cache.empty() ? nullptr : std::fopen(cache.c_str(), "rb")) {
+        cached = true;
+        for (auto &r : records)
+            cached = cached && std::fread(r.data(), 1, r.size(), f) == r.size();
+        std::fclose(f);
+    }
+    for (int idx = 0; idx < kImages && !cached; ++idx) {
+        char file[64];
+        std::snprintf(file, sizeof file, "/%d_%d.pgm", 101 + idx / kImpressions, idx % kImpressions + 1);
+        const std::vector<std::uint8_t> image = testdata::readPgm(folder + file, kMatchImageCols, kMatchImageRows);
+        if (image.empty()) {
+            std::fprintf(stderr, "cannot read %s%s\n", folder.c_str(), file);
+            return false;
+        }
+        extractFeatures(image.data(), records[std::size_t(idx)].data());
+    }
+    if (!cached && !cache.empty())
+        if (std::FILE *f = std::fopen(cache.c_str(), "wb")) {
+            for (const auto &r : records)
+                std::fwrite(r.data(), 1, r.size(), f);
+            std::fclose(f);
+        }
+    auto rec = [&](int i) { return records[std::size_t(i)].data(); };
+    for (int k = 0; k < KindCount; ++k) {
+        if (!(kinds & (1u << k)))
+            continue;
+        for (int a = 0; a < std::min(first, kImages); ++a)
+            for (int b = 0; b < kImages; ++b) {
+                if (a == b)
+                    continue;
+                const std::uint32_t w =
+                    k == K9052        ? matchFull(rec(a), rec(b), kCompareParams)
+                    : k == K404vs9052 ? matchCompactFull(rec(a) + kCompactOffset, rec(b), kCompareParams)
+                                      : matchCompact(rec(a) + kCompactOffset, rec(b) + kCompactOffset, kCompareParams);
+                std::fprintf(out, "%s,%d,%d,%d,%08x\n", name.c_str(), k, a, b, unsigned(w));
+            }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::vector<std::string> folders;
-    std::string dumpPath;
+    std::string dumpPath, wordsPath, recordFolder;
+    int first = kImages;
+    unsigned wordKinds = (1u << KindCount) - 1;
     bool quick = false;
     int reps = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--dump" && i + 1 < argc)
             dumpPath = argv[++i];
-        else if (a == "--quick")
+        else if (a == "--words" && i + 1 < argc)
+            wordsPath = argv[++i];
+        else if (a == "--records" && i + 1 < argc)
+            recordFolder = argv[++i];
+        else if (a == "--first" && i + 1 < argc)
+            first = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--kind" && i + 1 < argc) {
+            const std::string k = argv[++i];
+            wordKinds = k == "9052" ? 1u << K9052 : k == "404v9052" ? 1u << K404vs9052 : k == "404" ? 1u << K404 : 0u;
+            if (!wordKinds) {
+                std::fprintf(stderr, "unknown kind %s (9052, 404v9052 or 404)\n", k.c_str());
+                return 2;
+            }
+        } else if (a == "--quick")
             quick = true;
         else if (a == "--reps" && i + 1 < argc)
             reps = std::max(1, std::atoi(argv[++i]));
@@ -371,6 +444,23 @@ int main(int argc, char **argv)
         }
     }
     buildAlgorithmTables();
+    auto setName = [](const std::string &folder) {
+        const std::filesystem::path p(folder);
+        return (p.filename() == "352x288" ? p.parent_path().filename() : p.filename()).string();
+    };
+    if (!wordsPath.empty()) {
+        std::FILE *out = std::fopen(wordsPath.c_str(), "w");
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", wordsPath.c_str());
+            return 1;
+        }
+        for (const std::string &folder : folders)
+            if (!writeWords(folder, setName(folder), first, wordKinds, recordFolder, out)) {
+                std::fclose(out);
+                return 1;
+            }
+        return std::fclose(out) == 0 ? 0 : 1;
+    }
 
     std::FILE *dump = dumpPath.empty() ? nullptr : std::fopen(dumpPath.c_str(), "w");
     if (dump)
@@ -379,8 +469,7 @@ int main(int argc, char **argv)
     std::vector<SetResult> sets;
     for (const std::string &folder : folders) {
         SetResult r;
-        const std::filesystem::path p(folder);
-        r.name = (p.filename() == "352x288" ? p.parent_path().filename() : p.filename()).string();
+        r.name = setName(folder);
         if (!evaluateSet(folder, quick, reps, dump, r))
             return 1;
         sets.push_back(std::move(r));

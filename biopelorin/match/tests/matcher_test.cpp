@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -308,6 +310,30 @@ TEST_F(Comparison, ScoresAreNearlySymmetric)
         const int ba = int(matchFull(b.data(), a.data(), kCompareParams) >> 16);
         EXPECT_LE(std::abs(ab - ba), std::max(400, std::max(ab, ba) / 5)) << ab << " vs " << ba;
     }
+}
+
+// The coarse screening may only drop a candidate pair that the exact
+// screening drops too: two angles within a tolerance must stay within the
+// widened tolerance on the 256-step circle, for every pair of angles (across
+// 0/360 as well) and every tolerance the screening uses it for.
+TEST(CoarseScreening, NoAnglesWithinATolerancePartOnTheCoarseCircle)
+{
+    for (int t = 1; t <= 150; ++t) {
+        const int coarse = coarseTolerance(t);
+        ASSERT_LE(2 * coarse, 254) << t;   // a signed byte holds the widened window
+        int missed = 0;
+        for (int a = 0; a < 360; ++a)
+            for (int b = 0; b < 360; ++b) {
+                const int d = std::abs(a - b);
+                if (std::min(d, 360 - d) > t)
+                    continue;
+                const int steps = std::int8_t(std::uint8_t(coarseAngle(b) - coarseAngle(a)));
+                missed += std::abs(steps) > coarse;
+            }
+        EXPECT_EQ(missed, 0) << "tolerance " << t;
+    }
+    EXPECT_EQ(coarseAngle(0), 0);
+    EXPECT_EQ(coarseAngle(359), 255);
 }
 
 } // namespace
