@@ -111,7 +111,7 @@ void SensasimE2eTest::backupRestoreAndLogs()
     std::string backupDump;
     {
         Sim sim(dir, {"--user", "0001:0:" + impressions(101, {1, 2, 3}), "--user", "0002:1:" + impressions(102, {1, 2, 3}),
-                      "--user", "0003:1:" + impressions(103, {1, 2, 3})});
+                      "--user", "0003:1:" + impressions(106, {1, 2, 3})});
         QVERIFY(!sim.pty.empty());
         Window w;
         QString error;
