@@ -239,7 +239,7 @@ public:
         D = 128 * P[11];
         C = (100 - P[8]) * D / 300;
         Adir = P[4] > 0 ? (100 - P[10]) * D / 300 / P[4] : 0;
-        seedMin = 128 * P[13];
+        seedMin = 128 * (P[13] + (useDescriptors ? 0 : kSeedRaiseWithoutSamples));
         window = std::clamp(P[1], 0, 180);
         innerLimit = P[15];
         outerLimit = P[16];

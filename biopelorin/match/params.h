@@ -21,8 +21,13 @@ namespace pelorin {
 using MatchParams = std::array<std::int32_t, 32>;
 
 inline constexpr MatchParams kCompareParams = {
-    0, 30, 6, 21, 14, 9, 5, 1900, 36, 186, 54, 100, 0, 147, 6000, 19,
+    0, 30, 6, 21, 14, 9, 5, 1900, 36, 186, 54, 100, 0, 155, 6000, 19,
     15, 6, 27, 35, 0, 9, 10, 19, 0, 500, 8, 2, 13, 63, 65, 18};
+
+// Without orientation samples on both sides (a compact template) nothing
+// screens out the pairs whose neighbours agree by chance, so a seed must
+// reach this much more (x128) than P13.
+inline constexpr int kSeedRaiseWithoutSamples = 75;
 
 // Enrolment compares with the same block but never stops early.
 inline constexpr MatchParams kEnrolParams = [] {
