@@ -882,24 +882,53 @@ inline int rowPattern(const std::uint8_t *img, int i)
     return three(img + i - kSkStride - 1) | (img[i - 1] << 3) | (img[i + 1] << 4) | (three(img + i + kSkStride - 1) << 5);
 }
 
-// Positions of the non-zero bytes of a skeleton image (margin lines
-// excluded), in raster order, written to out; returns their number. Skips
-// eight zero bytes at a time and stores without branching (the bytes are 0
-// or 1).
-int collectSet(const std::uint8_t *img, int *out)
+inline std::uint64_t loadWord(const std::uint8_t *at)
 {
-    int n = 0;
-    for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, img + i, 8);
-        if (!word)
-            continue;
-        for (int k = i; k < i + 8; ++k) {
-            out[n] = k;
-            n += img[k];
-        }
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+
+// The lowest bits of the three lowest bytes of a word, as three bits.
+inline int rowBits(std::uint64_t v) { return int((((v & 0x010101u) * 0x10204u) >> 16) & 7u); }
+
+// Sets to 1 the three bytes at at whose bits are set in three bits (the
+// fourth byte read and written back unchanged).
+inline void orBits(std::uint8_t *at, int bits)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    v |= (std::uint32_t(bits) * 0x4081u) & 0x010101u;
+    std::memcpy(at, &v, 4);
+}
+
+// For each set of neighbours in row order (see rowPattern), their offsets
+// in neighbour order (kNeighbourOffset), the rest of the eight slots zero,
+// and how many there are.
+struct NeighbourOrder {
+    std::int32_t offsets[256][8];
+    std::uint8_t count[256];
+};
+
+constexpr NeighbourOrder makeNeighbourOrder()
+{
+    // Bit of the row-order pattern for each neighbour direction.
+    constexpr int kRowBit[8] = {4, 2, 1, 0, 3, 5, 6, 7};
+    NeighbourOrder o{};
+    for (int set = 0; set < 256; ++set) {
+        int n = 0;
+        for (int d = 0; d < 8; ++d)
+            if (set >> kRowBit[d] & 1)
+                o.offsets[set][n++] = kNeighbourOffset[d];
+        o.count[set] = std::uint8_t(n);
     }
-    return n;
+    return o;
+}
+
+const NeighbourOrder &neighbourOrder()
+{
+    static constexpr NeighbourOrder order = makeNeighbourOrder();
+    return order;
 }
 
 void thin(std::uint8_t *img, std::uint8_t *mark)
@@ -908,17 +937,35 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
     // Three lists of distinct set pixels (border, next border, removed),
     // each at most as long as there are set pixels, with one slot to spare:
     // entries are stored unconditionally and counted only when they belong.
+    // Pixels are 0 or 1: eight at a time, a byte each, summed in words of
+    // at most 255 additions.
+    static_assert(kSkPixels % 8 == 0);
     int setPixels = 0;
-    for (int i = 0; i < kSkPixels; ++i)
-        setPixels += img[i];
+    for (int i = 0; i < kSkPixels;) {
+        std::uint64_t bytes = 0;
+        for (const int end = std::min(kSkPixels, i + 255 * 8); i < end; i += 8)
+            bytes += loadWord(img + i);
+        const std::uint64_t pairs = (bytes & 0x00FF00FF00FF00FFull) + ((bytes >> 8) & 0x00FF00FF00FF00FFull);
+        setPixels += int((pairs * 0x0001000100010001ull) >> 48);
+    }
     const int listSize = setPixels + 8;
     const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(listSize));
     int *border = lists.get(), *next = border + listSize, *removed = next + listSize;
-    // Border flags line by line without branches, then their positions.
-    std::memset(mark, 0, kSkPixels);
-    for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
-        mark[i] = img[i] & ~(img[i - 1] & img[i + 1] & img[i - kSkStride] & img[i + kSkStride]) & 1;
-    int borderCount = collectSet(mark, border);
+    // The border pixels (set, with a clear side) in raster order, eight
+    // pixels a word, their positions stored without branching.
+    int borderCount = 0;
+    for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
+        const std::uint64_t line = loadWord(img + i);
+        if (!line)
+            continue;
+        const std::uint64_t edge = line & ~(loadWord(img + i - 1) & loadWord(img + i + 1) &
+                                            loadWord(img + i - kSkStride) & loadWord(img + i + kSkStride));
+        for (int k = 0; k < 8; ++k) {
+            border[borderCount] = i + k;
+            borderCount += int(edge >> (8 * k) & 1);
+        }
+    }
+    // No pixel is marked between rounds.
     std::memset(mark, 0, kSkPixels);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
@@ -932,44 +979,56 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         int removedCount = 0;
         for (int side : kSides) {
             const int ahead = kNeighbourOffset[side];
-            const int before = removedCount;
+            // Pixels gone are not tried again this round; the rest keep
+            // their order (the list is compacted in place as it is read: a
+            // pixel is only ever cleared when it is tried).
+            int kept = 0;
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
-                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
-                img[i] = std::uint8_t(img[i] ^ clear);
+                const int before = img[i];
+                const int clear = before & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
+                const int after = before ^ clear;
+                img[i] = std::uint8_t(after);
                 removed[removedCount] = i;
                 removedCount += clear;
+                border[kept] = i;
+                kept += after;
             }
-            // Pixels gone are not tried again this round; the rest keep
-            // their order.
-            if (removedCount != before) {
-                int kept = 0;
-                for (int k = 0; k < borderCount; ++k) {
-                    border[kept] = border[k];
-                    kept += img[border[k]];
-                }
-                borderCount = kept;
-            }
+            borderCount = kept;
         }
         if (!removedCount)
             break;
         // A pixel that stayed keeps staying until its neighbourhood changes:
         // the next round tries only the border pixels next to a removal, in
         // the order they are first met.
+        // The eight neighbours of a removed pixel are looked at together:
+        // the 5 x 5 square around it read as five words (columns -2 to +5),
+        // a neighbour on the border when it is set and one of its four sides
+        // is clear (always so beside the removed pixel), fresh when not yet
+        // marked; the fresh ones are stored in neighbour order from a table
+        // of offsets, all eight slots written and only the fresh counted.
         int nextCount = 0;
-        for (int k = 0; k < removedCount; ++k)
-            for (int d = 0; d < 8; ++d) {
-                const int n = removed[k] + kNeighbourOffset[d];
-                // A pixel beside (not across a corner from) a removed one
-                // has a clear side: it is on the border when it is set.
-                const int onBorder =
-                    d % 2 == 0 ? img[n]
-                               : img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
-                const int fresh = onBorder & (mark[n] ^ 1);
-                mark[n] = std::uint8_t(mark[n] | fresh);
-                next[nextCount] = n;
-                nextCount += fresh;
-            }
+        const NeighbourOrder &order = neighbourOrder();
+        for (int k = 0; k < removedCount; ++k) {
+            const int r = removed[k];
+            const std::uint64_t l0 = loadWord(img + r - 2 * kSkStride - 2), l1 = loadWord(img + r - kSkStride - 2),
+                                l2 = loadWord(img + r - 2), l3 = loadWord(img + r + kSkStride - 2),
+                                l4 = loadWord(img + r + 2 * kSkStride - 2);
+            auto edge = [](std::uint64_t above, std::uint64_t line, std::uint64_t below) {
+                return line & ~(above & below & (line << 8) & (line >> 8));
+            };
+            const int candidates = (rowBits(edge(l0, l1, l2) >> 8) | (rowBits(edge(l2, l3, l4) >> 8) << 5) |
+                                    (int((edge(l1, l2, l3) >> 8) & 1) << 3) | (int((edge(l1, l2, l3) >> 24) & 1) << 4)) &
+                                   ~rowPattern(mark, r);
+            const std::int32_t *offsets = order.offsets[std::size_t(candidates)];
+            for (int j = 0; j < 8; ++j)
+                next[nextCount + j] = r + offsets[j];
+            nextCount += order.count[std::size_t(candidates)];
+            orBits(mark + r - kSkStride - 1, candidates & 7);
+            mark[r - 1] = std::uint8_t(mark[r - 1] | ((candidates >> 3) & 1));
+            mark[r + 1] = std::uint8_t(mark[r + 1] | ((candidates >> 4) & 1));
+            orBits(mark + r + kSkStride - 1, candidates >> 5);
+        }
         for (int k = 0; k < nextCount; ++k)
             mark[next[k]] = 0;
         std::swap(border, next);
