@@ -974,20 +974,19 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
     // middle of the line. The pixels are tried in list order, one after the
     // other, and without branches: which one goes first decides between
     // neighbours.
-    constexpr int kSides[4] = {2, 6, 0, 4};
     while (borderCount) {
         int removedCount = 0;
-        for (int side : kSides) {
-            const int ahead = kNeighbourOffset[side];
+        for (const auto &thinnable : t.thinnableFrom) {
             // Pixels gone are not tried again this round; the rest keep
             // their order (the list is compacted in place as it is read: a
-            // pixel is only ever cleared when it is tried).
+            // pixel is only ever cleared when it is tried). Every pixel of
+            // the list is set: the lists hold set pixels only, and those
+            // cleared leave them.
             int kept = 0;
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
-                const int before = img[i];
-                const int clear = before & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
-                const int after = before ^ clear;
+                const int clear = thinnable[rowPattern(img, i)];
+                const int after = clear ^ 1;
                 img[i] = std::uint8_t(after);
                 removed[removedCount] = i;
                 removedCount += clear;

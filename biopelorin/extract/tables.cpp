@@ -133,6 +133,10 @@ void build(AlgorithmTables &t)
             if (r & (1 << b))
                 v |= 1 << kRingBit[b];
         t.thinnableByRows[r] = t.thinnable[v];
+        // Row-order bits of the neighbours above, below, right and left.
+        constexpr int kSideBit[4] = {1, 6, 4, 3};
+        for (int pass = 0; pass < 4; ++pass)
+            t.thinnableFrom[pass][r] = std::uint8_t(t.thinnableByRows[r] & ((r >> kSideBit[pass] & 1) ^ 1));
     }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;
