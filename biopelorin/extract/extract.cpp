@@ -160,17 +160,24 @@ void cleanMask(std::uint8_t *blocks)
     // Smooth the outline: a block is foreground when at least 12 of the 25
     // blocks of its 5 x 5 neighbourhood are (not quite half: an outline
     // left ragged by dry or blotched skin is kept rather than eaten away).
+    // The counts are sums of five column counts, each of five blocks.
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
+    std::array<int, kBlockStride> column{};
     for (int pass = 0; pass < 2; ++pass) {
-        std::memcpy(copy.data(), blocks, copy.size());
-        for (int bl = 4; bl < kBlockLines - 4; ++bl)
+        for (int b = 0; b < kBlockLines * kBlockStride; ++b)
+            copy[std::size_t(b)] = blocks[b] != kBackground;
+        for (int bl = 4; bl < kBlockLines - 4; ++bl) {
+            for (int bp = 2; bp < kBlockStride - 2; ++bp) {
+                const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride + bp;
+                column[std::size_t(bp)] = c[0] + c[kBlockStride] + c[2 * kBlockStride] + c[3 * kBlockStride] +
+                                          c[4 * kBlockStride];
+            }
             for (int bp = 4; bp < kBlockStride - 4; ++bp) {
-                int fg = 0;
-                for (int i = -2; i <= 2; ++i)
-                    for (int j = -2; j <= 2; ++j)
-                        fg += copy[std::size_t((bl + i) * kBlockStride + bp + j)] != kBackground;
+                const int fg = column[std::size_t(bp - 2)] + column[std::size_t(bp - 1)] + column[std::size_t(bp)] +
+                               column[std::size_t(bp + 1)] + column[std::size_t(bp + 2)];
                 blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
+        }
     }
     // Label the connected parts: holes (background not reaching the map's
     // edge) are filled; foreground parts much smaller than the largest one
@@ -178,7 +185,7 @@ void cleanMask(std::uint8_t *blocks)
     std::array<int, kBlockLines * kBlockStride> label{};
     std::array<int, kBlockLines * kBlockStride> stack{};
     std::vector<int> sizes(1, 0);
-    std::vector<bool> foreground(1, false), edges(1, false);
+    std::vector<std::uint8_t> foreground(1, 0), edges(1, 0);
     for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
         if (label[std::size_t(start)])
             continue;
