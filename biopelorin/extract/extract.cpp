@@ -938,6 +938,32 @@ const NeighbourOrder &neighbourOrder()
     return order;
 }
 
+// For each set of eight bits, the positions of the set bits from the
+// lowest up (the rest of the slots zero), and how many there are.
+struct PositionsOf {
+    std::uint8_t at[256][8];
+    std::uint8_t count[256];
+};
+
+constexpr PositionsOf makePositionsOf()
+{
+    PositionsOf o{};
+    for (int set = 0; set < 256; ++set) {
+        int n = 0;
+        for (int b = 0; b < 8; ++b)
+            if (set >> b & 1)
+                o.at[set][n++] = std::uint8_t(b);
+        o.count[set] = std::uint8_t(n);
+    }
+    return o;
+}
+
+const PositionsOf &positionsOf()
+{
+    static constexpr PositionsOf positions = makePositionsOf();
+    return positions;
+}
+
 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
@@ -967,10 +993,13 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             continue;
         const std::uint64_t edge = line & ~(loadWord(img + i - 1) & loadWord(img + i + 1) &
                                             loadWord(img + i - kSkStride) & loadWord(img + i + kSkStride));
-        for (int k = 0; k < 8; ++k) {
-            border[borderCount] = i + k;
-            borderCount += int(edge >> (8 * k) & 1);
-        }
+        // One bit per byte (bit k for byte k), then the byte positions of
+        // those bits from a table.
+        const auto bits = std::size_t((edge * 0x0102040810204080ull) >> 56);
+        const PositionsOf &positions = positionsOf();
+        for (int k = 0; k < 8; ++k)
+            border[borderCount + k] = i + positions.at[bits][k];
+        borderCount += positions.count[bits];
     }
     // No pixel is marked between rounds.
     std::memset(mark, 0, kSkPixels);
