@@ -889,6 +889,25 @@ inline int rowPattern(const std::uint8_t *img, int i)
     return three(img + i - kSkStride - 1) | (img[i - 1] << 3) | (img[i + 1] << 4) | (three(img + i + kSkStride - 1) << 5);
 }
 
+// The 3 x 3 square around a pixel as three nibbles (see thinnableSquare),
+// the lines read four bytes each from the column before the pixel.
+inline int squareOf(const std::uint8_t *img, int i)
+{
+#if defined(__SSE2__)
+    auto four = [](const std::uint8_t *at) {
+        std::int32_t v;
+        std::memcpy(&v, at, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    const __m128i lines = _mm_unpacklo_epi64(_mm_unpacklo_epi32(four(img + i - kSkStride - 1), four(img + i - 1)),
+                                             four(img + i + kSkStride - 1));
+    return _mm_movemask_epi8(_mm_slli_epi64(lines, 7)) & 0x777;
+#else
+    auto three = [](const std::uint8_t *at) { return at[0] | at[1] << 1 | at[2] << 2; };
+    return three(img + i - kSkStride - 1) | three(img + i - 1) << 4 | three(img + i + kSkStride - 1) << 8;
+#endif
+}
+
 inline std::uint64_t loadWord(const std::uint8_t *at)
 {
     std::uint64_t v;
@@ -1012,7 +1031,7 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
     // neighbours.
     while (borderCount) {
         int removedCount = 0;
-        for (const auto &thinnable : t.thinnableFrom) {
+        for (const auto &thinnable : t.thinnableSquare) {
             // Pixels gone are not tried again this round; the rest keep
             // their order (the list is compacted in place as it is read: a
             // pixel is only ever cleared when it is tried). Every pixel of
@@ -1021,7 +1040,7 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             int kept = 0;
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
-                const int clear = thinnable[rowPattern(img, i)];
+                const int clear = thinnable[squareOf(img, i)];
                 const int after = clear ^ 1;
                 img[i] = std::uint8_t(after);
                 removed[removedCount] = i;

@@ -138,6 +138,11 @@ void build(AlgorithmTables &t)
         for (int pass = 0; pass < 4; ++pass)
             t.thinnableFrom[pass][r] = std::uint8_t(t.thinnableByRows[r] & ((r >> kSideBit[pass] & 1) ^ 1));
     }
+    for (int square = 0; square < 2048; ++square) {
+        const int r = (square & 7) | (square >> 4 & 1) << 3 | (square >> 6 & 1) << 4 | (square >> 8 & 7) << 5;
+        for (int pass = 0; pass < 4; ++pass)
+            t.thinnableSquare[pass][square] = t.thinnableFrom[pass][r];
+    }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;
         t.acrossColumn[o] = std::int8_t(std::trunc(-4.0 * std::sin(theta)));
