@@ -351,7 +351,34 @@ void normalise(Work &w)
             return;
         const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
         const std::uint8_t *v = w.image + l * kWorkStride;
-        for (int p = 0; p < kWorkStride; ++p) {
+        int p = 0;
+#if defined(__SSE2__)
+        // Eight positions at a time: the values of foreground positions in
+        // 16 bits, their squares from the low and high halves of the
+        // 16-bit products.
+        static_assert(kWorkStride % 8 == 0);
+        const __m128i zero = _mm_setzero_si128();
+        for (; p < kWorkStride; p += 8) {
+            const __m128i f16 =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(f + p)), zero);
+            const __m128i v16 = _mm_and_si128(
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + p)), zero),
+                _mm_sub_epi16(zero, f16));
+            const __m128i lowSquares = _mm_mullo_epi16(v16, v16), highSquares = _mm_mulhi_epu16(v16, v16);
+            const __m128i add[3][2] = {
+                {_mm_unpacklo_epi16(f16, zero), _mm_unpackhi_epi16(f16, zero)},
+                {_mm_unpacklo_epi16(v16, zero), _mm_unpackhi_epi16(v16, zero)},
+                {_mm_unpacklo_epi16(lowSquares, highSquares), _mm_unpackhi_epi16(lowSquares, highSquares)}};
+            std::int32_t *sums[3] = {colCount.data() + p, colSum.data() + p, colSquares.data() + p};
+            for (int s = 0; s < 3; ++s)
+                for (int h = 0; h < 2; ++h) {
+                    auto *at = reinterpret_cast<__m128i *>(sums[s] + 4 * h);
+                    const __m128i old = _mm_loadu_si128(at);
+                    _mm_storeu_si128(at, sign > 0 ? _mm_add_epi32(old, add[s][h]) : _mm_sub_epi32(old, add[s][h]));
+                }
+        }
+#endif
+        for (; p < kWorkStride; ++p) {
             const int fp = sign * f[p];
             const int vp = v[p];
             colCount[std::size_t(p)] += fp;
