@@ -72,7 +72,19 @@ void median(Work &w)
 {
     for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
         std::uint8_t *line = w.image + l * kWorkStride;
-        for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
+        int p = kMargin;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: each reads its next along the line
+        // before that one is replaced (the next sixteen are loaded after
+        // these are stored, and the first of them was read unchanged).
+        for (; p + 16 <= kWorkStride - kMargin; p += 16) {
+            auto at = [](const std::uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
+            const __m128i a = at(line + p), b = at(line + p + 1), c = at(line + p + kWorkStride);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + p),
+                             _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c)));
+        }
+#endif
+        for (; p < kWorkStride - kMargin; ++p) {
             const int a = line[p], b = line[p + 1], c = line[p + kWorkStride];
             line[p] = std::uint8_t(std::max(std::min(a, b), std::min(std::max(a, b), c)));
         }
@@ -1098,16 +1110,16 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             auto edge = [](std::uint64_t above, std::uint64_t line, std::uint64_t below) {
                 return line & ~(above & below & (line << 8) & (line >> 8));
             };
+            // Beside the removed pixel on its own line: set is enough.
             const int candidates = (rowBits(edge(l0, l1, l2) >> 8) | (rowBits(edge(l2, l3, l4) >> 8) << 5) |
-                                    (int((edge(l1, l2, l3) >> 8) & 1) << 3) | (int((edge(l1, l2, l3) >> 24) & 1) << 4)) &
+                                    (int(l2 >> 8 & 1) << 3) | (int(l2 >> 24 & 1) << 4)) &
                                    ~rowPattern(mark, r);
             const std::int32_t *offsets = order.offsets[std::size_t(candidates)];
             for (int j = 0; j < 8; ++j)
                 next[nextCount + j] = r + offsets[j];
             nextCount += order.count[std::size_t(candidates)];
             orBits(mark + r - kSkStride - 1, candidates & 7);
-            mark[r - 1] = std::uint8_t(mark[r - 1] | ((candidates >> 3) & 1));
-            mark[r + 1] = std::uint8_t(mark[r + 1] | ((candidates >> 4) & 1));
+            orBits(mark + r - 1, (candidates >> 3 & 1) | (candidates >> 2 & 4));
             orBits(mark + r + kSkStride - 1, candidates >> 5);
         }
         for (int k = 0; k < nextCount; ++k)
