@@ -58,12 +58,53 @@ struct Candidate {
 
 // ---- 1. load -------------------------------------------------------------
 
+#if defined(__SSE2__)
+// A square of 8 x 8 bytes turned with byte interleaves: the eight lines of
+// 8 bytes from source, stride apart, as four registers holding the turned
+// lines two by two (the low half the even one).
+void turnSquare(const std::uint8_t *source, int stride, __m128i (&turned)[4])
+{
+    __m128i a[8];
+    for (int j = 0; j < 8; ++j)
+        a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + j * stride));
+    const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
+    const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
+    const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+    const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+    turned[0] = _mm_unpacklo_epi32(c0, c2);
+    turned[1] = _mm_unpackhi_epi32(c0, c2);
+    turned[2] = _mm_unpacklo_epi32(c1, c3);
+    turned[3] = _mm_unpackhi_epi32(c1, c3);
+}
+#endif
+
 void load(const std::uint8_t *image, Work &w)
 {
-    std::memset(w.image, 0, sizeof w.image);
+    // Only the margins are cleared; the image covers the rest.
+    std::memset(w.image, 0, kMargin * kWorkStride);
+    std::memset(w.image + (kWorkLines - kMargin) * kWorkStride, 0, kMargin * kWorkStride);
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+        std::memset(w.image + l * kWorkStride, 0, kMargin);
+        std::memset(w.image + l * kWorkStride + kWorkStride - kMargin, 0, kMargin);
+    }
+    static_assert(kWorkLines - 2 * kMargin == kImageWidth && kWorkStride - 2 * kMargin == kImageHeight);
+#if defined(__SSE2__)
+    static_assert(kImageHeight % 8 == 0 && kImageWidth % 8 == 0);
+    for (int r = 0; r < kImageHeight; r += 8)
+        for (int c = 0; c < kImageWidth; c += 8) {
+            __m128i turned[4];
+            turnSquare(image + r * kImageWidth + c, kImageWidth, turned);
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t *to = w.image + (c + 2 * k + kMargin) * kWorkStride + r + kMargin;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to), turned[k]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to + kWorkStride), _mm_unpackhi_epi64(turned[k], turned[k]));
+            }
+        }
+#else
     for (int r = 0; r < kImageHeight; ++r)
         for (int c = 0; c < kImageWidth; ++c)
             w.image[(c + kMargin) * kWorkStride + r + kMargin] = image[r * kImageWidth + c];
+#endif
 }
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
@@ -819,17 +860,10 @@ void cleanUp(Work &w)
     const __m128i one = _mm_set1_epi8(1);
     for (int l = 0; l < kWorkLines; l += 8)
         for (int p = 0; p < kWorkStride; p += 8) {
-            __m128i a[8];
-            for (int j = 0; j < 8; ++j)
-                a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w.binary + (l + j) * kWorkStride + p));
-            const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
-            const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
-            const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
-            const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
-            const __m128i d[4] = {_mm_and_si128(_mm_unpacklo_epi32(c0, c2), one),
-                                  _mm_and_si128(_mm_unpackhi_epi32(c0, c2), one),
-                                  _mm_and_si128(_mm_unpacklo_epi32(c1, c3), one),
-                                  _mm_and_si128(_mm_unpackhi_epi32(c1, c3), one)};
+            __m128i d[4];
+            turnSquare(w.binary + l * kWorkStride + p, kWorkStride, d);
+            for (__m128i &pair : d)
+                pair = _mm_and_si128(pair, one);
             for (int c = 0; c < 4; ++c) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c) * kSkStride + l), d[c]);
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c + 1) * kSkStride + l),
