@@ -852,7 +852,9 @@ void cleanUp(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
     std::uint8_t *sk = w.scratch;
-    std::memset(sk, 0, kSkPixels);
+    // The turned image covers every line but the last.
+    static_assert(kSkStride == kWorkLines && kSkLines == kWorkStride + 1);
+    std::memset(sk + kWorkStride * kSkStride, 0, kSkStride);
 #if defined(__SSE2__)
     // Squares of 8 x 8 pixels turned with byte interleaves; binary pixels
     // are 0 or 255, skeleton pixels 0 or 1.
@@ -902,8 +904,9 @@ void cleanUp(Work &w)
                 std::memcpy(w.ridge + i, &above, 4);
             }
         }
-    // 3 x 3 majority, from column sums of three lines.
-    std::memset(sk, 0, kSkPixels);
+    // 3 x 3 majority, from column sums of three lines. The first and last
+    // lines and columns are left as they are: they lie in the margins,
+    // cleared at the end.
     std::array<std::uint8_t, kSkStride> columns{};
     for (int y = 1; y < kSkLines - 1; ++y) {
         const std::uint8_t *r = w.ridge + y * kSkStride;
@@ -915,7 +918,7 @@ void cleanUp(Work &w)
             out[x] = left[x] + centre[x] + right[x] > 4;
     }
     std::memcpy(w.ridge, sk, kSkPixels);
-    std::memset(w.valley, 0, kSkPixels);
+    // The valleys are written inside the margins, the margins cleared below.
     for (int y = kMargin; y < kSkLines - kMargin; ++y) {
         // The foreground flags of the line's blocks, one per pixel.
         std::array<std::uint8_t, kSkStride> inside{};
