@@ -975,9 +975,9 @@ inline int squareOf(const std::uint8_t *img, int i)
         std::memcpy(&v, at, 4);
         return _mm_cvtsi32_si128(v);
     };
-    const __m128i lines = _mm_unpacklo_epi64(_mm_unpacklo_epi32(four(img + i - kSkStride - 1), four(img + i - 1)),
-                                             four(img + i + kSkStride - 1));
-    return _mm_movemask_epi8(_mm_slli_epi64(lines, 7)) & 0x777;
+    const __m128i lines = _mm_unpacklo_epi32(four(img + i - kSkStride - 1), four(img + i + kSkStride - 1));
+    const int rows = _mm_movemask_epi8(_mm_slli_epi64(lines, 7));
+    return (rows & 7) | (rows << 4 & 0x700) | img[i - 1] << 4 | img[i + 1] << 6;
 #else
     auto three = [](const std::uint8_t *at) { return at[0] | at[1] << 1 | at[2] << 2; };
     return three(img + i - kSkStride - 1) | three(img + i - 1) << 4 | three(img + i + kSkStride - 1) << 8;
