@@ -254,16 +254,20 @@ void cleanMask(std::uint8_t *blocks)
             const int bl = b / kBlockStride, bp = b % kBlockStride;
             if (bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1)
                 edge = true;
-            const int nbs[4][2] = {{bl - 1, bp}, {bl + 1, bp}, {bl, bp - 1}, {bl, bp + 1}};
-            for (const auto &n : nbs) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= kBlockLines || n[1] >= kBlockStride)
-                    continue;
-                const int nb = n[0] * kBlockStride + n[1];
+            auto visit = [&](int nb) {
                 if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
-                    continue;
+                    return;
                 label[std::size_t(nb)] = id;
                 stack[std::size_t(top++)] = nb;
-            }
+            };
+            if (bl > 0)
+                visit(b - kBlockStride);
+            if (bl < kBlockLines - 1)
+                visit(b + kBlockStride);
+            if (bp > 0)
+                visit(b - 1);
+            if (bp < kBlockStride - 1)
+                visit(b + 1);
         }
         sizes.push_back(size);
         foreground.push_back(fg);
