@@ -704,7 +704,26 @@ int profilePeriod(const Work &w, int tl, int tp)
         // are, and none needs checking.
         auto inside = [](int l, int p) { return l >= 0 && p >= 0 && l < kWorkLines && p < kWorkStride; };
         if (inside((l0 - 6 * rl9) >> 9, (p0 - 6 * rp9) >> 9) && inside((l0 + 6 * rl9) >> 9, (p0 + 6 * rp9) >> 9)) {
-            for (int k = -6; k <= 6; ++k)
+            int k = -6;
+#if defined(__SSE2__)
+            // The places of four samples at a time (the same arithmetic
+            // shifts), the pixels then read one by one.
+            static_assert(kWorkStride == (1 << 8) + (1 << 6));
+            __m128i lines = _mm_add_epi32(_mm_set1_epi32(l0), _mm_set_epi32(-3 * rl9, -4 * rl9, -5 * rl9, -6 * rl9));
+            __m128i places = _mm_add_epi32(_mm_set1_epi32(p0), _mm_set_epi32(-3 * rp9, -4 * rp9, -5 * rp9, -6 * rp9));
+            const __m128i lineStep = _mm_set1_epi32(4 * rl9), placeStep = _mm_set1_epi32(4 * rp9);
+            for (; k + 3 <= 6; k += 4) {
+                const __m128i l = _mm_srai_epi32(lines, 9);
+                const __m128i at =
+                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(l, 8), _mm_slli_epi32(l, 6)), _mm_srai_epi32(places, 9));
+                alignas(16) std::int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(index), at);
+                sum += w.image[index[0]] + w.image[index[1]] + w.image[index[2]] + w.image[index[3]];
+                lines = _mm_add_epi32(lines, lineStep);
+                places = _mm_add_epi32(places, placeStep);
+            }
+#endif
+            for (; k <= 6; ++k)
                 sum += w.image[((l0 + k * rl9) >> 9) * kWorkStride + ((p0 + k * rp9) >> 9)];
             n = 13;
         } else {
