@@ -58,12 +58,53 @@ struct Candidate {
 
 // ---- 1. load -------------------------------------------------------------
 
+#if defined(__SSE2__)
+// A square of 8 x 8 bytes turned with byte interleaves: the eight lines of
+// 8 bytes from source, stride apart, as four registers holding the turned
+// lines two by two (the low half the even one).
+void turnSquare(const std::uint8_t *source, int stride, __m128i (&turned)[4])
+{
+    __m128i a[8];
+    for (int j = 0; j < 8; ++j)
+        a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source + j * stride));
+    const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
+    const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
+    const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+    const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+    turned[0] = _mm_unpacklo_epi32(c0, c2);
+    turned[1] = _mm_unpackhi_epi32(c0, c2);
+    turned[2] = _mm_unpacklo_epi32(c1, c3);
+    turned[3] = _mm_unpackhi_epi32(c1, c3);
+}
+#endif
+
 void load(const std::uint8_t *image, Work &w)
 {
-    std::memset(w.image, 0, sizeof w.image);
+    // Only the margins are cleared; the image covers the rest.
+    std::memset(w.image, 0, kMargin * kWorkStride);
+    std::memset(w.image + (kWorkLines - kMargin) * kWorkStride, 0, kMargin * kWorkStride);
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+        std::memset(w.image + l * kWorkStride, 0, kMargin);
+        std::memset(w.image + l * kWorkStride + kWorkStride - kMargin, 0, kMargin);
+    }
+    static_assert(kWorkLines - 2 * kMargin == kImageWidth && kWorkStride - 2 * kMargin == kImageHeight);
+#if defined(__SSE2__)
+    static_assert(kImageHeight % 8 == 0 && kImageWidth % 8 == 0);
+    for (int r = 0; r < kImageHeight; r += 8)
+        for (int c = 0; c < kImageWidth; c += 8) {
+            __m128i turned[4];
+            turnSquare(image + r * kImageWidth + c, kImageWidth, turned);
+            for (int k = 0; k < 4; ++k) {
+                std::uint8_t *to = w.image + (c + 2 * k + kMargin) * kWorkStride + r + kMargin;
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to), turned[k]);
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(to + kWorkStride), _mm_unpackhi_epi64(turned[k], turned[k]));
+            }
+        }
+#else
     for (int r = 0; r < kImageHeight; ++r)
         for (int c = 0; c < kImageWidth; ++c)
             w.image[(c + kMargin) * kWorkStride + r + kMargin] = image[r * kImageWidth + c];
+#endif
 }
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
@@ -72,7 +113,19 @@ void median(Work &w)
 {
     for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
         std::uint8_t *line = w.image + l * kWorkStride;
-        for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
+        int p = kMargin;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: each reads its next along the line
+        // before that one is replaced (the next sixteen are loaded after
+        // these are stored, and the first of them was read unchanged).
+        for (; p + 16 <= kWorkStride - kMargin; p += 16) {
+            auto at = [](const std::uint8_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
+            const __m128i a = at(line + p), b = at(line + p + 1), c = at(line + p + kWorkStride);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(line + p),
+                             _mm_max_epu8(_mm_min_epu8(a, b), _mm_min_epu8(_mm_max_epu8(a, b), c)));
+        }
+#endif
+        for (; p < kWorkStride - kMargin; ++p) {
             const int a = line[p], b = line[p + 1], c = line[p + kWorkStride];
             line[p] = std::uint8_t(std::max(std::min(a, b), std::min(std::max(a, b), c)));
         }
@@ -160,17 +213,24 @@ void cleanMask(std::uint8_t *blocks)
     // Smooth the outline: a block is foreground when at least 12 of the 25
     // blocks of its 5 x 5 neighbourhood are (not quite half: an outline
     // left ragged by dry or blotched skin is kept rather than eaten away).
+    // The counts are sums of five column counts, each of five blocks.
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
+    std::array<int, kBlockStride> column{};
     for (int pass = 0; pass < 2; ++pass) {
-        std::memcpy(copy.data(), blocks, copy.size());
-        for (int bl = 4; bl < kBlockLines - 4; ++bl)
+        for (int b = 0; b < kBlockLines * kBlockStride; ++b)
+            copy[std::size_t(b)] = blocks[b] != kBackground;
+        for (int bl = 4; bl < kBlockLines - 4; ++bl) {
+            for (int bp = 2; bp < kBlockStride - 2; ++bp) {
+                const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride + bp;
+                column[std::size_t(bp)] = c[0] + c[kBlockStride] + c[2 * kBlockStride] + c[3 * kBlockStride] +
+                                          c[4 * kBlockStride];
+            }
             for (int bp = 4; bp < kBlockStride - 4; ++bp) {
-                int fg = 0;
-                for (int i = -2; i <= 2; ++i)
-                    for (int j = -2; j <= 2; ++j)
-                        fg += copy[std::size_t((bl + i) * kBlockStride + bp + j)] != kBackground;
+                const int fg = column[std::size_t(bp - 2)] + column[std::size_t(bp - 1)] + column[std::size_t(bp)] +
+                               column[std::size_t(bp + 1)] + column[std::size_t(bp + 2)];
                 blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
+        }
     }
     // Label the connected parts: holes (background not reaching the map's
     // edge) are filled; foreground parts much smaller than the largest one
@@ -178,7 +238,7 @@ void cleanMask(std::uint8_t *blocks)
     std::array<int, kBlockLines * kBlockStride> label{};
     std::array<int, kBlockLines * kBlockStride> stack{};
     std::vector<int> sizes(1, 0);
-    std::vector<bool> foreground(1, false), edges(1, false);
+    std::vector<std::uint8_t> foreground(1, 0), edges(1, 0);
     for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
         if (label[std::size_t(start)])
             continue;
@@ -194,16 +254,20 @@ void cleanMask(std::uint8_t *blocks)
             const int bl = b / kBlockStride, bp = b % kBlockStride;
             if (bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1)
                 edge = true;
-            const int nbs[4][2] = {{bl - 1, bp}, {bl + 1, bp}, {bl, bp - 1}, {bl, bp + 1}};
-            for (const auto &n : nbs) {
-                if (n[0] < 0 || n[1] < 0 || n[0] >= kBlockLines || n[1] >= kBlockStride)
-                    continue;
-                const int nb = n[0] * kBlockStride + n[1];
+            auto visit = [&](int nb) {
                 if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
-                    continue;
+                    return;
                 label[std::size_t(nb)] = id;
                 stack[std::size_t(top++)] = nb;
-            }
+            };
+            if (bl > 0)
+                visit(b - kBlockStride);
+            if (bl < kBlockLines - 1)
+                visit(b + kBlockStride);
+            if (bp > 0)
+                visit(b - 1);
+            if (bp < kBlockStride - 1)
+                visit(b + 1);
         }
         sizes.push_back(size);
         foreground.push_back(fg);
@@ -344,7 +408,34 @@ void normalise(Work &w)
             return;
         const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
         const std::uint8_t *v = w.image + l * kWorkStride;
-        for (int p = 0; p < kWorkStride; ++p) {
+        int p = 0;
+#if defined(__SSE2__)
+        // Eight positions at a time: the values of foreground positions in
+        // 16 bits, their squares from the low and high halves of the
+        // 16-bit products.
+        static_assert(kWorkStride % 8 == 0);
+        const __m128i zero = _mm_setzero_si128();
+        for (; p < kWorkStride; p += 8) {
+            const __m128i f16 =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(f + p)), zero);
+            const __m128i v16 = _mm_and_si128(
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + p)), zero),
+                _mm_sub_epi16(zero, f16));
+            const __m128i lowSquares = _mm_mullo_epi16(v16, v16), highSquares = _mm_mulhi_epu16(v16, v16);
+            const __m128i add[3][2] = {
+                {_mm_unpacklo_epi16(f16, zero), _mm_unpackhi_epi16(f16, zero)},
+                {_mm_unpacklo_epi16(v16, zero), _mm_unpackhi_epi16(v16, zero)},
+                {_mm_unpacklo_epi16(lowSquares, highSquares), _mm_unpackhi_epi16(lowSquares, highSquares)}};
+            std::int32_t *sums[3] = {colCount.data() + p, colSum.data() + p, colSquares.data() + p};
+            for (int s = 0; s < 3; ++s)
+                for (int h = 0; h < 2; ++h) {
+                    auto *at = reinterpret_cast<__m128i *>(sums[s] + 4 * h);
+                    const __m128i old = _mm_loadu_si128(at);
+                    _mm_storeu_si128(at, sign > 0 ? _mm_add_epi32(old, add[s][h]) : _mm_sub_epi32(old, add[s][h]));
+                }
+        }
+#endif
+        for (; p < kWorkStride; ++p) {
             const int fp = sign * f[p];
             const int vp = v[p];
             colCount[std::size_t(p)] += fp;
@@ -613,7 +704,26 @@ int profilePeriod(const Work &w, int tl, int tp)
         // are, and none needs checking.
         auto inside = [](int l, int p) { return l >= 0 && p >= 0 && l < kWorkLines && p < kWorkStride; };
         if (inside((l0 - 6 * rl9) >> 9, (p0 - 6 * rp9) >> 9) && inside((l0 + 6 * rl9) >> 9, (p0 + 6 * rp9) >> 9)) {
-            for (int k = -6; k <= 6; ++k)
+            int k = -6;
+#if defined(__SSE2__)
+            // The places of four samples at a time (the same arithmetic
+            // shifts), the pixels then read one by one.
+            static_assert(kWorkStride == (1 << 8) + (1 << 6));
+            __m128i lines = _mm_add_epi32(_mm_set1_epi32(l0), _mm_set_epi32(-3 * rl9, -4 * rl9, -5 * rl9, -6 * rl9));
+            __m128i places = _mm_add_epi32(_mm_set1_epi32(p0), _mm_set_epi32(-3 * rp9, -4 * rp9, -5 * rp9, -6 * rp9));
+            const __m128i lineStep = _mm_set1_epi32(4 * rl9), placeStep = _mm_set1_epi32(4 * rp9);
+            for (; k + 3 <= 6; k += 4) {
+                const __m128i l = _mm_srai_epi32(lines, 9);
+                const __m128i at =
+                    _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(l, 8), _mm_slli_epi32(l, 6)), _mm_srai_epi32(places, 9));
+                alignas(16) std::int32_t index[4];
+                _mm_store_si128(reinterpret_cast<__m128i *>(index), at);
+                sum += w.image[index[0]] + w.image[index[1]] + w.image[index[2]] + w.image[index[3]];
+                lines = _mm_add_epi32(lines, lineStep);
+                places = _mm_add_epi32(places, placeStep);
+            }
+#endif
+            for (; k <= 6; ++k)
                 sum += w.image[((l0 + k * rl9) >> 9) * kWorkStride + ((p0 + k * rp9) >> 9)];
             n = 13;
         } else {
@@ -765,7 +875,9 @@ void cleanUp(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
     std::uint8_t *sk = w.scratch;
-    std::memset(sk, 0, kSkPixels);
+    // The turned image covers every line but the last.
+    static_assert(kSkStride == kWorkLines && kSkLines == kWorkStride + 1);
+    std::memset(sk + kWorkStride * kSkStride, 0, kSkStride);
 #if defined(__SSE2__)
     // Squares of 8 x 8 pixels turned with byte interleaves; binary pixels
     // are 0 or 255, skeleton pixels 0 or 1.
@@ -773,17 +885,10 @@ void cleanUp(Work &w)
     const __m128i one = _mm_set1_epi8(1);
     for (int l = 0; l < kWorkLines; l += 8)
         for (int p = 0; p < kWorkStride; p += 8) {
-            __m128i a[8];
-            for (int j = 0; j < 8; ++j)
-                a[j] = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(w.binary + (l + j) * kWorkStride + p));
-            const __m128i b0 = _mm_unpacklo_epi8(a[0], a[1]), b1 = _mm_unpacklo_epi8(a[2], a[3]);
-            const __m128i b2 = _mm_unpacklo_epi8(a[4], a[5]), b3 = _mm_unpacklo_epi8(a[6], a[7]);
-            const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
-            const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
-            const __m128i d[4] = {_mm_and_si128(_mm_unpacklo_epi32(c0, c2), one),
-                                  _mm_and_si128(_mm_unpackhi_epi32(c0, c2), one),
-                                  _mm_and_si128(_mm_unpacklo_epi32(c1, c3), one),
-                                  _mm_and_si128(_mm_unpackhi_epi32(c1, c3), one)};
+            __m128i d[4];
+            turnSquare(w.binary + l * kWorkStride + p, kWorkStride, d);
+            for (__m128i &pair : d)
+                pair = _mm_and_si128(pair, one);
             for (int c = 0; c < 4; ++c) {
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c) * kSkStride + l), d[c]);
                 _mm_storel_epi64(reinterpret_cast<__m128i *>(sk + (p + 2 * c + 1) * kSkStride + l),
@@ -822,8 +927,9 @@ void cleanUp(Work &w)
                 std::memcpy(w.ridge + i, &above, 4);
             }
         }
-    // 3 x 3 majority, from column sums of three lines.
-    std::memset(sk, 0, kSkPixels);
+    // 3 x 3 majority, from column sums of three lines. The first and last
+    // lines and columns are left as they are: they lie in the margins,
+    // cleared at the end.
     std::array<std::uint8_t, kSkStride> columns{};
     for (int y = 1; y < kSkLines - 1; ++y) {
         const std::uint8_t *r = w.ridge + y * kSkStride;
@@ -835,7 +941,7 @@ void cleanUp(Work &w)
             out[x] = left[x] + centre[x] + right[x] > 4;
     }
     std::memcpy(w.ridge, sk, kSkPixels);
-    std::memset(w.valley, 0, kSkPixels);
+    // The valleys are written inside the margins, the margins cleared below.
     for (int y = kMargin; y < kSkLines - kMargin; ++y) {
         // The foreground flags of the line's blocks, one per pixel.
         std::array<std::uint8_t, kSkStride> inside{};
@@ -882,24 +988,98 @@ inline int rowPattern(const std::uint8_t *img, int i)
     return three(img + i - kSkStride - 1) | (img[i - 1] << 3) | (img[i + 1] << 4) | (three(img + i + kSkStride - 1) << 5);
 }
 
-// Positions of the non-zero bytes of a skeleton image (margin lines
-// excluded), in raster order, written to out; returns their number. Skips
-// eight zero bytes at a time and stores without branching (the bytes are 0
-// or 1).
-int collectSet(const std::uint8_t *img, int *out)
+// The 3 x 3 square around a pixel as three nibbles (see thinnableSquare),
+// the lines read four bytes each from the column before the pixel.
+inline int squareOf(const std::uint8_t *img, int i)
 {
-    int n = 0;
-    for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, img + i, 8);
-        if (!word)
-            continue;
-        for (int k = i; k < i + 8; ++k) {
-            out[n] = k;
-            n += img[k];
-        }
+#if defined(__SSE2__)
+    auto four = [](const std::uint8_t *at) {
+        std::int32_t v;
+        std::memcpy(&v, at, 4);
+        return _mm_cvtsi32_si128(v);
+    };
+    const __m128i lines = _mm_unpacklo_epi32(four(img + i - kSkStride - 1), four(img + i + kSkStride - 1));
+    const int rows = _mm_movemask_epi8(_mm_slli_epi64(lines, 7));
+    return (rows & 7) | (rows << 4 & 0x700) | img[i - 1] << 4 | img[i + 1] << 6;
+#else
+    auto three = [](const std::uint8_t *at) { return at[0] | at[1] << 1 | at[2] << 2; };
+    return three(img + i - kSkStride - 1) | three(img + i - 1) << 4 | three(img + i + kSkStride - 1) << 8;
+#endif
+}
+
+inline std::uint64_t loadWord(const std::uint8_t *at)
+{
+    std::uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+}
+
+// The lowest bits of the three lowest bytes of a word, as three bits.
+inline int rowBits(std::uint64_t v) { return int((((v & 0x010101u) * 0x10204u) >> 16) & 7u); }
+
+// Sets to 1 the three bytes at at whose bits are set in three bits (the
+// fourth byte read and written back unchanged).
+inline void orBits(std::uint8_t *at, int bits)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    v |= (std::uint32_t(bits) * 0x4081u) & 0x010101u;
+    std::memcpy(at, &v, 4);
+}
+
+// For each set of neighbours in row order (see rowPattern), their offsets
+// in neighbour order (kNeighbourOffset), the rest of the eight slots zero,
+// and how many there are.
+struct NeighbourOrder {
+    std::int32_t offsets[256][8];
+    std::uint8_t count[256];
+};
+
+constexpr NeighbourOrder makeNeighbourOrder()
+{
+    // Bit of the row-order pattern for each neighbour direction.
+    constexpr int kRowBit[8] = {4, 2, 1, 0, 3, 5, 6, 7};
+    NeighbourOrder o{};
+    for (int set = 0; set < 256; ++set) {
+        int n = 0;
+        for (int d = 0; d < 8; ++d)
+            if (set >> kRowBit[d] & 1)
+                o.offsets[set][n++] = kNeighbourOffset[d];
+        o.count[set] = std::uint8_t(n);
     }
-    return n;
+    return o;
+}
+
+const NeighbourOrder &neighbourOrder()
+{
+    static constexpr NeighbourOrder order = makeNeighbourOrder();
+    return order;
+}
+
+// For each set of eight bits, the positions of the set bits from the
+// lowest up (the rest of the slots zero), and how many there are.
+struct PositionsOf {
+    std::uint8_t at[256][8];
+    std::uint8_t count[256];
+};
+
+constexpr PositionsOf makePositionsOf()
+{
+    PositionsOf o{};
+    for (int set = 0; set < 256; ++set) {
+        int n = 0;
+        for (int b = 0; b < 8; ++b)
+            if (set >> b & 1)
+                o.at[set][n++] = std::uint8_t(b);
+        o.count[set] = std::uint8_t(n);
+    }
+    return o;
+}
+
+const PositionsOf &positionsOf()
+{
+    static constexpr PositionsOf positions = makePositionsOf();
+    return positions;
 }
 
 void thin(std::uint8_t *img, std::uint8_t *mark)
@@ -908,17 +1088,38 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
     // Three lists of distinct set pixels (border, next border, removed),
     // each at most as long as there are set pixels, with one slot to spare:
     // entries are stored unconditionally and counted only when they belong.
+    // Pixels are 0 or 1: eight at a time, a byte each, summed in words of
+    // at most 255 additions.
+    static_assert(kSkPixels % 8 == 0);
     int setPixels = 0;
-    for (int i = 0; i < kSkPixels; ++i)
-        setPixels += img[i];
+    for (int i = 0; i < kSkPixels;) {
+        std::uint64_t bytes = 0;
+        for (const int end = std::min(kSkPixels, i + 255 * 8); i < end; i += 8)
+            bytes += loadWord(img + i);
+        const std::uint64_t pairs = (bytes & 0x00FF00FF00FF00FFull) + ((bytes >> 8) & 0x00FF00FF00FF00FFull);
+        setPixels += int((pairs * 0x0001000100010001ull) >> 48);
+    }
     const int listSize = setPixels + 8;
     const auto lists = std::make_unique_for_overwrite<int[]>(3 * std::size_t(listSize));
     int *border = lists.get(), *next = border + listSize, *removed = next + listSize;
-    // Border flags line by line without branches, then their positions.
-    std::memset(mark, 0, kSkPixels);
-    for (int i = kSkStride; i < kSkPixels - kSkStride; ++i)
-        mark[i] = img[i] & ~(img[i - 1] & img[i + 1] & img[i - kSkStride] & img[i + kSkStride]) & 1;
-    int borderCount = collectSet(mark, border);
+    // The border pixels (set, with a clear side) in raster order, eight
+    // pixels a word, their positions stored without branching.
+    int borderCount = 0;
+    for (int i = kSkStride; i < kSkPixels - kSkStride; i += 8) {
+        const std::uint64_t line = loadWord(img + i);
+        if (!line)
+            continue;
+        const std::uint64_t edge = line & ~(loadWord(img + i - 1) & loadWord(img + i + 1) &
+                                            loadWord(img + i - kSkStride) & loadWord(img + i + kSkStride));
+        // One bit per byte (bit k for byte k), then the byte positions of
+        // those bits from a table.
+        const auto bits = std::size_t((edge * 0x0102040810204080ull) >> 56);
+        const PositionsOf &positions = positionsOf();
+        for (int k = 0; k < 8; ++k)
+            border[borderCount + k] = i + positions.at[bits][k];
+        borderCount += positions.count[bits];
+    }
+    // No pixel is marked between rounds.
     std::memset(mark, 0, kSkPixels);
     // Peel border pixels from the north, south, east and west in turn,
     // clearing those whose removal keeps the topology and that are not the
@@ -927,49 +1128,60 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
     // middle of the line. The pixels are tried in list order, one after the
     // other, and without branches: which one goes first decides between
     // neighbours.
-    constexpr int kSides[4] = {2, 6, 0, 4};
     while (borderCount) {
         int removedCount = 0;
-        for (int side : kSides) {
-            const int ahead = kNeighbourOffset[side];
-            const int before = removedCount;
+        for (const auto &thinnable : t.thinnableSquare) {
+            // Pixels gone are not tried again this round; the rest keep
+            // their order (the list is compacted in place as it is read: a
+            // pixel is only ever cleared when it is tried). Every pixel of
+            // the list is set: the lists hold set pixels only, and those
+            // cleared leave them.
+            int kept = 0;
             for (int k = 0; k < borderCount; ++k) {
                 const int i = border[k];
-                const int clear = img[i] & (img[i + ahead] ^ 1) & t.thinnableByRows[rowPattern(img, i)];
-                img[i] = std::uint8_t(img[i] ^ clear);
+                const int clear = thinnable[squareOf(img, i)];
+                const int after = clear ^ 1;
+                img[i] = std::uint8_t(after);
                 removed[removedCount] = i;
                 removedCount += clear;
+                border[kept] = i;
+                kept += after;
             }
-            // Pixels gone are not tried again this round; the rest keep
-            // their order.
-            if (removedCount != before) {
-                int kept = 0;
-                for (int k = 0; k < borderCount; ++k) {
-                    border[kept] = border[k];
-                    kept += img[border[k]];
-                }
-                borderCount = kept;
-            }
+            borderCount = kept;
         }
         if (!removedCount)
             break;
         // A pixel that stayed keeps staying until its neighbourhood changes:
         // the next round tries only the border pixels next to a removal, in
         // the order they are first met.
+        // The eight neighbours of a removed pixel are looked at together:
+        // the 5 x 5 square around it read as five words (columns -2 to +5),
+        // a neighbour on the border when it is set and one of its four sides
+        // is clear (always so beside the removed pixel), fresh when not yet
+        // marked; the fresh ones are stored in neighbour order from a table
+        // of offsets, all eight slots written and only the fresh counted.
         int nextCount = 0;
-        for (int k = 0; k < removedCount; ++k)
-            for (int d = 0; d < 8; ++d) {
-                const int n = removed[k] + kNeighbourOffset[d];
-                // A pixel beside (not across a corner from) a removed one
-                // has a clear side: it is on the border when it is set.
-                const int onBorder =
-                    d % 2 == 0 ? img[n]
-                               : img[n] & ~(img[n - 1] & img[n + 1] & img[n - kSkStride] & img[n + kSkStride]) & 1;
-                const int fresh = onBorder & (mark[n] ^ 1);
-                mark[n] = std::uint8_t(mark[n] | fresh);
-                next[nextCount] = n;
-                nextCount += fresh;
-            }
+        const NeighbourOrder &order = neighbourOrder();
+        for (int k = 0; k < removedCount; ++k) {
+            const int r = removed[k];
+            const std::uint64_t l0 = loadWord(img + r - 2 * kSkStride - 2), l1 = loadWord(img + r - kSkStride - 2),
+                                l2 = loadWord(img + r - 2), l3 = loadWord(img + r + kSkStride - 2),
+                                l4 = loadWord(img + r + 2 * kSkStride - 2);
+            auto edge = [](std::uint64_t above, std::uint64_t line, std::uint64_t below) {
+                return line & ~(above & below & (line << 8) & (line >> 8));
+            };
+            // Beside the removed pixel on its own line: set is enough.
+            const int candidates = (rowBits(edge(l0, l1, l2) >> 8) | (rowBits(edge(l2, l3, l4) >> 8) << 5) |
+                                    (int(l2 >> 8 & 1) << 3) | (int(l2 >> 24 & 1) << 4)) &
+                                   ~rowPattern(mark, r);
+            const std::int32_t *offsets = order.offsets[std::size_t(candidates)];
+            for (int j = 0; j < 8; ++j)
+                next[nextCount + j] = r + offsets[j];
+            nextCount += order.count[std::size_t(candidates)];
+            orBits(mark + r - kSkStride - 1, candidates & 7);
+            orBits(mark + r - 1, (candidates >> 3 & 1) | (candidates >> 2 & 4));
+            orBits(mark + r + kSkStride - 1, candidates >> 5);
+        }
         for (int k = 0; k < nextCount; ++k)
             mark[next[k]] = 0;
         std::swap(border, next);

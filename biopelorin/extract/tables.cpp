@@ -133,6 +133,15 @@ void build(AlgorithmTables &t)
             if (r & (1 << b))
                 v |= 1 << kRingBit[b];
         t.thinnableByRows[r] = t.thinnable[v];
+        // Row-order bits of the neighbours above, below, right and left.
+        constexpr int kSideBit[4] = {1, 6, 4, 3};
+        for (int pass = 0; pass < 4; ++pass)
+            t.thinnableFrom[pass][r] = std::uint8_t(t.thinnableByRows[r] & ((r >> kSideBit[pass] & 1) ^ 1));
+    }
+    for (int square = 0; square < 2048; ++square) {
+        const int r = (square & 7) | (square >> 4 & 1) << 3 | (square >> 6 & 1) << 4 | (square >> 8 & 7) << 5;
+        for (int pass = 0; pass < 4; ++pass)
+            t.thinnableSquare[pass][square] = t.thinnableFrom[pass][r];
     }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;
@@ -181,11 +190,56 @@ const AlgorithmTables &algorithmTables()
     return *tables;
 }
 
+namespace {
+
+int atan512ByArctangent(int y, int x)
+{
+    return int(std::lround(std::atan2(double(y), double(x)) * (256.0 / kPi))) & 511;
+}
+
+// Tangents of the 64 rounding limits of the first eighth of the circle,
+// (j + 1/2) steps of 1/512 turn.
+struct RoundingLimits {
+    double tangent[64];
+};
+
+const RoundingLimits &roundingLimits()
+{
+    static const RoundingLimits limits = [] {
+        RoundingLimits l{};
+        for (int j = 0; j < 64; ++j)
+            l.tangent[j] = std::tan((j + 0.5) * kPi / 256.0);
+        return l;
+    }();
+    return limits;
+}
+
+} // namespace
+
 int atan512(int y, int x)
 {
     if (x == 0 && y == 0)
         return 0;
-    return int(std::lround(std::atan2(double(y), double(x)) * (256.0 / kPi))) & 511;
+    // Folded into the first eighth of the circle, the step is the number of
+    // rounding limits below the tangent. A tangent closer than 1e-9 to a
+    // limit (the angle then within 4e-8 steps of a half step, where the
+    // arctangent's own error of about 1e-13 steps could decide) takes the
+    // arctangent itself; anywhere else both round alike.
+    const double ay = std::abs(double(y)), ax = std::abs(double(x));
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax;
+    const RoundingLimits &l = roundingLimits();
+    int m = 0;
+    for (int step = 32; step; step >>= 1)
+        if (t > l.tangent[m + step - 1])
+            m += step;
+    if (m == 63 && t > l.tangent[63])
+        m = 64;
+    if ((m > 0 && t - l.tangent[m - 1] < 1e-9) || (m < 64 && l.tangent[m] - t < 1e-9))
+        return atan512ByArctangent(y, x);
+    const int quarter = steep ? 128 - m : m; // 0..128 from the x axis towards the y axis
+    const int half = x < 0 ? 256 - quarter : quarter;
+    return (y < 0 ? -half : half) & 511;
 }
 
 } // namespace pelorin

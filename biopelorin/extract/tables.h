@@ -45,6 +45,14 @@ struct AlgorithmTables {
     // The same by rows: bits 0-2 the line above (left to right), 3 and 4
     // the left and right neighbours, 5-7 the line below (left to right).
     std::uint8_t thinnableByRows[256];
+    // The same for the four passes of a thinning round (peeling from the
+    // north, south, east and west): 0 as well when the neighbour on that
+    // side is set.
+    std::uint8_t thinnableFrom[4][256];
+    // The same indexed by the 3 x 3 square as three nibbles (bits 0-2 the
+    // line above, 4-6 the pixel's line, 8-10 the line below, left to right;
+    // the pixel's own bit 5 and bits 3, 7 and 11 ignored).
+    std::uint8_t thinnableSquare[4][2048];
 
     // Shift across the ridge (4 pixels, truncated) and line-step index of
     // every orientation, for binarisation.

@@ -1,8 +1,12 @@
 // The ridge filtering: the vector paths against a plain convolution with
 // the kernel bank, on inputs that reach every kernel, the extreme grey
-// values and the blocks that must stay unfiltered.
+// values and the blocks that must stay unfiltered; and the step angle the
+// filtering's orientations come from.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -81,4 +85,36 @@ TEST(Enhance, EveryPathGivesThePlainConvolution)
         EXPECT_EQ(wrongFast, 0) << "seed " << seed << (enhanceUsesWideVectors() ? " (wide vectors)" : "");
         EXPECT_EQ(wrongBaseline, 0) << "seed " << seed;
     }
+}
+
+// The step angle is found from a table of rounding limits; it must round
+// exactly as the arctangent does, for small and large sums, on and near the
+// axes and diagonals, and at the ends of the integer range.
+TEST(Tables, StepAngleRoundsAsTheArctangent)
+{
+    auto byArctangent = [](int y, int x) {
+        if (x == 0 && y == 0)
+            return 0;
+        return int(std::lround(std::atan2(double(y), double(x)) * (256.0 / std::numbers::pi))) & 511;
+    };
+    int differ = 0;
+    auto check = [&](int y, int x) {
+        if (pelorin::atan512(y, x) != byArctangent(y, x) && ++differ <= 5)
+            ADD_FAILURE() << "atan512(" << y << ", " << x << ") = " << pelorin::atan512(y, x) << ", arctangent "
+                          << byArctangent(y, x);
+    };
+    for (int y = -700; y <= 700; ++y)
+        for (int x = -700; x <= 700; ++x)
+            check(y, x);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 1000000; ++i) {
+        // Magnitudes of every size, up to the whole integer range.
+        const auto value = [&random] { return int(std::int64_t(random()) >> (32 + random() % 31)); };
+        check(value(), value());
+    }
+    const int ends[] = {0, 1, -1, 50176, -50176, 2147483647, -2147483647 - 1};
+    for (int y : ends)
+        for (int x : ends)
+            check(y, x);
+    EXPECT_EQ(differ, 0);
 }
