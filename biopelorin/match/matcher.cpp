@@ -1065,19 +1065,25 @@ double Matcher::cellSpan() const
 
 void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &y0, int &y1) const
 {
-    const double cx = std::floor(x / kCell), cy = std::floor(y / kCell);
     // Within the grid and the eight cells around the one of (x, y); a place
     // far outside (or not a number) gets an empty range.
-    const double fx0 = std::max({std::floor((x - span) / kCell), cx - 1, 0.0});
-    const double fx1 = std::min({std::floor((x + span) / kCell), cx + 1, double(kGridCols - 1)});
-    const double fy0 = std::max({std::floor((y - span) / kCell), cy - 1, 0.0});
-    const double fy1 = std::min({std::floor((y + span) / kCell), cy + 1, double(kGridRows - 1)});
-    if (!(fx0 <= fx1 && fy0 <= fy1)) {
-        x0 = y0 = 0;
-        x1 = y1 = -1;
+    x0 = y0 = 0;
+    x1 = y1 = -1;
+    constexpr double kFar = 1e6;
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
         return;
-    }
-    x0 = int(fx0), x1 = int(fx1), y0 = int(fy0), y1 = int(fy1);
+    // Rounding down in whole numbers (the values are far from the ends of
+    // an int): the library call is slow where the processor has no
+    // rounding instruction.
+    auto down = [](double v) {
+        const int i = int(v);
+        return i - (v < double(i));
+    };
+    const int cx = down(x / kCell), cy = down(y / kCell);
+    x0 = std::max({down((x - span) / kCell), cx - 1, 0});
+    x1 = std::min({down((x + span) / kCell), cx + 1, kGridCols - 1});
+    y0 = std::max({down((y - span) / kCell), cy - 1, 0});
+    y1 = std::min({down((y + span) / kCell), cy + 1, kGridRows - 1});
 }
 
 void Matcher::buildGrid()
