@@ -424,6 +424,13 @@ private:
     static constexpr int kCellCapacity = 8;
     std::uint8_t gridCount[kGridRows * kGridCols];
     std::uint8_t gridIndex[kGridRows * kGridCols][kCellCapacity];
+    // Places and keys of both templates side by side for the second pass
+    // (a record holds far more than these), filled with the grid.
+    struct Places {
+        double x[kMaxTemplateMinutiae], y[kMaxTemplateMinutiae];
+        int key[kMaxTemplateMinutiae];
+    };
+    Places placesA, placesB;
 
     const MatchTemplate &A;
     const MatchTemplate &B;
@@ -945,7 +952,7 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
     const MatcherTuning &u = tuning();
-    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
+    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
     const double d2 = ex * ex + ey * ey;
     double radius = u.radius;
     if (u.radiusGrowth > 0.0) {
@@ -954,7 +961,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
     }
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(B.m[k].key - key);
+    int da = foldSmall(placesB.key[k] - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -979,8 +986,8 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
     const double span = cellSpan();
     for (int i = 0; i < A.count; ++i) {
         double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        int key = A.m[i].key + rot;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = placesA.key[i] + rot;
         key = ((key % 360) + 360) % 360;
         int x0, x1, y0, y1;
         cellRange(x, y, span, x0, x1, y0, y1);
@@ -1021,8 +1028,8 @@ int Matcher::reachable(const Transform &t) const
     int count = 0;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        int key = A.m[i].key + rot;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = placesA.key[i] + rot;
         key = ((key % 360) + 360) % 360;
         double radius = u.radius;
         if (u.radiusGrowth > 0.0) {
@@ -1037,11 +1044,11 @@ int Matcher::reachable(const Transform &t) const
             for (int gx = x0; gx <= x1 && !found; ++gx) {
                 const int cell = gy * kGridCols + gx;
                 for (int q = 0; q < gridCount[cell]; ++q) {
-                    const MatchMinutia &b = B.m[gridIndex[cell][q]];
-                    const double ex = b.col - x, ey = b.row - y;
+                    const int k = gridIndex[cell][q];
+                    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
                     if (ex * ex + ey * ey > r2)
                         continue;
-                    const int da = foldSmall(b.key - key);
+                    const int da = foldSmall(placesB.key[k] - key);
                     if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
                         found = true;
                         break;
@@ -1088,6 +1095,16 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
 
 void Matcher::buildGrid()
 {
+    for (int i = 0; i < A.count; ++i) {
+        placesA.x[i] = A.m[i].col;
+        placesA.y[i] = A.m[i].row;
+        placesA.key[i] = A.m[i].key;
+    }
+    for (int k = 0; k < B.count; ++k) {
+        placesB.x[k] = B.m[k].col;
+        placesB.y[k] = B.m[k].row;
+        placesB.key[k] = B.m[k].key;
+    }
     std::memset(gridCount, 0, sizeof gridCount);
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
