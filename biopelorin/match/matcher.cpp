@@ -422,8 +422,12 @@ private:
     static constexpr int kGridCols = 512 / kCell;   // columns and rows are 9-bit fields
     static constexpr int kGridRows = 512 / kCell;
     static constexpr int kCellCapacity = 8;
-    std::uint8_t gridCount[kGridRows * kGridCols];
-    std::uint8_t gridIndex[kGridRows * kGridCols][kCellCapacity];
+    static constexpr int kCells = kGridRows * kGridCols;
+    // B's minutiae by cell, row after row (at most kCellCapacity per cell):
+    // those of cell c are cellSlot[cellStart[c] .. cellStart[c + 1]), so the
+    // cells side by side in one row of the grid are one run.
+    std::uint8_t cellStart[kCells + 1];
+    std::uint8_t cellSlot[kMaxTemplateMinutiae];
     // Places and keys of both templates side by side for the second pass
     // (a record holds far more than these), filled with the grid.
     struct Places {
@@ -991,16 +995,15 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
         key = ((key % 360) + 360) % 360;
         int x0, x1, y0, y1;
         cellRange(x, y, span, x0, x1, y0, y1);
-        for (int gy = y0; gy <= y1; ++gy)
-            for (int gx = x0; gx <= x1; ++gx) {
-                const int cell = gy * kGridCols + gx;
-                for (int q = 0; q < gridCount[cell]; ++q) {
-                    const int k = gridIndex[cell][q];
-                    const int cost = pairCost(t, x, y, key, k);
-                    if (cost >= 0 && nc < kMaxCandidates)
-                        cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
-                }
+        for (int gy = y0; gy <= y1; ++gy) {
+            const int end = cellStart[gy * kGridCols + x1 + 1];
+            for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
+                const int k = cellSlot[q];
+                const int cost = pairCost(t, x, y, key, k);
+                if (cost >= 0 && nc < kMaxCandidates)
+                    cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
             }
+        }
     }
     std::sort(cand, cand + nc);
     bool ua[kMaxTemplateMinutiae]{}, ub[kMaxTemplateMinutiae]{};
@@ -1040,21 +1043,20 @@ int Matcher::reachable(const Transform &t) const
         int x0, x1, y0, y1;
         cellRange(x, y, span, x0, x1, y0, y1);
         bool found = false;
-        for (int gy = y0; gy <= y1 && !found; ++gy)
-            for (int gx = x0; gx <= x1 && !found; ++gx) {
-                const int cell = gy * kGridCols + gx;
-                for (int q = 0; q < gridCount[cell]; ++q) {
-                    const int k = gridIndex[cell][q];
-                    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
-                    if (ex * ex + ey * ey > r2)
-                        continue;
-                    const int da = foldSmall(placesB.key[k] - key);
-                    if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
-                        found = true;
-                        break;
-                    }
+        for (int gy = y0; gy <= y1 && !found; ++gy) {
+            const int end = cellStart[gy * kGridCols + x1 + 1];
+            for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
+                const int k = cellSlot[q];
+                const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+                if (ex * ex + ey * ey > r2)
+                    continue;
+                const int da = foldSmall(placesB.key[k] - key);
+                if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
+                    found = true;
+                    break;
                 }
             }
+        }
         count += found;
     }
     return count;
@@ -1091,6 +1093,10 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
     x1 = std::min({down((x + span) / kCell), cx + 1, kGridCols - 1});
     y0 = std::max({down((y - span) / kCell), cy - 1, 0});
     y1 = std::min({down((y + span) / kCell), cy + 1, kGridRows - 1});
+    if (x0 > x1 || y0 > y1) {   // wholly beside the grid
+        x0 = y0 = 0;
+        x1 = y1 = -1;
+    }
 }
 
 void Matcher::buildGrid()
@@ -1105,14 +1111,25 @@ void Matcher::buildGrid()
         placesB.y[k] = B.m[k].row;
         placesB.key[k] = B.m[k].key;
     }
-    std::memset(gridCount, 0, sizeof gridCount);
+    // Counts per cell (kept one place on), their running sums, then the
+    // minutiae in their cells in the order of their records.
+    std::memset(cellStart, 0, sizeof cellStart);
+    std::int16_t cellOf[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
         const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
         const int cell = gy * kGridCols + gx;
-        if (gridCount[cell] < kCellCapacity)
-            gridIndex[cell][gridCount[cell]++] = std::uint8_t(k);
+        const bool room = cellStart[cell + 1] < kCellCapacity;
+        cellStart[cell + 1] += room;
+        cellOf[k] = std::int16_t(room ? cell : -1);
     }
+    for (int c = 0; c < kCells; ++c)
+        cellStart[c + 1] = std::uint8_t(cellStart[c + 1] + cellStart[c]);
+    std::uint8_t at[kCells];
+    std::memcpy(at, cellStart, sizeof at);
+    for (int k = 0; k < B.count; ++k)
+        if (cellOf[k] >= 0)
+            cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
 }
 
 std::uint32_t Matcher::run(MatchDetail *detail)
