@@ -1340,7 +1340,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
-    for (int o = 0; o < tried; ++o) {
+    // One alignment alone needs no ranking.
+    for (int o = 0; o < tried && tried > 1; ++o) {
         const int h = order[o];
         const int q = reachable(hyp[h]);
         if (q > bestQuick) {
@@ -1348,6 +1349,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             bestH = h;
         }
     }
+    if (tried == 1)
+        bestH = order[0];
     t = hyp[bestH];
     m = globalPairs(t, global, &bestCost);
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
