@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -1111,20 +1112,37 @@ void Matcher::buildGrid()
         placesB.y[k] = B.m[k].row;
         placesB.key[k] = B.m[k].key;
     }
-    // Counts per cell (kept one place on), their running sums, then the
-    // minutiae in their cells in the order of their records.
-    std::memset(cellStart, 0, sizeof cellStart);
+    // Counts per cell, their running sums, then the minutiae in their
+    // cells in the order of their records.
+    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    std::uint8_t cellCount[kCells];
+    std::memset(cellCount, 0, sizeof cellCount);
     std::int16_t cellOf[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
         const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
         const int cell = gy * kGridCols + gx;
-        const bool room = cellStart[cell + 1] < kCellCapacity;
-        cellStart[cell + 1] += room;
+        const bool room = cellCount[cell] < kCellCapacity;
+        cellCount[cell] += room;
         cellOf[k] = std::int16_t(room ? cell : -1);
     }
-    for (int c = 0; c < kCells; ++c)
-        cellStart[c + 1] = std::uint8_t(cellStart[c + 1] + cellStart[c]);
+    cellStart[0] = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Running sums eight cells at a time: multiplying by 0x0101... adds
+        // every byte into all bytes above it (no sum reaches 256).
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        std::uint64_t carried = 0;
+        for (int c = 0; c < kCells; c += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, cellCount + c, 8);
+            v = v * kOnes + carried * kOnes;
+            std::memcpy(cellStart + c + 1, &v, 8);
+            carried = v >> 56;
+        }
+    } else {
+        for (int c = 0; c < kCells; ++c)
+            cellStart[c + 1] = std::uint8_t(cellStart[c] + cellCount[c]);
+    }
     std::uint8_t at[kCells];
     std::memcpy(at, cellStart, sizeof at);
     for (int k = 0; k < B.count; ++k)
