@@ -33,11 +33,9 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         usedA[pairs[n].a] = true;
         usedB[pairs[n].b] = true;
     }
-    struct Proposal {
-        int cost;
-        std::uint8_t a, b;
-    };
-    Proposal prop[kMaxTemplateMinutiae * 8];
+    // Cost, minutia of a and minutia of b in one number, so that the
+    // closest proposals (then the lower minutiae) come first in a plain sort.
+    std::uint64_t prop[kMaxTemplateMinutiae * 8];
     constexpr int kMaxProposals = int(sizeof prop / sizeof prop[0]);
     const float reach2 = float(limits.reach * limits.reach);
     const float radius = float(limits.radius);
@@ -144,20 +142,19 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                 if (da > limits.angle || np == kMaxProposals)
                     continue;
                 const int cost = int(std::sqrt(d2) * 100.0f / radius) + da * 100 / std::max(1, limits.angle);
-                prop[np++] = {cost, std::uint8_t(i), std::uint8_t(j)};
+                prop[np++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(j);
             }
         }
-        std::sort(prop, prop + np, [](const Proposal &l, const Proposal &r) {
-            return l.cost != r.cost ? l.cost < r.cost : (l.a != r.a ? l.a < r.a : l.b < r.b);
-        });
+        std::sort(prop, prop + np);
         const int before = count;
         for (int n = 0; n < np; ++n) {
-            if (usedA[prop[n].a] || usedB[prop[n].b])
+            const std::uint8_t pa = std::uint8_t(prop[n] >> 8), pb = std::uint8_t(prop[n]);
+            if (usedA[pa] || usedB[pb])
                 continue;
-            if (accept && !accept(context, prop[n].a, prop[n].b))
+            if (accept && !accept(context, pa, pb))
                 continue;
-            usedA[prop[n].a] = usedB[prop[n].b] = true;
-            pairs[count++] = {prop[n].a, prop[n].b};
+            usedA[pa] = usedB[pb] = true;
+            pairs[count++] = {pa, pb};
         }
         if (count == before)
             break;

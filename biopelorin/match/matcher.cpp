@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,38 @@ constexpr int kUnknown = -1;
 constexpr int kDeferred = -2;   // a candidate pair that cannot be a seed, weighed when growth asks
 constexpr int kWideWindow = 60;   // key window of the second seed search, degrees
 constexpr int kFewestPairs = 3;   // a correspondence that fixes an alignment and checks it
+
+// Cosine and sine of a turn by a whole number of degrees, the difference
+// of two keys (-359..359) from a table; the same values as computing them.
+struct Turns {
+    double c[719], s[719];
+};
+const Turns &turns()
+{
+    static const Turns t = [] {
+        Turns u;
+        for (int d = -359; d <= 359; ++d) {
+            const double th = d * kPi / 180.0;
+            u.c[d + 359] = std::cos(th);
+            u.s[d + 359] = std::sin(th);
+        }
+        return u;
+    }();
+    return t;
+}
+
+inline void turnBy(int d, double &c, double &s)
+{
+    if (d >= -359 && d <= 359) {
+        const Turns &t = turns();
+        c = t.c[d + 359];
+        s = t.s[d + 359];
+    } else {
+        const double th = d * kPi / 180.0;
+        c = std::cos(th);
+        s = std::sin(th);
+    }
+}
 
 // Difference of two angles in degrees folded into 0..180.
 inline int foldDegrees(int d)
@@ -125,37 +158,59 @@ struct Hull {
 
     void build(const MatchTemplate &t)
     {
-        std::array<std::pair<int, int>, kMaxTemplateMinutiae> pts{};
         const int n = t.count;
-        // Sorted by column, then row: both are 9-bit fields, so one integer
-        // key orders them.
-        int keys[kMaxTemplateMinutiae];
-        for (int i = 0; i < n; ++i)
-            keys[i] = t.m[i].col * 1024 + t.m[i].row;
-        std::sort(keys, keys + n);
-        for (int i = 0; i < n; ++i)
-            pts[std::size_t(i)] = {keys[i] / 1024, keys[i] % 1024};
-        std::array<std::pair<int, int>, 2 * kMaxTemplateMinutiae + 2> h{};
-        int k = 0;
-        auto cross = [](std::pair<int, int> o, std::pair<int, int> a, std::pair<int, int> b) {
+        using Point = std::pair<int, int>;
+        auto cross = [](Point o, Point a, Point b) {
             return (long long)(a.first - o.first) * (b.second - o.second) -
                    (long long)(a.second - o.second) * (b.first - o.first);
         };
+        // The leftmost, lowest, rightmost and highest points are corners,
+        // in this turning order; a point strictly inside the four is none
+        // and is left out before sorting.
+        Point lo{0, 0}, dn{0, 0}, hi{0, 0}, up{0, 0};
         for (int i = 0; i < n; ++i) {
-            while (k >= 2 && cross(h[std::size_t(k - 2)], h[std::size_t(k - 1)], pts[std::size_t(i)]) <= 0)
-                --k;
-            h[std::size_t(k++)] = pts[std::size_t(i)];
+            const Point p{t.m[i].col, t.m[i].row};
+            if (i == 0 || p.first < lo.first)
+                lo = p;
+            if (i == 0 || p.second < dn.second)
+                dn = p;
+            if (i == 0 || p.first > hi.first)
+                hi = p;
+            if (i == 0 || p.second > up.second)
+                up = p;
         }
-        for (int i = n - 2, lower = k + 1; i >= 0; --i) {
-            while (k >= lower && cross(h[std::size_t(k - 2)], h[std::size_t(k - 1)], pts[std::size_t(i)]) <= 0)
+        // Sorted by column, then row: both are 9-bit fields, so one integer
+        // key orders them.
+        int keys[kMaxTemplateMinutiae];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Point p{t.m[i].col, t.m[i].row};
+            const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
+                                cross(up, lo, p) > 0;
+            keys[m] = p.first * 1024 + p.second;
+            m += !inside;
+        }
+        std::sort(keys, keys + m);
+        Point pts[kMaxTemplateMinutiae];
+        for (int i = 0; i < m; ++i)
+            pts[i] = {keys[i] / 1024, keys[i] % 1024};
+        Point h[2 * kMaxTemplateMinutiae + 2];
+        int k = 0;
+        for (int i = 0; i < m; ++i) {
+            while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
                 --k;
-            h[std::size_t(k++)] = pts[std::size_t(i)];
+            h[k++] = pts[i];
+        }
+        for (int i = m - 2, lower = k + 1; i >= 0; --i) {
+            while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+                --k;
+            h[k++] = pts[i];
         }
         count = n < 3 ? 0 : std::max(0, k - 1);
         count = std::min(count, kMaxTemplateMinutiae);
         for (int i = 0; i < count; ++i) {
-            x[i] = h[std::size_t(i)].first;
-            y[i] = h[std::size_t(i)].second;
+            x[i] = h[i].first;
+            y[i] = h[i].second;
         }
         // Unit edge vectors for the inside test.
         for (int i = 0; i < count; ++i) {
@@ -221,13 +276,15 @@ struct Hull {
     {
         if (count < 3)
             return false;
+        // Every edge is tested, without a branch (most points tested lie
+        // inside).
+        bool outside = false;
         for (int i = 0; i < count; ++i) {
             // Counter-clockwise: inside is to the left of each edge.
             const double side = ux[i] * (py - y[i]) - uy[i] * (px - x[i]);
-            if (side < -margin)
-                return false;
+            outside |= side < -margin;
         }
-        return true;
+        return !outside;
     }
 };
 
@@ -359,13 +416,26 @@ private:
     int reachable(const Transform &t) const;
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
+    double cellSpan() const;
+    void cellRange(double x, double y, double span, int &x0, int &x1, int &y0, int &y1) const;
 
     static constexpr int kCell = 16;
     static constexpr int kGridCols = 512 / kCell;   // columns and rows are 9-bit fields
     static constexpr int kGridRows = 512 / kCell;
     static constexpr int kCellCapacity = 8;
-    std::uint8_t gridCount[kGridRows * kGridCols];
-    std::uint8_t gridIndex[kGridRows * kGridCols][kCellCapacity];
+    static constexpr int kCells = kGridRows * kGridCols;
+    // B's minutiae by cell, row after row (at most kCellCapacity per cell):
+    // those of cell c are cellSlot[cellStart[c] .. cellStart[c + 1]), so the
+    // cells side by side in one row of the grid are one run.
+    std::uint8_t cellStart[kCells + 1];
+    std::uint8_t cellSlot[kMaxTemplateMinutiae];
+    // Places and keys of both templates side by side for the second pass
+    // (a record holds far more than these), filled with the grid.
+    struct Places {
+        double x[kMaxTemplateMinutiae], y[kMaxTemplateMinutiae];
+        int key[kMaxTemplateMinutiae];
+    };
+    Places placesA, placesB;
 
     const MatchTemplate &A;
     const MatchTemplate &B;
@@ -793,9 +863,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
     std::memset(usedA, 0, sizeof(bool) * std::size_t(A.count));
     std::memset(usedB, 0, sizeof(bool) * std::size_t(B.count));
 
-    const double th = (B.m[seedB].key - A.m[seedA].key) * kPi / 180.0;
-    seedCos = std::cos(th);
-    seedSin = std::sin(th);
+    turnBy(B.m[seedB].key - A.m[seedA].key, seedCos, seedSin);
     long long sum = cachedSimilarity(seedA, seedB);
     pairCount = 0;
     pairs[pairCount++] = {std::uint8_t(seedA), std::uint8_t(seedB)};
@@ -846,8 +914,9 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
         const MatchMinutia &a = A.m[pairs[n].a];
         const MatchMinutia &b = B.m[pairs[n].b];
         ax += a.col, ay += a.row, bx += b.col, by += b.row;
-        const double d = (b.key - a.key) * kPi / 180.0;
-        dc += std::cos(d), ds += std::sin(d);
+        double c, sn;
+        turnBy(b.key - a.key, c, sn);
+        dc += c, ds += sn;
     }
     ax /= count, ay /= count, bx /= count, by /= count;
     double sxx = 0, sxy = 0, spread = 0;
@@ -862,9 +931,10 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
     // Positions fix the rotation once the pairs are spread out; the
     // directions of the pairs help while they are few or close together.
     const double wpos = count >= 3 ? spread / (spread + 400.0 * count) : 0.0;
-    const double pc = std::hypot(sxx, sxy) > 0 ? sxx / std::hypot(sxx, sxy) : 1.0;
-    const double ps = std::hypot(sxx, sxy) > 0 ? sxy / std::hypot(sxx, sxy) : 0.0;
-    const double dn = std::hypot(dc, ds) > 0 ? std::hypot(dc, ds) : 1.0;
+    const double norm = std::hypot(sxx, sxy), turn = std::hypot(dc, ds);
+    const double pc = norm > 0 ? sxx / norm : 1.0;
+    const double ps = norm > 0 ? sxy / norm : 0.0;
+    const double dn = turn > 0 ? turn : 1.0;
     const double mc = wpos * pc + (1 - wpos) * dc / dn;
     const double ms = wpos * ps + (1 - wpos) * ds / dn;
     const double th = std::atan2(ms, mc);
@@ -887,7 +957,7 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
     const MatcherTuning &u = tuning();
-    const double ex = B.m[k].col - x, ey = B.m[k].row - y;
+    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
     const double d2 = ex * ex + ey * ey;
     double radius = u.radius;
     if (u.radiusGrowth > 0.0) {
@@ -896,7 +966,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
     }
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(B.m[k].key - key);
+    int da = foldSmall(placesB.key[k] - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -912,88 +982,172 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // minutiae are looked up through a grid of 16-pixel cells.
 int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) const
 {
-    struct Candidate {
-        int cost;
-        std::uint8_t a, b;
-    };
+    // Cost, record of A and record of B in one number, so that the closest
+    // candidates (then the lower records) come first in a plain sort.
     constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
-    Candidate cand[kMaxCandidates];
+    std::uint64_t cand[kMaxCandidates];
     int nc = 0;
     const int rot = int(std::lround(t.angle));
+    const double span = cellSpan();
     for (int i = 0; i < A.count; ++i) {
         double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        int key = A.m[i].key + rot;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = placesA.key[i] + rot;
         key = ((key % 360) + 360) % 360;
-        const int cx = int(std::floor(x / kCell)), cy = int(std::floor(y / kCell));
-        for (int gy = cy - 1; gy <= cy + 1; ++gy) {
-            if (gy < 0 || gy >= kGridRows)
-                continue;
-            for (int gx = cx - 1; gx <= cx + 1; ++gx) {
-                if (gx < 0 || gx >= kGridCols)
-                    continue;
-                const int cell = gy * kGridCols + gx;
-                for (int q = 0; q < gridCount[cell]; ++q) {
-                    const int k = gridIndex[cell][q];
-                    const int cost = pairCost(t, x, y, key, k);
-                    if (cost >= 0 && nc < kMaxCandidates)
-                        cand[nc++] = {cost, std::uint8_t(i), std::uint8_t(k)};
-                }
+        int x0, x1, y0, y1;
+        cellRange(x, y, span, x0, x1, y0, y1);
+        for (int gy = y0; gy <= y1; ++gy) {
+            const int end = cellStart[gy * kGridCols + x1 + 1];
+            for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
+                const int k = cellSlot[q];
+                const int cost = pairCost(t, x, y, key, k);
+                if (cost >= 0 && nc < kMaxCandidates)
+                    cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
             }
         }
     }
-    std::sort(cand, cand + nc, [](const Candidate &l, const Candidate &r) {
-        return l.cost != r.cost ? l.cost < r.cost : (l.a != r.a ? l.a < r.a : l.b < r.b);
-    });
+    std::sort(cand, cand + nc);
     bool ua[kMaxTemplateMinutiae]{}, ub[kMaxTemplateMinutiae]{};
     int m = 0, cs = 0;
     for (int n = 0; n < nc; ++n) {
-        if (ua[cand[n].a] || ub[cand[n].b])
+        const std::uint8_t a = std::uint8_t(cand[n] >> 8), b = std::uint8_t(cand[n]);
+        if (ua[a] || ub[b])
             continue;
-        ua[cand[n].a] = ub[cand[n].b] = true;
-        pairs[m++] = {cand[n].a, cand[n].b};
-        cs += cand[n].cost;
+        ua[a] = ub[b] = true;
+        pairs[m++] = {a, b};
+        cs += int(cand[n] >> 16);
     }
     if (costSum)
         *costSum = cs;
     return m;
 }
 
+// How many minutiae of A have some minutia of B in reach under t (the
+// test of pairCost without the cost).
 int Matcher::reachable(const Transform &t) const
 {
+    const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
+    const double span = cellSpan();
     int count = 0;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        int key = A.m[i].key + rot;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = placesA.key[i] + rot;
         key = ((key % 360) + 360) % 360;
-        const int cx = int(std::floor(x / kCell)), cy = int(std::floor(y / kCell));
+        double radius = u.radius;
+        if (u.radiusGrowth > 0.0) {
+            const double fx = x - t.cx, fy = y - t.cy;
+            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+        }
+        const double r2 = radius * radius;
+        int x0, x1, y0, y1;
+        cellRange(x, y, span, x0, x1, y0, y1);
         bool found = false;
-        for (int gy = std::max(cy - 1, 0); gy <= std::min(cy + 1, kGridRows - 1) && !found; ++gy)
-            for (int gx = std::max(cx - 1, 0); gx <= std::min(cx + 1, kGridCols - 1) && !found; ++gx) {
-                const int cell = gy * kGridCols + gx;
-                for (int q = 0; q < gridCount[cell]; ++q)
-                    if (pairCost(t, x, y, key, gridIndex[cell][q]) >= 0) {
-                        found = true;
-                        break;
-                    }
+        for (int gy = y0; gy <= y1 && !found; ++gy) {
+            const int end = cellStart[gy * kGridCols + x1 + 1];
+            for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
+                const int k = cellSlot[q];
+                const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+                if (ex * ex + ey * ey > r2)
+                    continue;
+                const int da = foldSmall(placesB.key[k] - key);
+                if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
+                    found = true;
+                    break;
+                }
             }
+        }
         count += found;
     }
     return count;
 }
 
+// Half the side of the square around a carried minutia that holds every
+// minutia of B in reach: the largest position tolerance with a little to
+// spare for rounding, and never beyond the neighbouring cells.
+double Matcher::cellSpan() const
+{
+    const MatcherTuning &u = tuning();
+    const double reach = u.radiusGrowth > 0.0 ? u.radiusMax : u.radius;
+    return reach >= 0.0 && reach + 0.5 < kCell ? reach + 0.5 : kCell;
+}
+
+void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &y0, int &y1) const
+{
+    // Within the grid and the eight cells around the one of (x, y); a place
+    // far outside (or not a number) gets an empty range.
+    x0 = y0 = 0;
+    x1 = y1 = -1;
+    constexpr double kFar = 1e6;
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+        return;
+    // Rounding down in whole numbers (the values are far from the ends of
+    // an int): the library call is slow where the processor has no
+    // rounding instruction.
+    auto down = [](double v) {
+        const int i = int(v);
+        return i - (v < double(i));
+    };
+    const int cx = down(x / kCell), cy = down(y / kCell);
+    x0 = std::max({down((x - span) / kCell), cx - 1, 0});
+    x1 = std::min({down((x + span) / kCell), cx + 1, kGridCols - 1});
+    y0 = std::max({down((y - span) / kCell), cy - 1, 0});
+    y1 = std::min({down((y + span) / kCell), cy + 1, kGridRows - 1});
+    if (x0 > x1 || y0 > y1) {   // wholly beside the grid
+        x0 = y0 = 0;
+        x1 = y1 = -1;
+    }
+}
+
 void Matcher::buildGrid()
 {
-    std::memset(gridCount, 0, sizeof gridCount);
+    for (int i = 0; i < A.count; ++i) {
+        placesA.x[i] = A.m[i].col;
+        placesA.y[i] = A.m[i].row;
+        placesA.key[i] = A.m[i].key;
+    }
+    for (int k = 0; k < B.count; ++k) {
+        placesB.x[k] = B.m[k].col;
+        placesB.y[k] = B.m[k].row;
+        placesB.key[k] = B.m[k].key;
+    }
+    // Counts per cell, their running sums, then the minutiae in their
+    // cells in the order of their records.
+    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    std::uint8_t cellCount[kCells];
+    std::memset(cellCount, 0, sizeof cellCount);
+    std::int16_t cellOf[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
         const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
         const int cell = gy * kGridCols + gx;
-        if (gridCount[cell] < kCellCapacity)
-            gridIndex[cell][gridCount[cell]++] = std::uint8_t(k);
+        const bool room = cellCount[cell] < kCellCapacity;
+        cellCount[cell] += room;
+        cellOf[k] = std::int16_t(room ? cell : -1);
     }
+    cellStart[0] = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Running sums eight cells at a time: multiplying by 0x0101... adds
+        // every byte into all bytes above it (no sum reaches 256).
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        std::uint64_t carried = 0;
+        for (int c = 0; c < kCells; c += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, cellCount + c, 8);
+            v = v * kOnes + carried * kOnes;
+            std::memcpy(cellStart + c + 1, &v, 8);
+            carried = v >> 56;
+        }
+    } else {
+        for (int c = 0; c < kCells; ++c)
+            cellStart[c + 1] = std::uint8_t(cellStart[c] + cellCount[c]);
+    }
+    std::uint8_t at[kCells];
+    std::memcpy(at, cellStart, sizeof at);
+    for (int k = 0; k < B.count; ++k)
+        if (cellOf[k] >= 0)
+            cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
 }
 
 std::uint32_t Matcher::run(MatchDetail *detail)
@@ -1008,12 +1162,18 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // Position in B's key order of the first key at or above each key: a
     // table instead of a binary search per run, whose steps no processor
     // predicts.
+    // Each position holds the keys above the one before it up to its own.
     std::uint8_t firstAtKey[361];
-    for (int key = 0, pos = 0; key <= 360; ++key) {
-        while (pos < B.count && B.sortedKeys[pos] < key)
-            ++pos;
-        firstAtKey[key] = std::uint8_t(pos);
+    int filled = 0;
+    for (int pos = 0; pos < B.count && filled <= 360; ++pos) {
+        const int upTo = std::min<int>(B.sortedKeys[pos], 360);
+        if (upTo >= filled) {
+            std::memset(firstAtKey + filled, pos, std::size_t(upTo - filled + 1));
+            filled = upTo + 1;
+        }
     }
+    if (filled <= 360)
+        std::memset(firstAtKey + filled, B.count, std::size_t(361 - filled));
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
@@ -1198,7 +1358,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
-    for (int o = 0; o < tried; ++o) {
+    // One alignment alone needs no ranking.
+    for (int o = 0; o < tried && tried > 1; ++o) {
         const int h = order[o];
         const int q = reachable(hyp[h]);
         if (q > bestQuick) {
@@ -1206,6 +1367,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             bestH = h;
         }
     }
+    if (tried == 1)
+        bestH = order[0];
     t = hyp[bestH];
     m = globalPairs(t, global, &bestCost);
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
