@@ -396,6 +396,7 @@ private:
     void prepareCoarseScreen(int i);
     void prepareCoarse();
     bool maySeed(int k) const;
+    bool reachesSeed(unsigned passed) const;
     bool mayPass(int k) const;
     int cachedSimilarity(int i, int k)
     {
@@ -655,6 +656,14 @@ bool Matcher::mayPass(int k) const
         passed |= unsigned(any[0] != 0) << (2 * h) | unsigned(any[1] != 0) << (2 * h + 1);
     }
 #endif
+    return reachesSeed(passed);
+}
+
+// Whether the neighbours of the screened record that passed (a bit each)
+// could, with the best similarity each can reach, make a seed.
+bool Matcher::reachesSeed(unsigned passed) const
+{
+    const Screen &s = screen;
     passed &= (1u << s.count) - 1;
     // Most pairs pass in no neighbour or one, and one neighbour alone
     // cannot reach the seed threshold when none can.
@@ -730,15 +739,7 @@ bool Matcher::maySeed(int k) const
     for (int u = 0; u < kNeighbours; ++u)
         passed |= unsigned(failed[u] == 0) << u;
 #endif
-    passed &= (1u << s.count) - 1;
-    // Most pairs pass in no neighbour or one, and one neighbour alone
-    // cannot reach the seed threshold when none can.
-    if ((passed & (passed - 1)) == 0 && s.largestBest < seedMin)
-        return false;
-    int reach = 0;
-    for (; passed; passed &= passed - 1)
-        reach += s.best[__builtin_ctz(passed)];
-    return reach >= seedMin;
+    return reachesSeed(passed);
 }
 
 int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount) const

@@ -29,6 +29,30 @@ std::vector<std::uint8_t> build(const std::vector<std::uint32_t> &w, const Degre
     return t;
 }
 
+// Every other record at another position, as (whole distance, record),
+// nearest first with ties to the lower record: the neighbours a record
+// should list.
+std::vector<std::pair<int, int>> expectedNeighbours(const Template &p, int i)
+{
+    const MinutiaRecord &r = p.records[i];
+    std::vector<std::pair<int, int>> expected;
+    for (int j = 0; j < p.count; ++j) {
+        const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
+        if (dy != 0 || dx != 0)
+            expected.push_back({int(std::sqrt(double(dy * dy + dx * dx))), j});
+    }
+    std::sort(expected.begin(), expected.end());
+    return expected;
+}
+
+// The bearing of o as seen from r, relative to r's key.
+int expectedBearing(const MinutiaRecord &r, const MinutiaRecord &o)
+{
+    const int dy = r.row - o.row, dx = r.column - o.column;
+    const int steps = int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511;
+    return (steps * 180 / 255 - r.key + 720) % 360;
+}
+
 } // namespace
 
 TEST(MinutiaWord, PacksFieldsAndRoundTrips)
@@ -157,14 +181,7 @@ TEST(Template, NeighboursOnTiesGoToTheLowerRecordAndBearingsHoldAtAnyDistance)
         ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
         for (int i = 0; i < p.count; ++i) {
             const MinutiaRecord &r = p.records[i];
-            std::vector<std::pair<int, int>> expected;
-            for (int j = 0; j < p.count; ++j) {
-                const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
-                const int d = int(std::sqrt(double(dy * dy + dx * dx)));
-                if (j != i && d > 0)
-                    expected.push_back({d, j});
-            }
-            std::sort(expected.begin(), expected.end());
+            const auto expected = expectedNeighbours(p, i);
             for (int s = 0; s < kNeighbours; ++s) {
                 const Neighbour &nb = r.neighbours[s];
                 if (s >= int(expected.size())) {
@@ -172,10 +189,7 @@ TEST(Template, NeighboursOnTiesGoToTheLowerRecordAndBearingsHoldAtAnyDistance)
                     continue;
                 }
                 EXPECT_EQ(nb.index, expected[std::size_t(s)].second) << "seed " << seed << " record " << i << " slot " << s;
-                const MinutiaRecord &o = p.records[nb.index];
-                const int dy = r.row - o.row, dx = r.column - o.column;
-                int steps = int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511;
-                EXPECT_EQ(nb.bearing, (steps * 180 / 255 - r.key + 720) % 360);
+                EXPECT_EQ(nb.bearing, expectedBearing(r, p.records[nb.index]));
             }
         }
     }
@@ -225,13 +239,7 @@ TEST(Template, NeighboursHoldOverTheWholeNineBitGridAndOnStackedPositions)
         ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
         for (int i = 0; i < p.count; ++i) {
             const MinutiaRecord &r = p.records[i];
-            std::vector<std::pair<int, int>> expected;
-            for (int j = 0; j < p.count; ++j) {
-                const int dy = r.row - p.records[j].row, dx = r.column - p.records[j].column;
-                if (dy != 0 || dx != 0)
-                    expected.push_back({int(std::sqrt(double(dy * dy + dx * dx))), j});
-            }
-            std::sort(expected.begin(), expected.end());
+            const auto expected = expectedNeighbours(p, i);
             for (int s = 0; s < kNeighbours; ++s) {
                 const Neighbour &nb = r.neighbours[s];
                 if (s >= int(expected.size())) {
@@ -242,9 +250,7 @@ TEST(Template, NeighboursHoldOverTheWholeNineBitGridAndOnStackedPositions)
                 ASSERT_EQ(nb.index, expected[std::size_t(s)].second) << i << ' ' << s;
                 EXPECT_EQ(nb.distance, expected[std::size_t(s)].first) << i << ' ' << s;
                 const MinutiaRecord &o = p.records[nb.index];
-                const int dy = r.row - o.row, dx = r.column - o.column;
-                const int steps = int(std::lround(std::atan2(double(dy), double(dx)) * 256.0 / M_PI)) & 511;
-                EXPECT_EQ(nb.bearing, (steps * 180 / 255 - r.key + 720) % 360) << i << ' ' << s;
+                EXPECT_EQ(nb.bearing, expectedBearing(r, o)) << i << ' ' << s;
                 EXPECT_EQ(nb.relativeKey, (o.key - r.key + 360) % 360) << i << ' ' << s;
             }
         }
