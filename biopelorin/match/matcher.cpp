@@ -636,13 +636,13 @@ bool Matcher::mayPass(int k) const
         return _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(failed, zero), used), zero);
     };
     static_assert(kNeighbours == 8);
-    // Sums of neighbours 0..7 in the even bytes, zero in the odd ones.
-    const __m128i sums = _mm_packs_epi16(_mm_packs_epi32(halves(0), halves(1)), _mm_packs_epi32(halves(2), halves(3)));
-    passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sums, zero))) & 0x5555u;
-    // Even bits to neighbour numbers.
-    passed = (passed | passed >> 1) & 0x3333u;
-    passed = (passed | passed >> 2) & 0x0F0Fu;
-    passed = (passed | passed >> 4) & 0x00FFu;
+    // Each sum (at most 8 x 255) sits in the low half of a 32-bit lane
+    // whose high half is zero, so a second signed pack lays the sums of
+    // neighbours 0..7 side by side; a third turns them into bytes that are
+    // zero exactly where the sum is.
+    const __m128i sums = _mm_packs_epi32(_mm_packs_epi32(halves(0), halves(1)), _mm_packs_epi32(halves(2), halves(3)));
+    const __m128i bytes = _mm_packs_epi16(sums, sums);
+    passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFu;
 #else
     for (int h = 0; 2 * h < s.count; ++h) {
         const CoarseLanes db = (c.bearing - s.coarseBearing[h]) + s.coarseBearingTol[h];
