@@ -369,10 +369,12 @@ private:
     // pairs agree in no neighbour or one, and this needs only the tests.
     // The neighbours of i as the screening tests read them, prepared once
     // for all its candidate partners.
+    // Every field is set by prepareScreen: the screens of a comparison are
+    // left uninitialised until a record needs one.
     struct Screen {
-        int count = 0;
-        int reach = 0;   // sum of best
-        int largestBest = 0;
+        int count;
+        int reach;   // sum of best
+        int largestBest;
         // The neighbours of i side by side, and each one's tolerances.
         NeighbourLanes distance, bearing, relKey;
         NeighbourLanes distanceTol, bearingTol, bearingFar;
@@ -443,8 +445,12 @@ private:
     const MatchParams &P;
     bool useDescriptors;
     bool screenSeeds = true;
-    Screen screen;      // of the A record being scanned
-    int screened = -1;  // the record screen was prepared for
+    // The screens of A's records (run's own space), each prepared once
+    // when its first candidate is screened and kept for the second search.
+    Screen *screens = nullptr;
+    bool prepared[kMaxTemplateMinutiae]{};
+    int screened = -1;  // the record being scanned
+    const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
     CoarseRecord coarseB[kMaxTemplateMinutiae];
@@ -461,7 +467,7 @@ private:
 void Matcher::prepareScreen(int i)
 {
     const MatchMinutia &x = A.m[i];
-    Screen &s = screen;
+    Screen &s = screens[i];
     s.count = x.neighbourCount;
     s.reach = 0;
     s.largestBest = 0;
@@ -498,7 +504,7 @@ void Matcher::prepareScreen(int i)
 __attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
 {
     const MatchMinutia &x = A.m[i];
-    Screen &s = screen;
+    Screen &s = screens[i];
     if (!coarsePrepared)
         prepareCoarse();
     // Each figure of the eight neighbours in a byte, then neighbours 2h and
@@ -610,7 +616,7 @@ void Matcher::prepareCoarse()
 // passes these, so a pair rejected here is rejected by maySeed too.
 bool Matcher::mayPass(int k) const
 {
-    const Screen &s = screen;
+    const Screen &s = *screen;
     const CoarseRecord &c = coarseB[k];
     // Bit u set: neighbour u of i passes against some neighbour of k.
     unsigned passed = 0;
@@ -636,13 +642,13 @@ bool Matcher::mayPass(int k) const
         return _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(failed, zero), used), zero);
     };
     static_assert(kNeighbours == 8);
-    // Sums of neighbours 0..7 in the even bytes, zero in the odd ones.
-    const __m128i sums = _mm_packs_epi16(_mm_packs_epi32(halves(0), halves(1)), _mm_packs_epi32(halves(2), halves(3)));
-    passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(sums, zero))) & 0x5555u;
-    // Even bits to neighbour numbers.
-    passed = (passed | passed >> 1) & 0x3333u;
-    passed = (passed | passed >> 2) & 0x0F0Fu;
-    passed = (passed | passed >> 4) & 0x00FFu;
+    // Each sum (at most 8 x 255) sits in the low half of a 32-bit lane
+    // whose high half is zero, so a second signed pack lays the sums of
+    // neighbours 0..7 side by side; a third turns them into bytes that are
+    // zero exactly where the sum is.
+    const __m128i sums = _mm_packs_epi32(_mm_packs_epi32(halves(0), halves(1)), _mm_packs_epi32(halves(2), halves(3)));
+    const __m128i bytes = _mm_packs_epi16(sums, sums);
+    passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFu;
 #else
     for (int h = 0; 2 * h < s.count; ++h) {
         const CoarseLanes db = (c.bearing - s.coarseBearing[h]) + s.coarseBearingTol[h];
@@ -663,7 +669,7 @@ bool Matcher::mayPass(int k) const
 // could, with the best similarity each can reach, make a seed.
 bool Matcher::reachesSeed(unsigned passed) const
 {
-    const Screen &s = screen;
+    const Screen &s = *screen;
     passed &= (1u << s.count) - 1;
     // Most pairs pass in no neighbour or one, and one neighbour alone
     // cannot reach the seed threshold when none can.
@@ -677,7 +683,7 @@ bool Matcher::reachesSeed(unsigned passed) const
 
 bool Matcher::maySeed(int k) const
 {
-    const Screen &s = screen;
+    const Screen &s = *screen;
     const MatchMinutia &y = B.m[k];
     if (s.reach < seedMin)
         return false;
@@ -1158,6 +1164,9 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         std::uint8_t a, b;
     };
     Seed seeds[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
+    // Left uninitialised: a record's screen is written before it is read.
+    Screen screenSpace[kMaxTemplateMinutiae];
+    screens = screenSpace;
     Seed weak[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4];
     int ns = 0, nw = 0;
     // Position in B's key order of the first key at or above each key: a
@@ -1208,8 +1217,13 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             const int k = left[n];
             int &v = memo[i * nb + k];
             if (screenSeeds && screened != i) {
-                prepareScreen(i);   // only for records with a candidate left after the samples
+                // Only for records with a candidate left after the samples.
+                if (!prepared[i]) {
+                    prepareScreen(i);
+                    prepared[i] = true;
+                }
                 screened = i;
+                screen = &screens[i];
             }
             if (screenSeeds && ((coarse && !mayPass(k)) || !maySeed(k))) {
                 v = kDeferred;
