@@ -16,8 +16,6 @@ using namespace corvex;
 
 namespace {
 
-using Host = testsupport::RecordingHost;
-
 Packet reply(std::uint32_t command, std::uint32_t result, std::uint32_t param2 = 0, std::string data = {})
 {
     Packet p;
@@ -44,26 +42,9 @@ std::string page(const std::vector<std::string> &ids, std::size_t width)
     return d;
 }
 
-struct Fixture {
-    Host host;
-    Session session;
-
-    explicit Fixture(std::uint32_t type = 4) : session(Settings{type, 1, 115200, Protocol::General}, host, 0)
-    {
-        session.connectClicked(0);
-        feed(reply(cmd::Connect, 1));
-        host.writes.clear();
-        host.messages.clear();
-    }
-    DatabaseFamily &db() { return *session.family<DatabaseFamily>(); }
-    template <class A>
-    void act(A &&a)
-    {
-        session.act<DatabaseFamily>(0, [&](DatabaseFamily &d, Context &c) { a(d, c); });
-    }
-    void feed(const Packet &p) { session.received(0, encode(p)); }
-    std::string lastMessage() const { return host.messages.empty() ? "" : host.messages.back().second; }
-    std::string lastWrite() const { return host.writes.empty() ? "" : host.writes.back(); }
+struct Fixture : testsupport::ConnectedSession<DatabaseFamily> {
+    using ConnectedSession::ConnectedSession;
+    DatabaseFamily &db() { return family(); }
 };
 
 std::vector<std::string> ids(int from, int to)

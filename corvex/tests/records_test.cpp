@@ -15,8 +15,6 @@ using namespace corvex;
 
 namespace {
 
-using Host = testsupport::RecordingHost;
-
 Packet reply(std::uint32_t command, std::uint32_t result, std::string data = {})
 {
     Packet p;
@@ -35,25 +33,9 @@ std::string record(std::size_t size, std::string_view id)
     return r;
 }
 
-struct Fixture {
-    Host host;
-    Session session;
-
-    explicit Fixture(std::uint32_t type = 4) : session(Settings{type, 1, 115200, Protocol::General}, host, 0)
-    {
-        session.connectClicked(0);
-        feed(reply(cmd::Connect, 1));
-        host.writes.clear();
-        host.messages.clear();
-    }
-    RecordsFamily &records() { return *session.family<RecordsFamily>(); }
-    template <class A>
-    void act(A &&a)
-    {
-        session.act<RecordsFamily>(0, [&](RecordsFamily &r, Context &c) { a(r, c); });
-    }
-    void feed(const Packet &p) { session.received(0, encode(p)); }
-    std::string lastMessage() const { return host.messages.empty() ? "" : host.messages.back().second; }
+struct Fixture : testsupport::ConnectedSession<RecordsFamily> {
+    using ConnectedSession::ConnectedSession;
+    RecordsFamily &records() { return family(); }
 };
 
 } // namespace
