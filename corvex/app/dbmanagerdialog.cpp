@@ -193,7 +193,7 @@ DbManagerDialog::DbManagerDialog(QWidget *parent, Controller &controller, Dialog
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_deviceAll, &QCheckBox::toggled, this, [this](bool on) { selectAll(m_device, on); });
     connect(m_hostAll, &QCheckBox::toggled, this, [this](bool on) { selectAll(m_host, on); });
-    connect(openButton, &QPushButton::clicked, this, &DbManagerDialog::open);
+    connect(openButton, &QPushButton::clicked, this, &DbManagerDialog::openRecordFiles);
     connect(uploadButton, &QPushButton::clicked, this, &DbManagerDialog::upload);
     connect(clear, &QPushButton::clicked, this, &DbManagerDialog::clearHost);
     connect(m_upload, &UploadWindow::closedByUser, this, [this] {
@@ -322,7 +322,7 @@ void DbManagerDialog::download()
     m_controller.afterEvent();
 }
 
-void DbManagerDialog::open()
+void DbManagerDialog::openRecordFiles()
 {
     const QStringList paths = m_dialogs.openFiles(
         this, {"Open", "Record Files(*.rec)|*.rec|Multi-Record Files(*.mrc)|*.mrc|All Files|*.*|", "*.REC"});

@@ -55,7 +55,7 @@ private:
     void deleteAll(unsigned which);
     void setMaster(bool master);
     void download();
-    void open();
+    void openRecordFiles(); // the "Open" button (not QDialog::open)
     void upload();
     void clearHost();
     void selectAll(QTreeWidget *list, bool on);
