@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include "extract/enhance.h"
 #include "extract/tables.h"
@@ -1460,7 +1461,30 @@ struct Found {
     ExtractionExtras extras;
 };
 
-void runPipeline(const std::uint8_t *image, Work &w, Found &out)
+// Image pixel (row, column) of a working-image buffer (transposed, with
+// margins) and of a skeleton image (image orientation, with margins).
+template <class T, class F>
+std::vector<std::uint8_t> fromWork(const T *buffer, F grey)
+{
+    std::vector<std::uint8_t> out(std::size_t(kImageWidth * kImageHeight));
+    for (int r = 0; r < kImageHeight; ++r)
+        for (int c = 0; c < kImageWidth; ++c)
+            out[std::size_t(r * kImageWidth + c)] = grey(buffer[(c + kMargin) * kWorkStride + r + kMargin]);
+    return out;
+}
+
+std::vector<std::uint8_t> fromSkeleton(const std::uint8_t *ridges, const std::uint8_t *valleys)
+{
+    std::vector<std::uint8_t> out(std::size_t(kImageWidth * kImageHeight));
+    for (int r = 0; r < kImageHeight; ++r)
+        for (int c = 0; c < kImageWidth; ++c) {
+            const int i = (r + kMargin) * kSkStride + c + kMargin;
+            out[std::size_t(r * kImageWidth + c)] = ridges[i] ? 255 : valleys && valleys[i] ? 128 : 0;
+        }
+    return out;
+}
+
+void runPipeline(const std::uint8_t *image, Work &w, Found &out, ExtractionStages *stages = nullptr)
 {
     load(image, w);
     median(w);
@@ -1474,11 +1498,32 @@ void runPipeline(const std::uint8_t *image, Work &w, Found &out)
     enhanceRidges(w.image16, w.blocks, w.orientation, w.period, w.filtered);
     binarise(w);
     cleanUp(w);
+    if (stages) {
+        stages->normalised = fromWork(w.image, [](std::uint8_t v) { return v; });
+        std::int64_t largest = 1;
+        for (int i = 0; i < kWorkPixels; ++i)
+            largest = std::max<std::int64_t>(largest, std::abs(std::int64_t(w.filtered[i])));
+        stages->enhanced = fromWork(w.filtered, [largest](std::int32_t v) {
+            return std::uint8_t(std::clamp<std::int64_t>(128 + 127 * std::int64_t(v) / largest, 0, 255));
+        });
+        stages->binary = fromSkeleton(w.ridge, nullptr);
+        stages->mask.assign(std::size_t(kImageWidth * kImageHeight), 0);
+        stages->period.assign(std::size_t(kImageWidth * kImageHeight), 0);
+        for (int r = 0; r < kImageHeight; ++r)
+            for (int c = 0; c < kImageWidth; ++c) {
+                const int l = c + kMargin, p = r + kMargin;
+                stages->mask[std::size_t(r * kImageWidth + c)] =
+                    w.blocks[(l / 4) * kBlockStride + p / 4] == kBackground ? 0 : 255;
+                stages->period[std::size_t(r * kImageWidth + c)] = w.period[(l / 16) * kTileStride + p / 16];
+            }
+    }
 
     thin(w.ridge, w.scratch);
     thin(w.valley, w.scratch);
     std::vector<Candidate> ridges = minutiaeOf(w, w.ridge, w.valley);
     std::vector<Candidate> valleys = minutiaeOf(w, w.valley, w.ridge);
+    if (stages)
+        stages->skeleton = fromSkeleton(w.ridge, w.valley);
     dropClusters(ridges, valleys);
 
     out.minutiae.clear();
@@ -1573,6 +1618,16 @@ std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image)
     auto found = std::make_unique<Found>();
     runPipeline(image, *work, *found);
     return found->minutiae;
+}
+
+ExtractionStages extractionStages(const std::uint8_t *image)
+{
+    auto work = std::make_unique_for_overwrite<Work>();
+    auto found = std::make_unique<Found>();
+    ExtractionStages stages;
+    runPipeline(image, *work, *found, &stages);
+    stages.minutiae = found->minutiae;
+    return stages;
 }
 
 Extraction extractFeaturesDetailed(const std::uint8_t *image, std::uint8_t *record,

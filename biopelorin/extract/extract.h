@@ -45,6 +45,20 @@ struct FoundMinutia {
 };
 std::vector<FoundMinutia> findMinutiae(const std::uint8_t *image);
 
+// The working images of one extraction, for tools that show where ridges
+// are lost: each 352 x 288 bytes, row after row, top row first. normalised
+// is the locally normalised grey image (0 outside the print), enhanced the
+// band-pass filtered image scaled to grey (128 for no response), binary
+// the ridges after binarisation and clean-up (255 ridge), skeleton the
+// thinned ridges (255) and valleys (128) as the end points are taken from
+// them, mask the foreground (255), period the ridge period of each pixel's
+// 16 x 16 tile in pixels.
+struct ExtractionStages {
+    std::vector<std::uint8_t> normalised, enhanced, binary, skeleton, mask, period;
+    std::vector<FoundMinutia> minutiae;
+};
+ExtractionStages extractionStages(const std::uint8_t *image);
+
 // Bytes one extraction allocates for its working images and maps (freed
 // before it returns).
 std::size_t extractionWorkingBytes();

@@ -5,28 +5,110 @@
 // the mean paired share of same-finger and different-finger pairs and the
 // equal error rate of that score over the FVC protocol (280 genuine and
 // 2880 impostor pairs).
+//
+//   pelorin_extract_eval [--set NAME]
+//   pelorin_extract_eval --stages NAME FINGER_IMPRESSION FOLDER
+//
+// --set takes another shared set than fvc2002-db1b. --stages writes the
+// working images of one print (for example fvc2004-db2b 106_2) to FOLDER as
+// PGM files: the image with its minutiae marked (a white square on a black
+// frame for an ending, a black square on a white frame for a bifurcation),
+// the normalised, enhanced, binary and skeleton images, the foreground mask
+// and the ridge period map (grey level 16 per pixel of period), and lists
+// the minutiae.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <numbers>
 #include <vector>
 
 #include "extract/extract.h"
 #include "extract/tests/alignment.h"
 #include "extract/tests/pgm.h"
+#include "geometry.h"
+#include <suite/fileio.h>
+#include <suite/pgm.h>
 
 using namespace pelorin::testdata;
 
 
-int main()
+namespace {
+
+bool writeImage(const std::string &path, const std::vector<std::uint8_t> &pixels)
 {
+    suite::GreyImage image{pelorin::kImageWidth, pelorin::kImageHeight, pixels};
+    std::string error;
+    if (!suite::writeFileAtomic(path, suite::encodePgm(image), &error)) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int writeStages(const std::string &set, const std::string &print, const std::string &folder)
+{
+    const std::size_t cut = print.find('_');
+    if (cut == std::string::npos) {
+        std::fprintf(stderr, "print must be FINGER_IMPRESSION, for example 106_2\n");
+        return 2;
+    }
+    const int finger = std::atoi(print.substr(0, cut).c_str());
+    const int impression = std::atoi(print.substr(cut + 1).c_str());
+    const auto img = readPgm(fingerprintPath(set, finger, impression));
+    if (img.empty()) {
+        std::fprintf(stderr, "cannot read image %s of %s\n", print.c_str(), set.c_str());
+        return 1;
+    }
+    pelorin::buildAlgorithmTables();
+    pelorin::ExtractionStages stages = pelorin::extractionStages(img.data());
+    std::vector<std::uint8_t> marked = img;
+    for (const pelorin::FoundMinutia &f : stages.minutiae)
+        for (int dr = -3; dr <= 3; ++dr)
+            for (int dc = -3; dc <= 3; ++dc) {
+                const int r = f.m.row + dr, c = f.m.column + dc;
+                if (r < 0 || c < 0 || r >= pelorin::kImageHeight || c >= pelorin::kImageWidth)
+                    continue;
+                const bool frame = std::abs(dr) == 3 || std::abs(dc) == 3;
+                marked[std::size_t(r * pelorin::kImageWidth + c)] = (frame != f.bifurcation) ? 0 : 255;
+            }
+    for (auto &p : stages.period)
+        p = std::uint8_t(std::min(255, 16 * p));
+    const std::string base = folder + "/" + print + "-";
+    const bool ok = writeImage(base + "minutiae.pgm", marked) && writeImage(base + "normalised.pgm", stages.normalised) &&
+                    writeImage(base + "enhanced.pgm", stages.enhanced) && writeImage(base + "binary.pgm", stages.binary) &&
+                    writeImage(base + "skeleton.pgm", stages.skeleton) && writeImage(base + "mask.pgm", stages.mask) &&
+                    writeImage(base + "period.pgm", stages.period);
+    std::printf("%zu minutiae (row, column, direction, kind):\n", stages.minutiae.size());
+    for (const pelorin::FoundMinutia &f : stages.minutiae)
+        std::printf("  %3d %3d %3d %s\n", f.m.row, f.m.column, f.m.direction, f.bifurcation ? "bifurcation" : "ending");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::string set = "fvc2002-db1b";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--stages" && i + 3 < argc)
+            return writeStages(argv[i + 1], argv[i + 2], argv[i + 3]);
+        if (a == "--set" && i + 1 < argc)
+            set = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--set NAME] | --stages NAME FINGER_IMPRESSION FOLDER\n", argv[0]);
+            return 2;
+        }
+    }
     pelorin::buildAlgorithmTables();
     std::vector<std::vector<Point>> sets;
     long total = 0;
     for (int finger = 101; finger <= 110; ++finger)
         for (int impression = 1; impression <= 8; ++impression) {
-            const auto img = pelorin::testdata::readPgm(pelorin::testdata::fingerprintPath(finger, impression));
+            const auto img = pelorin::testdata::readPgm(pelorin::testdata::fingerprintPath(set, finger, impression));
             if (img.empty()) {
                 std::fprintf(stderr, "cannot read image %d_%d\n", finger, impression);
                 return 1;

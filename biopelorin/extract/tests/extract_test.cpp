@@ -390,3 +390,48 @@ TEST(Extract, OrientationSamplesOfOneMinutiaAgreeBetweenImpressions)
     EXPECT_GT(pairedClose, paired * 8 / 10) << pairedClose << " of " << paired << " paired minutiae";
     EXPECT_LT(strangersClose, strangers * 3 / 10) << strangersClose << " of " << strangers << " unrelated minutiae";
 }
+
+// The working images handed to tools must show the same extraction, in image
+// orientation: the mask is the block map, every ending lies on a ridge of the
+// skeleton and of the binary image, every bifurcation on a valley line.
+TEST(Extract, WorkingImagesShowTheExtractionInImageOrientation)
+{
+    AlgoInit();
+    const auto img = image(103, 4);
+    const ExtractionStages stages = extractionStages(img.data());
+    const std::vector<FoundMinutia> found = findMinutiae(img.data());
+    ASSERT_EQ(stages.minutiae.size(), found.size());
+    ASSERT_GT(found.size(), 9u);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(stages.minutiae[i].m.row, found[i].m.row);
+        EXPECT_EQ(stages.minutiae[i].m.column, found[i].m.column);
+        EXPECT_EQ(stages.minutiae[i].m.direction, found[i].m.direction);
+        EXPECT_EQ(stages.minutiae[i].bifurcation, found[i].bifurcation);
+    }
+    const std::size_t pixels = std::size_t(kImageWidth * kImageHeight);
+    for (const auto *v : {&stages.normalised, &stages.enhanced, &stages.binary, &stages.skeleton, &stages.mask,
+                          &stages.period})
+        ASSERT_EQ(v->size(), pixels);
+
+    std::vector<std::uint8_t> record(kRecordSize);
+    ExtractionExtras extras;
+    extractFeaturesDetailed(img.data(), record.data(), &extras);
+    int mismatched = 0;
+    for (int r = 0; r < kImageHeight; ++r)
+        for (int c = 0; c < kImageWidth; ++c) {
+            const bool inMap = extras.blockMap[(71 - r / 4) * 88 + c / 4] == 0;
+            mismatched += inMap != (stages.mask[std::size_t(r * kImageWidth + c)] == 255);
+        }
+    EXPECT_EQ(mismatched, 0);
+
+    for (const FoundMinutia &f : found) {
+        const std::size_t at = std::size_t(f.m.row * kImageWidth + f.m.column);
+        EXPECT_EQ(stages.skeleton[at], f.bifurcation ? 128 : 255) << f.m.row << ',' << f.m.column;
+        EXPECT_EQ(stages.mask[at], 255);
+        if (!f.bifurcation)
+            EXPECT_EQ(stages.binary[at], 255) << f.m.row << ',' << f.m.column;
+        const int period = stages.period[at];
+        EXPECT_GE(period, 4);
+        EXPECT_LE(period, 16);
+    }
+}
