@@ -288,6 +288,38 @@ struct Hull {
     }
 };
 
+// What a minutia counts in the score (see the dense* fields of
+// MatcherTuning): one, or less where its neighbours lie close.
+struct DensityWeight {
+    int rank = 0;
+    int apart = 0;   // distances from which a minutia counts one (reach rounded up)
+    double reach = 0.0, floor = 1.0;
+    DensityWeight()
+    {
+        const MatcherTuning &u = tuning();
+        rank = u.denseRank > 0 && u.denseRank <= kNeighbours ? u.denseRank : 0;
+        reach = u.denseReach;
+        floor = u.denseFloor;
+        apart = int(std::ceil(std::clamp(reach, 0.0, 4096.0)));
+    }
+    double operator()(const MatchMinutia &x) const
+    {
+        if (rank == 0 || x.neighbourCount < rank)
+            return 1.0;
+        int d;
+        if (x.neighboursSorted) {
+            d = x.nb[rank - 1].distance;
+        } else {
+            int ds[kNeighbours];
+            for (int v = 0; v < x.neighbourCount; ++v)
+                ds[v] = x.nb[v].distance;
+            std::nth_element(ds, ds + rank - 1, ds + x.neighbourCount);
+            d = ds[rank - 1];
+        }
+        return d >= apart ? 1.0 : std::max(floor, d / reach);
+    }
+};
+
 class Matcher {
 public:
     Matcher(const MatchTemplate &a, const MatchTemplate &b, const MatchParams &p, bool descriptors)
@@ -1423,18 +1455,31 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     Hull ha, hb;
     ha.build(A);
     hb.build(B);
+    // Closely packed minutiae count less, in the overlap and in the pairs
+    // (a sum of ones where none is).
+    const DensityWeight weight;
     int overlapA = 0, overlapB = 0;
+    double countA = 0.0, countB = 0.0;
     const double margin = tuning().margin;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
         t.apply(A.m[i].col, A.m[i].row, x, y);
-        overlapA += hb.contains(x, y, margin);
+        if (hb.contains(x, y, margin)) {
+            ++overlapA;
+            countA += weight(A.m[i]);
+        }
     }
     for (int k = 0; k < B.count; ++k) {
         double x, y;
         t.applyInverse(B.m[k].col, B.m[k].row, x, y);
-        overlapB += ha.contains(x, y, margin);
+        if (ha.contains(x, y, margin)) {
+            ++overlapB;
+            countB += weight(B.m[k]);
+        }
     }
+    double pairCount = 0.0;
+    for (int n = 0; n < m; ++n)
+        pairCount += 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));
     // Neighbourhood agreement: neighbours of a paired minutia that are
     // paired with a neighbour of its partner. A true correspondence carries
     // its neighbourhoods along; chance pairs scattered over two different
@@ -1498,11 +1543,11 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     }
     const double sharedArea = hb.overlapArea(ha, t);
     const double minOverlap = tuning().minOverlap;
-    const double na = std::max<double>(overlapA, minOverlap), nbv = std::max<double>(overlapB, minOverlap);
+    const double na = std::max(countA, minOverlap), nbv = std::max(countB, minOverlap);
     // Share of the pairs in the two overlaps, damped when the shared area
     // is too small for a fair count.
     // Pairs count by how close they lie: a far or reversed partner counts less.
-    const double weighted = std::max(0.0, double(m) - tuning().costWeight * bestCost / 100.0);
+    const double weighted = std::max(0.0, pairCount - tuning().costWeight * bestCost / 100.0);
     const double ratio = weighted * weighted / (na * nbv);
     // The shared area and the neighbourhood agreement together decide how
     // far the pair share can be trusted: a small overlap whose pairs keep

@@ -31,6 +31,14 @@ struct MatcherTuning {
     int localRounds = 1;       // passes
     int localMinPairs = 6;     // rigid pairs from which the skin is followed
     bool localAgree = false;   // a pair taken so must also agree in its neighbourhood
+    // Minutiae packed closely together are less trustworthy (the breaks and
+    // blots of a dry or noisy print leave many false ones side by side): one
+    // whose denseRank-th nearest recorded neighbour lies closer than
+    // denseReach pixels counts distance / denseReach (at least denseFloor) in
+    // the overlap counts, and a pair the mean of its two minutiae's counts.
+    int denseRank = 6;         // 0: every minutia counts one
+    double denseReach = 36.0;
+    double denseFloor = 0.5;
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
                                // (the same result, sooner); off for checking exactly that
 };

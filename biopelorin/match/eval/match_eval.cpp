@@ -423,6 +423,12 @@ int main(int argc, char **argv)
             tuning().pairingShare = std::atof(argv[++i]);
         else if (a == "--combined-scale" && i + 1 < argc)
             tuning().combinedScale = std::atof(argv[++i]);
+        else if (a == "--dense-rank" && i + 1 < argc)
+            tuning().denseRank = std::atoi(argv[++i]);
+        else if (a == "--dense-reach" && i + 1 < argc)
+            tuning().denseReach = std::atof(argv[++i]);
+        else if (a == "--dense-floor" && i + 1 < argc)
+            tuning().denseFloor = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-') {
