@@ -381,11 +381,13 @@ private:
         NeighbourLanes relKeyTol, relKeyFar;
         int best[kNeighbours];
         // The coarse test: two neighbours of i per register, one byte per
-        // lane (see CoarseLanes).
+        // lane (see CoarseLanes). Each figure is held less its tolerance
+        // (round the byte circle), so that a neighbour of k is within the
+        // tolerance when its figure less this one is at most the span,
+        // twice the tolerance.
         CoarseLanes coarseBearing[kNeighbours / 2], coarseRelKey[kNeighbours / 2], coarseDistance[kNeighbours / 2];
-        CoarseLanes coarseBearingTol[kNeighbours / 2], coarseBearingSpan[kNeighbours / 2];
-        CoarseLanes coarseDistanceTol[kNeighbours / 2];
-        CoarseLanes coarseRelKeyTol, coarseRelKeySpan;
+        CoarseLanes coarseBearingSpan[kNeighbours / 2], coarseDistanceSpan[kNeighbours / 2];
+        CoarseLanes coarseRelKeySpan;
     };
     // A record of B as the coarse test reads it: its eight neighbours'
     // bearing and relative direction on a circle of 256 steps and their
@@ -507,47 +509,49 @@ __attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
     Screen &s = screens[i];
     if (!coarsePrepared)
         prepareCoarse();
-    // Each figure of the eight neighbours in a byte, then neighbours 2h and
-    // 2h + 1 spread over the two halves of register h. The lanes of missing
-    // neighbours are filled too; their results are not read.
+    // Each figure of the eight neighbours in a byte, less its tolerance,
+    // then neighbours 2h and 2h + 1 spread over the two halves of register
+    // h. The lanes of missing neighbours are filled too; their results are
+    // not read. A distance span beyond a byte lets every distance pass.
     int tolerance[2][kNeighbours];
     for (int u = 0; u < kNeighbours; ++u) {
         const Tolerance &t = table->byDistance[x.laneDistance[u] & 1023];
         tolerance[0][u] = t.coarseG;
         tolerance[1][u] = std::min(t.T, 255);
     }
+    const int relKeyTol = coarseTolerance(P[4]);
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // Built in registers: lanes written one by one and read whole would
     // wait for the stores on every read.
-    auto spread = [](__m128i words, CoarseLanes *out) {
-        const __m128i bytes = _mm_packus_epi16(words, words);
+    const __m128i low = _mm_set1_epi16(0xFF);
+    auto spread = [&](__m128i words, CoarseLanes *out) {
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(words, low), words);
         const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
-        const __m128i low = _mm_unpacklo_epi16(pairs, pairs), high = _mm_unpackhi_epi16(pairs, pairs);
-        out[0] = CoarseLanes(_mm_unpacklo_epi32(low, low));
-        out[1] = CoarseLanes(_mm_unpackhi_epi32(low, low));
-        out[2] = CoarseLanes(_mm_unpacklo_epi32(high, high));
-        out[3] = CoarseLanes(_mm_unpackhi_epi32(high, high));
+        const __m128i lo = _mm_unpacklo_epi16(pairs, pairs), hi = _mm_unpackhi_epi16(pairs, pairs);
+        out[0] = CoarseLanes(_mm_unpacklo_epi32(lo, lo));
+        out[1] = CoarseLanes(_mm_unpackhi_epi32(lo, lo));
+        out[2] = CoarseLanes(_mm_unpacklo_epi32(hi, hi));
+        out[3] = CoarseLanes(_mm_unpackhi_epi32(hi, hi));
     };
     auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
     // a * 182 >> 8 is the high half of a * (182 << 8).
     const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
-    spread(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), s.coarseBearing);
-    spread(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), s.coarseRelKey);
-    spread(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), s.coarseDistance);
-    const __m128i bearingTol = words(tolerance[0]);
-    spread(bearingTol, s.coarseBearingTol);
-    spread(_mm_add_epi16(bearingTol, bearingTol), s.coarseBearingSpan);
-    spread(words(tolerance[1]), s.coarseDistanceTol);
+    const __m128i bearingTol = words(tolerance[0]), distanceTol = words(tolerance[1]);
+    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), bearingTol), s.coarseBearing);
+    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), _mm_set1_epi16(std::int16_t(relKeyTol))),
+           s.coarseRelKey);
+    spread(_mm_sub_epi16(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), distanceTol), s.coarseDistance);
+    spread(_mm_min_epi16(_mm_add_epi16(bearingTol, bearingTol), low), s.coarseBearingSpan);
+    spread(_mm_min_epi16(_mm_add_epi16(distanceTol, distanceTol), low), s.coarseDistanceSpan);
 #else
     typedef std::uint8_t Figures __attribute__((vector_size(8)));
-    Figures bearing, relKey, distance, bearingTol, bearingSpan, distanceTol;
+    Figures bearing, relKey, distance, bearingSpan, distanceSpan;
     for (int u = 0; u < kNeighbours; ++u) {
-        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]));
-        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]));
-        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255));
-        bearingTol[u] = std::uint8_t(tolerance[0][u]);
-        bearingSpan[u] = std::uint8_t(2 * tolerance[0][u]);
-        distanceTol[u] = std::uint8_t(tolerance[1][u]);
+        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]) - tolerance[0][u]);
+        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]) - relKeyTol);
+        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255) - tolerance[1][u]);
+        bearingSpan[u] = std::uint8_t(std::min(2 * tolerance[0][u], 255));
+        distanceSpan[u] = std::uint8_t(std::min(2 * tolerance[1][u], 255));
     }
     auto spread = [](Figures f, CoarseLanes *out) {
         out[0] = __builtin_shufflevector(f, f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
@@ -558,14 +562,11 @@ __attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
     spread(bearing, s.coarseBearing);
     spread(relKey, s.coarseRelKey);
     spread(distance, s.coarseDistance);
-    spread(bearingTol, s.coarseBearingTol);
     spread(bearingSpan, s.coarseBearingSpan);
-    spread(distanceTol, s.coarseDistanceTol);
+    spread(distanceSpan, s.coarseDistanceSpan);
 #endif
     static_assert(kNeighbours == 8);
-    const int relKeyTol = coarseTolerance(P[4]);
-    s.coarseRelKeyTol = CoarseLanes{} + std::uint8_t(relKeyTol);
-    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(2 * relKeyTol);
+    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
 }
 
 void Matcher::prepareCoarse()
@@ -614,6 +615,11 @@ void Matcher::prepareCoarse()
 // capped at 255 and tolerances widened to cover the rounding, two
 // neighbours of i per register. A neighbour that passes the exact tests
 // passes these, so a pair rejected here is rejected by maySeed too.
+// Every figure is tested alike: the difference from the figure of i less
+// its tolerance, round the byte circle, at most twice the tolerance. For
+// the angles that is the circle's own arithmetic; two distances that are
+// within the tolerance always pass it, and only ones further apart than
+// a byte's range less the span can pass it wrongly.
 bool Matcher::mayPass(int k) const
 {
     const Screen &s = *screen;
@@ -622,23 +628,19 @@ bool Matcher::mayPass(int k) const
     unsigned passed = 0;
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     const __m128i bearingB = __m128i(c.bearing), relKeyB = __m128i(c.relKey), distanceB = __m128i(c.distance);
-    const __m128i relKeyTol = __m128i(s.coarseRelKeyTol), relKeySpan = __m128i(s.coarseRelKeySpan);
+    const __m128i relKeySpan = __m128i(s.coarseRelKeySpan);
     const __m128i used = __m128i(c.usedLanes), zero = _mm_setzero_si128();
     // Per pair of neighbours of i: the passing lanes of each half summed
     // (psadbw), so that a half that passes nowhere sums to zero.
     auto halves = [&](int h) {
-        // Bytes that are not zero mark a test failed: each angle difference
-        // is shifted by its tolerance and reduced, saturating, by twice that.
+        // Bytes that are not zero mark a test failed: each difference
+        // reduced, saturating, by its span.
         const __m128i bearing =
-            _mm_add_epi8(_mm_sub_epi8(bearingB, __m128i(s.coarseBearing[h])), __m128i(s.coarseBearingTol[h]));
-        const __m128i relKey = _mm_add_epi8(_mm_sub_epi8(relKeyB, __m128i(s.coarseRelKey[h])), relKeyTol);
-        const __m128i distanceA = __m128i(s.coarseDistance[h]), distanceTol = __m128i(s.coarseDistanceTol[h]);
-        const __m128i far = _mm_subs_epu8(_mm_subs_epu8(distanceB, distanceA), distanceTol);
-        const __m128i near = _mm_subs_epu8(_mm_subs_epu8(distanceA, distanceB), distanceTol);
-        const __m128i failed =
-            _mm_or_si128(_mm_or_si128(_mm_subs_epu8(bearing, __m128i(s.coarseBearingSpan[h])),
-                                      _mm_subs_epu8(relKey, relKeySpan)),
-                         _mm_or_si128(far, near));
+            _mm_subs_epu8(_mm_sub_epi8(bearingB, __m128i(s.coarseBearing[h])), __m128i(s.coarseBearingSpan[h]));
+        const __m128i relKey = _mm_subs_epu8(_mm_sub_epi8(relKeyB, __m128i(s.coarseRelKey[h])), relKeySpan);
+        const __m128i distance =
+            _mm_subs_epu8(_mm_sub_epi8(distanceB, __m128i(s.coarseDistance[h])), __m128i(s.coarseDistanceSpan[h]));
+        const __m128i failed = _mm_or_si128(_mm_or_si128(bearing, relKey), distance);
         return _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(failed, zero), used), zero);
     };
     static_assert(kNeighbours == 8);
@@ -651,12 +653,10 @@ bool Matcher::mayPass(int k) const
     passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFu;
 #else
     for (int h = 0; 2 * h < s.count; ++h) {
-        const CoarseLanes db = (c.bearing - s.coarseBearing[h]) + s.coarseBearingTol[h];
-        const CoarseLanes dq = (c.relKey - s.coarseRelKey[h]) + s.coarseRelKeyTol;
-        const CoarseLanes dr = c.distance > s.coarseDistance[h] ? c.distance - s.coarseDistance[h]
-                                                                 : s.coarseDistance[h] - c.distance;
-        const CoarseLanes ok = (db <= s.coarseBearingSpan[h]) & (dq <= s.coarseRelKeySpan) &
-                               (dr <= s.coarseDistanceTol[h]) & c.usedLanes;
+        const CoarseLanes ok = (CoarseLanes(c.bearing - s.coarseBearing[h]) <= s.coarseBearingSpan[h]) &
+                               (CoarseLanes(c.relKey - s.coarseRelKey[h]) <= s.coarseRelKeySpan) &
+                               (CoarseLanes(c.distance - s.coarseDistance[h]) <= s.coarseDistanceSpan[h]) &
+                               c.usedLanes;
         std::uint64_t any[2];
         std::memcpy(any, &ok, sizeof any);
         passed |= unsigned(any[0] != 0) << (2 * h) | unsigned(any[1] != 0) << (2 * h + 1);
