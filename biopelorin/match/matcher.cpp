@@ -14,6 +14,12 @@
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// The coarse screening also has a form on 256-bit lanes, chosen while
+// running where the processor has them.
+#include <immintrin.h>
+#define PELORIN_WIDE_COARSE 1
+#endif
 #endif
 
 namespace pelorin {
@@ -402,6 +408,9 @@ private:
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
     bool mayPass(int k) const;
+#ifdef PELORIN_WIDE_COARSE
+    int coarseSurvivorsWide(std::uint8_t *candidates, int count) const;
+#endif
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
@@ -455,6 +464,10 @@ private:
     const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
+#ifdef PELORIN_WIDE_COARSE
+    // The coarse test on 256-bit lanes (the same outcome, sooner).
+    bool wideCoarse = tuning().wideLanes && __builtin_cpu_supports("avx2");
+#endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
@@ -664,6 +677,59 @@ bool Matcher::mayPass(int k) const
 #endif
     return reachesSeed(passed);
 }
+
+#ifdef PELORIN_WIDE_COARSE
+// Thirty-two byte lanes read from two registers of CoarseLanes side by
+// side, or one register of them twice.
+__attribute__((target("avx2"), always_inline)) inline __m256i wideLanes(const CoarseLanes *lanes)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lanes));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i lanesTwice(const CoarseLanes &lanes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes)));
+}
+
+// mayPass for a run of candidates of the screened record, four neighbours
+// of i per register: the candidates that pass are moved to the front of
+// the run, in their order, and counted. The screen's lanes of neighbours
+// 4h..4h+3 lie side by side, and each record of B holds its eight lanes
+// twice, so both are read as they are.
+__attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(std::uint8_t *candidates, int count) const
+{
+    const Screen &s = *screen;
+    static_assert(kNeighbours == 8);
+    const __m256i bearingA[2] = {wideLanes(s.coarseBearing), wideLanes(s.coarseBearing + 2)};
+    const __m256i relKeyA[2] = {wideLanes(s.coarseRelKey), wideLanes(s.coarseRelKey + 2)};
+    const __m256i distanceA[2] = {wideLanes(s.coarseDistance), wideLanes(s.coarseDistance + 2)};
+    const __m256i bearingSpan[2] = {wideLanes(s.coarseBearingSpan), wideLanes(s.coarseBearingSpan + 2)};
+    const __m256i distanceSpan[2] = {wideLanes(s.coarseDistanceSpan), wideLanes(s.coarseDistanceSpan + 2)};
+    const __m256i relKeySpan = lanesTwice(s.coarseRelKeySpan), zero = _mm256_setzero_si256();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const CoarseRecord &c = coarseB[k];
+        const __m256i bearingB = lanesTwice(c.bearing), relKeyB = lanesTwice(c.relKey);
+        const __m256i distanceB = lanesTwice(c.distance), used = lanesTwice(c.usedLanes);
+        unsigned failed = 0;
+        for (int h = 0; h < 2; ++h) {
+            // Bytes that are not zero mark a test failed; per 64-bit
+            // quarter (one neighbour of i) the sum of its passing lanes,
+            // zero where it passes nowhere.
+            const __m256i bearing = _mm256_subs_epu8(_mm256_sub_epi8(bearingB, bearingA[h]), bearingSpan[h]);
+            const __m256i relKey = _mm256_subs_epu8(_mm256_sub_epi8(relKeyB, relKeyA[h]), relKeySpan);
+            const __m256i distance = _mm256_subs_epu8(_mm256_sub_epi8(distanceB, distanceA[h]), distanceSpan[h]);
+            const __m256i fails = _mm256_or_si256(_mm256_or_si256(bearing, relKey), distance);
+            const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used), zero);
+            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
+        }
+        candidates[kept] = std::uint8_t(k);
+        kept += reachesSeed(~failed & 0xFFu);
+    }
+    return kept;
+}
+#endif
 
 // Whether the neighbours of the screened record that passed (a bit each)
 // could, with the best similarity each can reach, make a seed.
@@ -1213,19 +1279,33 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos)
                 left[nleft++] = B.byKey[pos];
         }
+        if (nleft == 0)
+            return;
+        if (screenSeeds && screened != i) {
+            // Only for records with a candidate left after the samples.
+            if (!prepared[i]) {
+                prepareScreen(i);
+                prepared[i] = true;
+            }
+            screened = i;
+            screen = &screens[i];
+        }
+        bool coarseLeft = coarse;   // the coarse test is still to be made
+#ifdef PELORIN_WIDE_COARSE
+        if (coarse && wideCoarse) {
+            // The coarse test of the whole run at once where the processor
+            // has the wide lanes: the candidates it rejects are settled
+            // here, the others go on, in their order.
+            for (int n = 0; n < nleft; ++n)
+                memo[i * nb + left[n]] = kDeferred;
+            nleft = coarseSurvivorsWide(left, nleft);
+            coarseLeft = false;
+        }
+#endif
         for (int n = 0; n < nleft; ++n) {
             const int k = left[n];
             int &v = memo[i * nb + k];
-            if (screenSeeds && screened != i) {
-                // Only for records with a candidate left after the samples.
-                if (!prepared[i]) {
-                    prepareScreen(i);
-                    prepared[i] = true;
-                }
-                screened = i;
-                screen = &screens[i];
-            }
-            if (screenSeeds && ((coarse && !mayPass(k)) || !maySeed(k))) {
+            if (screenSeeds && ((coarseLeft && !mayPass(k)) || !maySeed(k))) {
                 v = kDeferred;
                 continue;
             }
