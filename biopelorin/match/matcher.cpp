@@ -1158,6 +1158,36 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
     // Rounding down in whole numbers (the values are far from the ends of
     // an int): the library call is slow where the processor has no
     // rounding instruction.
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // Both axes at once: x in the low lane, y in the high one, and the
+    // three cell numbers of each (below, at and above the place) rounded
+    // down alike (truncated, less one where that went up).
+    static_assert(kGridCols == kGridRows);
+    const __m128d place = _mm_set_pd(y, x), reach = _mm_set1_pd(span), inverse = _mm_set1_pd(1.0 / kCell);
+    auto down = [](__m128d v) {
+        const __m128i whole = _mm_cvttpd_epi32(v);
+        const __m128i up = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(whole)));
+        return _mm_add_epi32(whole, _mm_shuffle_epi32(up, 0x08));
+    };
+    const __m128i at = down(_mm_mul_pd(place, inverse));
+    const __m128i below = down(_mm_mul_pd(_mm_sub_pd(place, reach), inverse));
+    const __m128i above = down(_mm_mul_pd(_mm_add_pd(place, reach), inverse));
+    auto larger = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    };
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i low = larger(larger(below, _mm_sub_epi32(at, one)), _mm_setzero_si128());
+    // min(a, b) = -max(-a, -b)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_sub_epi32(
+        zero, larger(larger(_mm_sub_epi32(zero, above), _mm_sub_epi32(zero, _mm_add_epi32(at, one))),
+                     _mm_set1_epi32(1 - kGridCols)));
+    x0 = _mm_cvtsi128_si32(low);
+    y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(low, 0x55));
+    x1 = _mm_cvtsi128_si32(high);
+    y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(high, 0x55));
+#else
     auto down = [](double v) {
         const int i = int(v);
         return i - (v < double(i));
@@ -1167,6 +1197,7 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
     x1 = std::min({down((x + span) / kCell), cx + 1, kGridCols - 1});
     y0 = std::max({down((y - span) / kCell), cy - 1, 0});
     y1 = std::min({down((y + span) / kCell), cy + 1, kGridRows - 1});
+#endif
     if (x0 > x1 || y0 > y1) {   // wholly beside the grid
         x0 = y0 = 0;
         x1 = y1 = -1;
