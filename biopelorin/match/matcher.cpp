@@ -100,6 +100,16 @@ typedef std::uint8_t CoarseLanes __attribute__((vector_size(16)));
 
 inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, int limit)
 {
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // The same in SSE2 terms: |u - v| from two saturating subtractions,
+    // folded by min(d, 180 - d) (d is at most 179 where both are present).
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+    const __m128i none = _mm_set1_epi8(char(255));
+    const __m128i both = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(u, none), _mm_cmpeq_epi8(v, none)), none);
+    const __m128i apart = _mm_or_si128(_mm_subs_epu8(u, v), _mm_subs_epu8(v, u));
+    const __m128i d = _mm_and_si128(_mm_min_epu8(apart, _mm_sub_epi8(_mm_set1_epi8(char(180)), apart)), both);
+#else
     SampleLanes u, v;
     std::memcpy(&u, x, sizeof u);
     std::memcpy(&v, y, sizeof v);
@@ -107,6 +117,7 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     SampleLanes d = u > v ? u - v : v - u;
     d = d > 90 ? std::uint8_t(180) - d : d;
     d &= both;
+#endif
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // Sum of absolute differences against zero adds each half's bytes.
     const __m128i sad = _mm_sad_epu8(__m128i(d), _mm_setzero_si128());
