@@ -420,7 +420,7 @@ private:
     bool reachesSeed(unsigned passed) const;
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_COARSE
-    int coarseSurvivorsWide(std::uint8_t *candidates, int count) const;
+    int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
@@ -703,11 +703,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256i lanesTwice(const C
 }
 
 // mayPass for a run of candidates of the screened record, four neighbours
-// of i per register: the candidates that pass are moved to the front of
-// the run, in their order, and counted. The screen's lanes of neighbours
-// 4h..4h+3 lie side by side, and each record of B holds its eight lanes
-// twice, so both are read as they are.
-__attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(std::uint8_t *candidates, int count) const
+// of i per register: the candidates that pass go to survivors (which may
+// be the run itself), in their order, and are counted. The screen's lanes
+// of neighbours 4h..4h+3 lie side by side, and each record of B holds its
+// eight lanes twice, so both are read as they are.
+__attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint8_t *candidates, int count,
+                                                                std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
     static_assert(kNeighbours == 8);
@@ -735,7 +736,7 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(std::uint8_t *c
             const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used), zero);
             failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
         }
-        candidates[kept] = std::uint8_t(k);
+        survivors[kept] = std::uint8_t(k);
         kept += reachesSeed(~failed & 0xFFu);
     }
     return kept;
@@ -1296,16 +1297,20 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
     auto scan = [&](int i, int from, int to) {
+        // The run of B's key order from the first key at or above from to
+        // the first above to: its length is known before it is walked.
         int pos = from <= 360 ? firstAtKey[from] : B.count;
+        const int end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
         // The orientation samples of the whole run first, one set after the
         // other, without branching on their outcome (it is hard to
         // predict): the pairs they reject keep 0, the others are screened
         // in the same order.
         std::uint8_t left[kMaxTemplateMinutiae];
+        const std::uint8_t *run = left;   // the candidates left
         int nleft = 0;
         const MatchMinutia &x = A.m[i];
         if (useDescriptors) {
-            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
+            for (; pos < end; ++pos) {
                 const int k = B.byKey[pos];
                 memo[i * nb + k] = 0;
                 left[nleft] = std::uint8_t(k);
@@ -1318,8 +1323,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             }
             nleft = kept;
         } else {
-            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos)
-                left[nleft++] = B.byKey[pos];
+            run = B.byKey + pos;
+            nleft = end - pos;
         }
         if (nleft == 0)
             return;
@@ -1339,13 +1344,14 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             // has the wide lanes: the candidates it rejects are settled
             // here, the others go on, in their order.
             for (int n = 0; n < nleft; ++n)
-                memo[i * nb + left[n]] = kDeferred;
-            nleft = coarseSurvivorsWide(left, nleft);
+                memo[i * nb + run[n]] = kDeferred;
+            nleft = coarseSurvivorsWide(run, nleft, left);
+            run = left;
             coarseLeft = false;
         }
 #endif
         for (int n = 0; n < nleft; ++n) {
-            const int k = left[n];
+            const int k = run[n];
             int &v = memo[i * nb + k];
             if (screenSeeds && ((coarseLeft && !mayPass(k)) || !maySeed(k))) {
                 v = kDeferred;
