@@ -421,6 +421,7 @@ private:
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_COARSE
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
@@ -738,6 +739,67 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
         }
         survivors[kept] = std::uint8_t(k);
         kept += reachesSeed(~failed & 0xFFu);
+    }
+    return kept;
+}
+
+// The eight 16-bit lanes of a record in both halves, or the first four
+// repeated in the low half and the last four in the high one.
+__attribute__((target("avx2"), always_inline)) inline __m256i neighbourLanesTwice(const NeighbourLanes &lanes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i neighbourLanesByHalf(const NeighbourLanes &lanes)
+{
+    return _mm256_permute4x64_epi64(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes))), 0x50);
+}
+
+// maySeed for a run of candidates of the screened record: the eight
+// neighbours of i in both halves of a register, each turn testing
+// neighbour v of k in the low half and v + 4 in the high one; a lane of i
+// fails when it fails in both halves. The candidates that may seed go to
+// survivors (which may be the run itself), in their order, and are
+// counted.
+__attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8_t *candidates, int count,
+                                                               std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
+    const __m256i distance = neighbourLanesTwice(s.distance), bearing = neighbourLanesTwice(s.bearing);
+    const __m256i relKey = neighbourLanesTwice(s.relKey), distanceTol = neighbourLanesTwice(s.distanceTol);
+    const __m256i bearingTol = neighbourLanesTwice(s.bearingTol), bearingFar = neighbourLanesTwice(s.bearingFar);
+    const __m256i relKeyTol = neighbourLanesTwice(s.relKeyTol), relKeyFar = neighbourLanesTwice(s.relKeyFar);
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const MatchMinutia &y = B.m[k];
+        const __m256i laneDistance = neighbourLanesByHalf(y.laneDistance);
+        const __m256i laneBearing = neighbourLanesByHalf(y.laneBearing);
+        const __m256i laneRelKey = neighbourLanesByHalf(y.laneRelKey);
+        // Unused lanes of k hold a distance no test accepts, so all eight
+        // are tested.
+        __m256i failed = _mm256_set1_epi16(-1);
+        for (int v = 0; v < kNeighbours / 2; ++v) {
+            // Bytes 2v and 2v + 1 of each half: lane v of k's neighbours
+            // (v + 4 in the high half) in every lane.
+            const __m256i pick = _mm256_set1_epi16(std::int16_t(((2 * v + 1) << 8) | (2 * v)));
+            const __m256i dr = _mm256_abs_epi16(_mm256_sub_epi16(distance, _mm256_shuffle_epi8(laneDistance, pick)));
+            const __m256i db = _mm256_abs_epi16(_mm256_sub_epi16(bearing, _mm256_shuffle_epi8(laneBearing, pick)));
+            const __m256i dq = _mm256_abs_epi16(_mm256_sub_epi16(relKey, _mm256_shuffle_epi8(laneRelKey, pick)));
+            const __m256i fail = _mm256_or_si256(
+                _mm256_cmpgt_epi16(dr, distanceTol),
+                _mm256_or_si256(
+                    _mm256_and_si256(_mm256_cmpgt_epi16(db, bearingTol), _mm256_cmpgt_epi16(bearingFar, db)),
+                    _mm256_and_si256(_mm256_cmpgt_epi16(dq, relKeyTol), _mm256_cmpgt_epi16(relKeyFar, dq))));
+            failed = _mm256_and_si256(failed, fail);
+        }
+        const __m128i all = _mm_and_si128(_mm256_castsi256_si128(failed), _mm256_extracti128_si256(failed, 1));
+        const unsigned passed = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(all, _mm_setzero_si128()))) & 0xFFu;
+        survivors[kept] = std::uint8_t(k);
+        kept += reachesSeed(passed);
     }
     return kept;
 }
@@ -1337,23 +1399,28 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             screened = i;
             screen = &screens[i];
         }
-        bool coarseLeft = coarse;   // the coarse test is still to be made
+        bool coarseLeft = coarse;              // the coarse test is still to be made
+        bool exactLeft = screenSeeds;          // and the exact one
 #ifdef PELORIN_WIDE_COARSE
-        if (coarse && wideCoarse) {
-            // The coarse test of the whole run at once where the processor
+        if (screenSeeds && wideCoarse) {
+            // The screening of the whole run at once where the processor
             // has the wide lanes: the candidates it rejects are settled
             // here, the others go on, in their order.
             for (int n = 0; n < nleft; ++n)
                 memo[i * nb + run[n]] = kDeferred;
-            nleft = coarseSurvivorsWide(run, nleft, left);
+            if (coarse)
+                nleft = coarseSurvivorsWide(run, nleft, left);
+            else
+                std::memmove(left, run, std::size_t(nleft));
+            nleft = exactSurvivorsWide(left, nleft, left);
             run = left;
-            coarseLeft = false;
+            coarseLeft = exactLeft = false;
         }
 #endif
         for (int n = 0; n < nleft; ++n) {
             const int k = run[n];
             int &v = memo[i * nb + k];
-            if (screenSeeds && ((coarseLeft && !mayPass(k)) || !maySeed(k))) {
+            if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
                 v = kDeferred;
                 continue;
             }
