@@ -1412,7 +1412,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
                 nleft = coarseSurvivorsWide(run, nleft, left);
             else
                 std::memmove(left, run, std::size_t(nleft));
-            nleft = exactSurvivorsWide(left, nleft, left);
+            if (nleft > 0)
+                nleft = exactSurvivorsWide(left, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }
