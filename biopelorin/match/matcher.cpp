@@ -15,10 +15,10 @@
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
 #if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
-// The coarse screening also has a form on 256-bit lanes, chosen while
-// running where the processor has them.
+// The screening of candidate pairs also has a form on 256-bit lanes,
+// chosen while running where the processor has them.
 #include <immintrin.h>
-#define PELORIN_WIDE_COARSE 1
+#define PELORIN_WIDE_SCREENING 1
 #endif
 #endif
 
@@ -419,7 +419,7 @@ private:
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
     bool mayPass(int k) const;
-#ifdef PELORIN_WIDE_COARSE
+#ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
@@ -476,9 +476,9 @@ private:
     const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
-#ifdef PELORIN_WIDE_COARSE
-    // The coarse test on 256-bit lanes (the same outcome, sooner).
-    bool wideCoarse = tuning().wideLanes && __builtin_cpu_supports("avx2");
+#ifdef PELORIN_WIDE_SCREENING
+    // The screening on 256-bit lanes (the same outcome, sooner).
+    bool wideScreening = tuning().wideLanes && __builtin_cpu_supports("avx2");
 #endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
@@ -690,7 +690,7 @@ bool Matcher::mayPass(int k) const
     return reachesSeed(passed);
 }
 
-#ifdef PELORIN_WIDE_COARSE
+#ifdef PELORIN_WIDE_SCREENING
 // Thirty-two byte lanes read from two registers of CoarseLanes side by
 // side, or one register of them twice.
 __attribute__((target("avx2"), always_inline)) inline __m256i wideLanes(const CoarseLanes *lanes)
@@ -1401,8 +1401,8 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         }
         bool coarseLeft = coarse;              // the coarse test is still to be made
         bool exactLeft = screenSeeds;          // and the exact one
-#ifdef PELORIN_WIDE_COARSE
-        if (screenSeeds && wideCoarse) {
+#ifdef PELORIN_WIDE_SCREENING
+        if (screenSeeds && wideScreening) {
             // The screening of the whole run at once where the processor
             // has the wide lanes: the candidates it rejects are settled
             // here, the others go on, in their order.

@@ -33,8 +33,8 @@ struct MatcherTuning {
     bool localAgree = false;   // a pair taken so must also agree in its neighbourhood
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
                                // (the same result, sooner); off for checking exactly that
-    bool wideLanes = true;     // the coarse screening runs on 256-bit lanes where the processor has
-                               // them (the same result, sooner); off for checking exactly that
+    bool wideLanes = true;     // the screening of candidate pairs runs on 256-bit lanes where the
+                               // processor has them (the same result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();

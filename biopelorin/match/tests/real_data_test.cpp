@@ -95,8 +95,8 @@ TEST_F(SharedFingerprints, ScoresAreSymmetricEnough)
 // Candidate pairs that cannot become seeds are weighed only when a growing
 // correspondence reaches them: every result word, with and without
 // orientation samples and with enrolment's parameters, must be the same as
-// when every candidate is weighed at once, whether the coarse screening
-// runs on the processor's wide lanes (where it has them) or not.
+// when every candidate is weighed at once, whether the screening runs on
+// the processor's wide lanes (where it has them) or not.
 TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
 {
     const int n = kFingers * kImpressions;
