@@ -313,9 +313,10 @@ void nearestAll(TemplateLayout &out)
     for (int r = 0; r < n; ++r) {
         const __m128i me = _mm_set1_epi32(position[r]);
         __m128i index = firstIndex;
-        // Lane by lane, the smallest key over all groups: eight different
-        // records, so the eighth smallest key is at most the largest of them.
-        __m128i laneMin = noKey;
+        // Lane by lane, the two smallest keys over all groups: sixteen
+        // different records (or no key), so the eighth smallest key is at
+        // most the eighth smallest of them.
+        __m128i laneMin = noKey, laneNext = noKey;
         auto keysOf = [&](int g) {
             const __m128i d0 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g), me);
             const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
@@ -329,17 +330,22 @@ void nearestAll(TemplateLayout &out)
         for (int g = 0; g < groups - 1; ++g) {
             const __m128i k = keysOf(g);
             _mm_store_si128(key + g, k);
+            laneNext = _mm_min_epi16(laneNext, _mm_max_epi16(laneMin, k));
             laneMin = _mm_min_epi16(laneMin, k);
         }
         const __m128i last = _mm_max_epi16(keysOf(groups - 1), tailMask);
         _mm_store_si128(key + groups - 1, last);
+        laneNext = _mm_min_epi16(laneNext, _mm_max_epi16(laneMin, last));
         laneMin = _mm_min_epi16(laneMin, last);
 
         // A sorted register of the eight smallest keys so far: inserting a
         // key, lane l takes the larger of min(lane l, key) and lane l - 1,
         // so the key lands in its place and the larger ones move up by
-        // one. It starts with the lane minima; then only keys below its
-        // last lane (rarely more than a few) go in, group by group.
+        // one. It starts with the two smallest keys of every lane; then
+        // only the other keys below its last lane (seldom any: the
+        // insertions are a chain, and a branch on how many there are is
+        // one no processor predicts) go in, group by group. Only keys of
+        // no record (0x7FFF) can repeat, and they sort after every other.
         __m128i best = noKey;
         auto insert = [&](__m128i v) {
             best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
@@ -352,11 +358,21 @@ void nearestAll(TemplateLayout &out)
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
         insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x00), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x55), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xAA), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xFF), 0x00));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x00), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x55), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xAA), 0xAA));
+        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xFF), 0xAA));
         for (int g = 0; g < groups; g += 2) {
             const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
             const __m128i k0 = _mm_load_si128(key + g), k1 = _mm_load_si128(key + g + 1);
-            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound), _mm_cmpeq_epi16(k0, laneMin));
-            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound), _mm_cmpeq_epi16(k1, laneMin));
+            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound),
+                                               _mm_or_si128(_mm_cmpeq_epi16(k0, laneMin), _mm_cmpeq_epi16(k0, laneNext)));
+            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound),
+                                               _mm_or_si128(_mm_cmpeq_epi16(k1, laneMin), _mm_cmpeq_epi16(k1, laneNext)));
             const unsigned skip = unsigned(_mm_movemask_epi8(_mm_packs_epi16(skip0, skip1)));
             for (unsigned below = ~skip & 0xFFFFu; below; below &= below - 1)
                 insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));

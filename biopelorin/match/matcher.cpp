@@ -14,6 +14,12 @@
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+// The screening of candidate pairs also has a form on 256-bit lanes,
+// chosen while running where the processor has them.
+#include <immintrin.h>
+#define PELORIN_WIDE_SCREENING 1
+#endif
 #endif
 
 namespace pelorin {
@@ -94,6 +100,16 @@ typedef std::uint8_t CoarseLanes __attribute__((vector_size(16)));
 
 inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, int limit)
 {
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // The same in SSE2 terms: |u - v| from two saturating subtractions,
+    // folded by min(d, 180 - d) (d is at most 179 where both are present).
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(x));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(y));
+    const __m128i none = _mm_set1_epi8(char(255));
+    const __m128i both = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(u, none), _mm_cmpeq_epi8(v, none)), none);
+    const __m128i apart = _mm_or_si128(_mm_subs_epu8(u, v), _mm_subs_epu8(v, u));
+    const __m128i d = _mm_and_si128(_mm_min_epu8(apart, _mm_sub_epi8(_mm_set1_epi8(char(180)), apart)), both);
+#else
     SampleLanes u, v;
     std::memcpy(&u, x, sizeof u);
     std::memcpy(&v, y, sizeof v);
@@ -101,6 +117,7 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     SampleLanes d = u > v ? u - v : v - u;
     d = d > 90 ? std::uint8_t(180) - d : d;
     d &= both;
+#endif
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // Sum of absolute differences against zero adds each half's bytes.
     const __m128i sad = _mm_sad_epu8(__m128i(d), _mm_setzero_si128());
@@ -413,11 +430,13 @@ private:
         NeighbourLanes relKeyTol, relKeyFar;
         int best[kNeighbours];
         // The coarse test: two neighbours of i per register, one byte per
-        // lane (see CoarseLanes).
+        // lane (see CoarseLanes). Each figure is held less its tolerance
+        // (round the byte circle), so that a neighbour of k is within the
+        // tolerance when its figure less this one is at most the span,
+        // twice the tolerance.
         CoarseLanes coarseBearing[kNeighbours / 2], coarseRelKey[kNeighbours / 2], coarseDistance[kNeighbours / 2];
-        CoarseLanes coarseBearingTol[kNeighbours / 2], coarseBearingSpan[kNeighbours / 2];
-        CoarseLanes coarseDistanceTol[kNeighbours / 2];
-        CoarseLanes coarseRelKeyTol, coarseRelKeySpan;
+        CoarseLanes coarseBearingSpan[kNeighbours / 2], coarseDistanceSpan[kNeighbours / 2];
+        CoarseLanes coarseRelKeySpan;
     };
     // A record of B as the coarse test reads it: its eight neighbours'
     // bearing and relative direction on a circle of 256 steps and their
@@ -432,6 +451,10 @@ private:
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
     bool mayPass(int k) const;
+#ifdef PELORIN_WIDE_SCREENING
+    int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+#endif
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
@@ -485,6 +508,10 @@ private:
     const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
+#ifdef PELORIN_WIDE_SCREENING
+    // The screening on 256-bit lanes (the same outcome, sooner).
+    bool wideScreening = tuning().wideLanes && __builtin_cpu_supports("avx2");
+#endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
@@ -539,47 +566,49 @@ __attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
     Screen &s = screens[i];
     if (!coarsePrepared)
         prepareCoarse();
-    // Each figure of the eight neighbours in a byte, then neighbours 2h and
-    // 2h + 1 spread over the two halves of register h. The lanes of missing
-    // neighbours are filled too; their results are not read.
+    // Each figure of the eight neighbours in a byte, less its tolerance,
+    // then neighbours 2h and 2h + 1 spread over the two halves of register
+    // h. The lanes of missing neighbours are filled too; their results are
+    // not read. A distance span beyond a byte lets every distance pass.
     int tolerance[2][kNeighbours];
     for (int u = 0; u < kNeighbours; ++u) {
         const Tolerance &t = table->byDistance[x.laneDistance[u] & 1023];
         tolerance[0][u] = t.coarseG;
         tolerance[1][u] = std::min(t.T, 255);
     }
+    const int relKeyTol = coarseTolerance(P[4]);
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // Built in registers: lanes written one by one and read whole would
     // wait for the stores on every read.
-    auto spread = [](__m128i words, CoarseLanes *out) {
-        const __m128i bytes = _mm_packus_epi16(words, words);
+    const __m128i low = _mm_set1_epi16(0xFF);
+    auto spread = [&](__m128i words, CoarseLanes *out) {
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(words, low), words);
         const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
-        const __m128i low = _mm_unpacklo_epi16(pairs, pairs), high = _mm_unpackhi_epi16(pairs, pairs);
-        out[0] = CoarseLanes(_mm_unpacklo_epi32(low, low));
-        out[1] = CoarseLanes(_mm_unpackhi_epi32(low, low));
-        out[2] = CoarseLanes(_mm_unpacklo_epi32(high, high));
-        out[3] = CoarseLanes(_mm_unpackhi_epi32(high, high));
+        const __m128i lo = _mm_unpacklo_epi16(pairs, pairs), hi = _mm_unpackhi_epi16(pairs, pairs);
+        out[0] = CoarseLanes(_mm_unpacklo_epi32(lo, lo));
+        out[1] = CoarseLanes(_mm_unpackhi_epi32(lo, lo));
+        out[2] = CoarseLanes(_mm_unpacklo_epi32(hi, hi));
+        out[3] = CoarseLanes(_mm_unpackhi_epi32(hi, hi));
     };
     auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
     // a * 182 >> 8 is the high half of a * (182 << 8).
     const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
-    spread(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), s.coarseBearing);
-    spread(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), s.coarseRelKey);
-    spread(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), s.coarseDistance);
-    const __m128i bearingTol = words(tolerance[0]);
-    spread(bearingTol, s.coarseBearingTol);
-    spread(_mm_add_epi16(bearingTol, bearingTol), s.coarseBearingSpan);
-    spread(words(tolerance[1]), s.coarseDistanceTol);
+    const __m128i bearingTol = words(tolerance[0]), distanceTol = words(tolerance[1]);
+    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), bearingTol), s.coarseBearing);
+    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), _mm_set1_epi16(std::int16_t(relKeyTol))),
+           s.coarseRelKey);
+    spread(_mm_sub_epi16(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), distanceTol), s.coarseDistance);
+    spread(_mm_min_epi16(_mm_add_epi16(bearingTol, bearingTol), low), s.coarseBearingSpan);
+    spread(_mm_min_epi16(_mm_add_epi16(distanceTol, distanceTol), low), s.coarseDistanceSpan);
 #else
     typedef std::uint8_t Figures __attribute__((vector_size(8)));
-    Figures bearing, relKey, distance, bearingTol, bearingSpan, distanceTol;
+    Figures bearing, relKey, distance, bearingSpan, distanceSpan;
     for (int u = 0; u < kNeighbours; ++u) {
-        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]));
-        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]));
-        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255));
-        bearingTol[u] = std::uint8_t(tolerance[0][u]);
-        bearingSpan[u] = std::uint8_t(2 * tolerance[0][u]);
-        distanceTol[u] = std::uint8_t(tolerance[1][u]);
+        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]) - tolerance[0][u]);
+        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]) - relKeyTol);
+        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255) - tolerance[1][u]);
+        bearingSpan[u] = std::uint8_t(std::min(2 * tolerance[0][u], 255));
+        distanceSpan[u] = std::uint8_t(std::min(2 * tolerance[1][u], 255));
     }
     auto spread = [](Figures f, CoarseLanes *out) {
         out[0] = __builtin_shufflevector(f, f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
@@ -590,14 +619,11 @@ __attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
     spread(bearing, s.coarseBearing);
     spread(relKey, s.coarseRelKey);
     spread(distance, s.coarseDistance);
-    spread(bearingTol, s.coarseBearingTol);
     spread(bearingSpan, s.coarseBearingSpan);
-    spread(distanceTol, s.coarseDistanceTol);
+    spread(distanceSpan, s.coarseDistanceSpan);
 #endif
     static_assert(kNeighbours == 8);
-    const int relKeyTol = coarseTolerance(P[4]);
-    s.coarseRelKeyTol = CoarseLanes{} + std::uint8_t(relKeyTol);
-    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(2 * relKeyTol);
+    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
 }
 
 void Matcher::prepareCoarse()
@@ -646,6 +672,11 @@ void Matcher::prepareCoarse()
 // capped at 255 and tolerances widened to cover the rounding, two
 // neighbours of i per register. A neighbour that passes the exact tests
 // passes these, so a pair rejected here is rejected by maySeed too.
+// Every figure is tested alike: the difference from the figure of i less
+// its tolerance, round the byte circle, at most twice the tolerance. For
+// the angles that is the circle's own arithmetic; two distances that are
+// within the tolerance always pass it, and only ones further apart than
+// a byte's range less the span can pass it wrongly.
 bool Matcher::mayPass(int k) const
 {
     const Screen &s = *screen;
@@ -654,23 +685,19 @@ bool Matcher::mayPass(int k) const
     unsigned passed = 0;
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     const __m128i bearingB = __m128i(c.bearing), relKeyB = __m128i(c.relKey), distanceB = __m128i(c.distance);
-    const __m128i relKeyTol = __m128i(s.coarseRelKeyTol), relKeySpan = __m128i(s.coarseRelKeySpan);
+    const __m128i relKeySpan = __m128i(s.coarseRelKeySpan);
     const __m128i used = __m128i(c.usedLanes), zero = _mm_setzero_si128();
     // Per pair of neighbours of i: the passing lanes of each half summed
     // (psadbw), so that a half that passes nowhere sums to zero.
     auto halves = [&](int h) {
-        // Bytes that are not zero mark a test failed: each angle difference
-        // is shifted by its tolerance and reduced, saturating, by twice that.
+        // Bytes that are not zero mark a test failed: each difference
+        // reduced, saturating, by its span.
         const __m128i bearing =
-            _mm_add_epi8(_mm_sub_epi8(bearingB, __m128i(s.coarseBearing[h])), __m128i(s.coarseBearingTol[h]));
-        const __m128i relKey = _mm_add_epi8(_mm_sub_epi8(relKeyB, __m128i(s.coarseRelKey[h])), relKeyTol);
-        const __m128i distanceA = __m128i(s.coarseDistance[h]), distanceTol = __m128i(s.coarseDistanceTol[h]);
-        const __m128i far = _mm_subs_epu8(_mm_subs_epu8(distanceB, distanceA), distanceTol);
-        const __m128i near = _mm_subs_epu8(_mm_subs_epu8(distanceA, distanceB), distanceTol);
-        const __m128i failed =
-            _mm_or_si128(_mm_or_si128(_mm_subs_epu8(bearing, __m128i(s.coarseBearingSpan[h])),
-                                      _mm_subs_epu8(relKey, relKeySpan)),
-                         _mm_or_si128(far, near));
+            _mm_subs_epu8(_mm_sub_epi8(bearingB, __m128i(s.coarseBearing[h])), __m128i(s.coarseBearingSpan[h]));
+        const __m128i relKey = _mm_subs_epu8(_mm_sub_epi8(relKeyB, __m128i(s.coarseRelKey[h])), relKeySpan);
+        const __m128i distance =
+            _mm_subs_epu8(_mm_sub_epi8(distanceB, __m128i(s.coarseDistance[h])), __m128i(s.coarseDistanceSpan[h]));
+        const __m128i failed = _mm_or_si128(_mm_or_si128(bearing, relKey), distance);
         return _mm_sad_epu8(_mm_and_si128(_mm_cmpeq_epi8(failed, zero), used), zero);
     };
     static_assert(kNeighbours == 8);
@@ -683,12 +710,10 @@ bool Matcher::mayPass(int k) const
     passed = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))) & 0xFFu;
 #else
     for (int h = 0; 2 * h < s.count; ++h) {
-        const CoarseLanes db = (c.bearing - s.coarseBearing[h]) + s.coarseBearingTol[h];
-        const CoarseLanes dq = (c.relKey - s.coarseRelKey[h]) + s.coarseRelKeyTol;
-        const CoarseLanes dr = c.distance > s.coarseDistance[h] ? c.distance - s.coarseDistance[h]
-                                                                 : s.coarseDistance[h] - c.distance;
-        const CoarseLanes ok = (db <= s.coarseBearingSpan[h]) & (dq <= s.coarseRelKeySpan) &
-                               (dr <= s.coarseDistanceTol[h]) & c.usedLanes;
+        const CoarseLanes ok = (CoarseLanes(c.bearing - s.coarseBearing[h]) <= s.coarseBearingSpan[h]) &
+                               (CoarseLanes(c.relKey - s.coarseRelKey[h]) <= s.coarseRelKeySpan) &
+                               (CoarseLanes(c.distance - s.coarseDistance[h]) <= s.coarseDistanceSpan[h]) &
+                               c.usedLanes;
         std::uint64_t any[2];
         std::memcpy(any, &ok, sizeof any);
         passed |= unsigned(any[0] != 0) << (2 * h) | unsigned(any[1] != 0) << (2 * h + 1);
@@ -696,6 +721,121 @@ bool Matcher::mayPass(int k) const
 #endif
     return reachesSeed(passed);
 }
+
+#ifdef PELORIN_WIDE_SCREENING
+// Thirty-two byte lanes read from two registers of CoarseLanes side by
+// side, or one register of them twice.
+__attribute__((target("avx2"), always_inline)) inline __m256i wideLanes(const CoarseLanes *lanes)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(lanes));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i lanesTwice(const CoarseLanes &lanes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes)));
+}
+
+// mayPass for a run of candidates of the screened record, four neighbours
+// of i per register: the candidates that pass go to survivors (which may
+// be the run itself), in their order, and are counted. The screen's lanes
+// of neighbours 4h..4h+3 lie side by side, and each record of B holds its
+// eight lanes twice, so both are read as they are.
+__attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint8_t *candidates, int count,
+                                                                std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    static_assert(kNeighbours == 8);
+    const __m256i bearingA[2] = {wideLanes(s.coarseBearing), wideLanes(s.coarseBearing + 2)};
+    const __m256i relKeyA[2] = {wideLanes(s.coarseRelKey), wideLanes(s.coarseRelKey + 2)};
+    const __m256i distanceA[2] = {wideLanes(s.coarseDistance), wideLanes(s.coarseDistance + 2)};
+    const __m256i bearingSpan[2] = {wideLanes(s.coarseBearingSpan), wideLanes(s.coarseBearingSpan + 2)};
+    const __m256i distanceSpan[2] = {wideLanes(s.coarseDistanceSpan), wideLanes(s.coarseDistanceSpan + 2)};
+    const __m256i relKeySpan = lanesTwice(s.coarseRelKeySpan), zero = _mm256_setzero_si256();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const CoarseRecord &c = coarseB[k];
+        const __m256i bearingB = lanesTwice(c.bearing), relKeyB = lanesTwice(c.relKey);
+        const __m256i distanceB = lanesTwice(c.distance), used = lanesTwice(c.usedLanes);
+        unsigned failed = 0;
+        for (int h = 0; h < 2; ++h) {
+            // Bytes that are not zero mark a test failed; per 64-bit
+            // quarter (one neighbour of i) the sum of its passing lanes,
+            // zero where it passes nowhere.
+            const __m256i bearing = _mm256_subs_epu8(_mm256_sub_epi8(bearingB, bearingA[h]), bearingSpan[h]);
+            const __m256i relKey = _mm256_subs_epu8(_mm256_sub_epi8(relKeyB, relKeyA[h]), relKeySpan);
+            const __m256i distance = _mm256_subs_epu8(_mm256_sub_epi8(distanceB, distanceA[h]), distanceSpan[h]);
+            const __m256i fails = _mm256_or_si256(_mm256_or_si256(bearing, relKey), distance);
+            const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used), zero);
+            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
+        }
+        survivors[kept] = std::uint8_t(k);
+        kept += reachesSeed(~failed & 0xFFu);
+    }
+    return kept;
+}
+
+// The eight 16-bit lanes of a record in both halves, or the first four
+// repeated in the low half and the last four in the high one.
+__attribute__((target("avx2"), always_inline)) inline __m256i neighbourLanesTwice(const NeighbourLanes &lanes)
+{
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i neighbourLanesByHalf(const NeighbourLanes &lanes)
+{
+    return _mm256_permute4x64_epi64(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(&lanes))), 0x50);
+}
+
+// maySeed for a run of candidates of the screened record: the eight
+// neighbours of i in both halves of a register, each turn testing
+// neighbour v of k in the low half and v + 4 in the high one; a lane of i
+// fails when it fails in both halves. The candidates that may seed go to
+// survivors (which may be the run itself), in their order, and are
+// counted.
+__attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8_t *candidates, int count,
+                                                               std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
+    const __m256i distance = neighbourLanesTwice(s.distance), bearing = neighbourLanesTwice(s.bearing);
+    const __m256i relKey = neighbourLanesTwice(s.relKey), distanceTol = neighbourLanesTwice(s.distanceTol);
+    const __m256i bearingTol = neighbourLanesTwice(s.bearingTol), bearingFar = neighbourLanesTwice(s.bearingFar);
+    const __m256i relKeyTol = neighbourLanesTwice(s.relKeyTol), relKeyFar = neighbourLanesTwice(s.relKeyFar);
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const MatchMinutia &y = B.m[k];
+        const __m256i laneDistance = neighbourLanesByHalf(y.laneDistance);
+        const __m256i laneBearing = neighbourLanesByHalf(y.laneBearing);
+        const __m256i laneRelKey = neighbourLanesByHalf(y.laneRelKey);
+        // Unused lanes of k hold a distance no test accepts, so all eight
+        // are tested.
+        __m256i failed = _mm256_set1_epi16(-1);
+        for (int v = 0; v < kNeighbours / 2; ++v) {
+            // Bytes 2v and 2v + 1 of each half: lane v of k's neighbours
+            // (v + 4 in the high half) in every lane.
+            const __m256i pick = _mm256_set1_epi16(std::int16_t(((2 * v + 1) << 8) | (2 * v)));
+            const __m256i dr = _mm256_abs_epi16(_mm256_sub_epi16(distance, _mm256_shuffle_epi8(laneDistance, pick)));
+            const __m256i db = _mm256_abs_epi16(_mm256_sub_epi16(bearing, _mm256_shuffle_epi8(laneBearing, pick)));
+            const __m256i dq = _mm256_abs_epi16(_mm256_sub_epi16(relKey, _mm256_shuffle_epi8(laneRelKey, pick)));
+            const __m256i fail = _mm256_or_si256(
+                _mm256_cmpgt_epi16(dr, distanceTol),
+                _mm256_or_si256(
+                    _mm256_and_si256(_mm256_cmpgt_epi16(db, bearingTol), _mm256_cmpgt_epi16(bearingFar, db)),
+                    _mm256_and_si256(_mm256_cmpgt_epi16(dq, relKeyTol), _mm256_cmpgt_epi16(relKeyFar, dq))));
+            failed = _mm256_and_si256(failed, fail);
+        }
+        const __m128i all = _mm_and_si128(_mm256_castsi256_si128(failed), _mm256_extracti128_si256(failed, 1));
+        const unsigned passed = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(all, _mm_setzero_si128()))) & 0xFFu;
+        survivors[kept] = std::uint8_t(k);
+        kept += reachesSeed(passed);
+    }
+    return kept;
+}
+#endif
 
 // Whether the neighbours of the screened record that passed (a bit each)
 // could, with the best similarity each can reach, make a seed.
@@ -1124,6 +1264,36 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
     // Rounding down in whole numbers (the values are far from the ends of
     // an int): the library call is slow where the processor has no
     // rounding instruction.
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // Both axes at once: x in the low lane, y in the high one, and the
+    // three cell numbers of each (below, at and above the place) rounded
+    // down alike (truncated, less one where that went up).
+    static_assert(kGridCols == kGridRows);
+    const __m128d place = _mm_set_pd(y, x), reach = _mm_set1_pd(span), inverse = _mm_set1_pd(1.0 / kCell);
+    auto down = [](__m128d v) {
+        const __m128i whole = _mm_cvttpd_epi32(v);
+        const __m128i up = _mm_castpd_si128(_mm_cmplt_pd(v, _mm_cvtepi32_pd(whole)));
+        return _mm_add_epi32(whole, _mm_shuffle_epi32(up, 0x08));
+    };
+    const __m128i at = down(_mm_mul_pd(place, inverse));
+    const __m128i below = down(_mm_mul_pd(_mm_sub_pd(place, reach), inverse));
+    const __m128i above = down(_mm_mul_pd(_mm_add_pd(place, reach), inverse));
+    auto larger = [](__m128i a, __m128i b) {
+        const __m128i greater = _mm_cmpgt_epi32(a, b);
+        return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+    };
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i low = larger(larger(below, _mm_sub_epi32(at, one)), _mm_setzero_si128());
+    // min(a, b) = -max(-a, -b)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_sub_epi32(
+        zero, larger(larger(_mm_sub_epi32(zero, above), _mm_sub_epi32(zero, _mm_add_epi32(at, one))),
+                     _mm_set1_epi32(1 - kGridCols)));
+    x0 = _mm_cvtsi128_si32(low);
+    y0 = _mm_cvtsi128_si32(_mm_shuffle_epi32(low, 0x55));
+    x1 = _mm_cvtsi128_si32(high);
+    y1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(high, 0x55));
+#else
     auto down = [](double v) {
         const int i = int(v);
         return i - (v < double(i));
@@ -1133,6 +1303,7 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
     x1 = std::min({down((x + span) / kCell), cx + 1, kGridCols - 1});
     y0 = std::max({down((y - span) / kCell), cy - 1, 0});
     y1 = std::min({down((y + span) / kCell), cy + 1, kGridRows - 1});
+#endif
     if (x0 > x1 || y0 > y1) {   // wholly beside the grid
         x0 = y0 = 0;
         x1 = y1 = -1;
@@ -1220,16 +1391,20 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
     auto scan = [&](int i, int from, int to) {
+        // The run of B's key order from the first key at or above from to
+        // the first above to: its length is known before it is walked.
         int pos = from <= 360 ? firstAtKey[from] : B.count;
+        const int end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
         // The orientation samples of the whole run first, one set after the
         // other, without branching on their outcome (it is hard to
         // predict): the pairs they reject keep 0, the others are screened
         // in the same order.
         std::uint8_t left[kMaxTemplateMinutiae];
+        const std::uint8_t *run = left;   // the candidates left
         int nleft = 0;
         const MatchMinutia &x = A.m[i];
         if (useDescriptors) {
-            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos) {
+            for (; pos < end; ++pos) {
                 const int k = B.byKey[pos];
                 memo[i * nb + k] = 0;
                 left[nleft] = std::uint8_t(k);
@@ -1242,22 +1417,43 @@ std::uint32_t Matcher::run(MatchDetail *detail)
             }
             nleft = kept;
         } else {
-            for (; pos < B.count && B.sortedKeys[pos] <= to; ++pos)
-                left[nleft++] = B.byKey[pos];
+            run = B.byKey + pos;
+            nleft = end - pos;
         }
-        for (int n = 0; n < nleft; ++n) {
-            const int k = left[n];
-            int &v = memo[i * nb + k];
-            if (screenSeeds && screened != i) {
-                // Only for records with a candidate left after the samples.
-                if (!prepared[i]) {
-                    prepareScreen(i);
-                    prepared[i] = true;
-                }
-                screened = i;
-                screen = &screens[i];
+        if (nleft == 0)
+            return;
+        if (screenSeeds && screened != i) {
+            // Only for records with a candidate left after the samples.
+            if (!prepared[i]) {
+                prepareScreen(i);
+                prepared[i] = true;
             }
-            if (screenSeeds && ((coarse && !mayPass(k)) || !maySeed(k))) {
+            screened = i;
+            screen = &screens[i];
+        }
+        bool coarseLeft = coarse;              // the coarse test is still to be made
+        bool exactLeft = screenSeeds;          // and the exact one
+#ifdef PELORIN_WIDE_SCREENING
+        if (screenSeeds && wideScreening) {
+            // The screening of the whole run at once where the processor
+            // has the wide lanes: the candidates it rejects are settled
+            // here, the others go on, in their order.
+            for (int n = 0; n < nleft; ++n)
+                memo[i * nb + run[n]] = kDeferred;
+            if (coarse)
+                nleft = coarseSurvivorsWide(run, nleft, left);
+            else
+                std::memmove(left, run, std::size_t(nleft));
+            if (nleft > 0)
+                nleft = exactSurvivorsWide(left, nleft, left);
+            run = left;
+            coarseLeft = exactLeft = false;
+        }
+#endif
+        for (int n = 0; n < nleft; ++n) {
+            const int k = run[n];
+            int &v = memo[i * nb + k];
+            if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
                 v = kDeferred;
                 continue;
             }

@@ -41,6 +41,8 @@ struct MatcherTuning {
     double denseFloor = 0.5;
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks
                                // (the same result, sooner); off for checking exactly that
+    bool wideLanes = true;     // the screening of candidate pairs runs on 256-bit lanes where the
+                               // processor has them (the same result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();

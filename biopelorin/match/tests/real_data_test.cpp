@@ -95,7 +95,8 @@ TEST_F(SharedFingerprints, ScoresAreSymmetricEnough)
 // Candidate pairs that cannot become seeds are weighed only when a growing
 // correspondence reaches them: every result word, with and without
 // orientation samples and with enrolment's parameters, must be the same as
-// when every candidate is weighed at once.
+// when every candidate is weighed at once, whether the screening runs on
+// the processor's wide lanes (where it has them) or not.
 TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
 {
     const int n = kFingers * kImpressions;
@@ -104,20 +105,25 @@ TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
         for (int b = 0; b < n; ++b) {
             if (a == b)
                 continue;
-            std::uint32_t words[2][4];
-            for (int screened = 0; screened < 2; ++screened) {
-                tuning().screenSeeds = screened == 1;
-                words[screened][0] = matchFull(full(a), full(b), kCompareParams);
-                words[screened][1] = matchFull(full(a), full(b), kEnrolParams);
-                words[screened][2] = matchCompactFull(compact(a), full(b), kCompareParams);
-                words[screened][3] = matchCompact(compact(a), compact(b), kCompareParams);
+            // Unscreened, screened, screened without the wide lanes.
+            std::uint32_t words[3][4];
+            for (int setting = 0; setting < 3; ++setting) {
+                tuning().screenSeeds = setting > 0;
+                tuning().wideLanes = setting < 2;
+                words[setting][0] = matchFull(full(a), full(b), kCompareParams);
+                words[setting][1] = matchFull(full(a), full(b), kEnrolParams);
+                words[setting][2] = matchCompactFull(compact(a), full(b), kCompareParams);
+                words[setting][3] = matchCompact(compact(a), compact(b), kCompareParams);
             }
             tuning().screenSeeds = true;
-            for (int kind = 0; kind < 4; ++kind) {
-                ++compared;
-                differing += words[0][kind] != words[1][kind];
-                EXPECT_EQ(words[0][kind], words[1][kind]) << a << " vs " << b << ", kind " << kind;
-            }
+            tuning().wideLanes = true;
+            for (int setting = 1; setting < 3; ++setting)
+                for (int kind = 0; kind < 4; ++kind) {
+                    ++compared;
+                    differing += words[0][kind] != words[setting][kind];
+                    EXPECT_EQ(words[0][kind], words[setting][kind])
+                        << a << " vs " << b << ", kind " << kind << ", setting " << setting;
+                }
         }
     EXPECT_EQ(differing, 0) << "of " << compared;
 }
