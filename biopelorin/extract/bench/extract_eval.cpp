@@ -8,6 +8,7 @@
 //
 //   pelorin_extract_eval [--set NAME]
 //   pelorin_extract_eval --stages NAME FINGER_IMPRESSION FOLDER
+//   pelorin_extract_eval --outline [--set NAME]
 //
 // --set takes another shared set than fvc2002-db1b. --stages writes the
 // working images of one print (for example fvc2004-db2b 106_2) to FOLDER as
@@ -15,7 +16,9 @@
 // frame for an ending, a black square on a white frame for a bifurcation),
 // the normalised, enhanced, binary and skeleton images, the foreground mask
 // and the ridge period map (grey level 16 per pixel of period), and lists
-// the minutiae.
+// the minutiae. --outline counts the minutiae per image by their distance
+// from the print's outline (the nearest background pixel of the mask or the
+// image's frame), in bands of 8 pixels: how many are kept along the edge.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,22 +90,70 @@ int writeStages(const std::string &set, const std::string &print, const std::str
     return ok ? 0 : 1;
 }
 
+// Distance in whole pixels from (row, column) to the nearest background
+// pixel of the mask or to the image's frame, at most `reach`.
+int outlineDistance(const std::vector<std::uint8_t> &mask, int row, int column, int reach)
+{
+    int best = std::min({row + 1, column + 1, pelorin::kImageHeight - row, pelorin::kImageWidth - column, reach});
+    for (int dr = -best; dr <= best; ++dr)
+        for (int dc = -best; dc <= best; ++dc) {
+            const int r = row + dr, c = column + dc;
+            if (r < 0 || c < 0 || r >= pelorin::kImageHeight || c >= pelorin::kImageWidth ||
+                mask[std::size_t(r * pelorin::kImageWidth + c)] != 0)
+                continue;
+            best = std::min(best, int(std::sqrt(double(dr * dr + dc * dc))));
+        }
+    return best;
+}
+
+int outlineBands(const std::string &set)
+{
+    constexpr int kBand = 8, kBands = 5;
+    std::array<long, kBands> count{};
+    pelorin::buildAlgorithmTables();
+    for (int finger = 101; finger <= 110; ++finger)
+        for (int impression = 1; impression <= 8; ++impression) {
+            const auto img = readPgm(fingerprintPath(set, finger, impression));
+            if (img.empty()) {
+                std::fprintf(stderr, "cannot read image %d_%d\n", finger, impression);
+                return 1;
+            }
+            const pelorin::ExtractionStages stages = pelorin::extractionStages(img.data());
+            for (const pelorin::FoundMinutia &f : stages.minutiae) {
+                const int d = outlineDistance(stages.mask, f.m.row, f.m.column, kBand * kBands);
+                ++count[std::size_t(std::min(kBands - 1, d / kBand))];
+            }
+        }
+    std::printf("%s: minutiae per image by distance from the outline:", set.c_str());
+    for (int b = 0; b < kBands; ++b)
+        std::printf("  %s%d: %.2f", b + 1 < kBands ? "<" : ">=", b + 1 < kBands ? (b + 1) * kBand : b * kBand,
+                    double(count[std::size_t(b)]) / 80.0);
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::string set = "fvc2002-db1b";
+    bool outline = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--stages" && i + 3 < argc)
             return writeStages(argv[i + 1], argv[i + 2], argv[i + 3]);
         if (a == "--set" && i + 1 < argc)
             set = argv[++i];
+        else if (a == "--outline")
+            outline = true;
         else {
-            std::fprintf(stderr, "usage: %s [--set NAME] | --stages NAME FINGER_IMPRESSION FOLDER\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--set NAME] [--outline] | --stages NAME FINGER_IMPRESSION FOLDER\n",
+                         argv[0]);
             return 2;
         }
     }
+    if (outline)
+        return outlineBands(set);
     pelorin::buildAlgorithmTables();
     std::vector<std::vector<Point>> sets;
     long total = 0;
