@@ -91,7 +91,8 @@ const OffsetTables &offsetTables()
 int keyOf(std::uint32_t word)
 {
     // Directions are 0..359; a foreign word may carry more, read modulo 360.
-    const int direction = int((word >> 18) & 0x1FF) % 360;
+    const int field = int((word >> 18) & 0x1FF);
+    const int direction = field >= 360 ? field - 360 : field; // 9 bits: below 720
     return 360 - direction; // 1..360
 }
 
@@ -243,30 +244,28 @@ void bearingsPlain(TemplateLayout &out, const BearingTable &table, int r)
 }
 
 // Record order: ascending key, equal keys in input order, each entry the
-// key above the input position. Two stable counting passes, by key modulo
-// 19 and then by key / 19 (keys 1..360 are below 19 x 19).
+// key above the input position. Two stable counting passes, by the low 5
+// bits of the key and then by the 4 above them (keys 1..360 are below 2^9).
 void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
 {
-    constexpr int kBase = 19;
-    static_assert(kBase * kBase > 360);
+    constexpr int kLowBits = 5, kLow = 1 << kLowBits, kHigh = (360 >> kLowBits) + 1;
     std::uint16_t first[kMaxRecords];
-    int count[kBase + 1] = {};
+    int low[kLow + 1] = {}, high[kHigh + 1] = {};
     for (int i = 0; i < n; ++i) {
-        first[i] = std::uint16_t((keyOf(words[i]) << kRecordBits) | i);
-        ++count[(first[i] >> kRecordBits) % kBase + 1];
+        const int key = keyOf(words[i]);
+        first[i] = std::uint16_t((key << kRecordBits) | i);
+        ++low[(key & (kLow - 1)) + 1];
+        ++high[(key >> kLowBits) + 1];
     }
-    for (int b = 1; b <= kBase; ++b)
-        count[b] += count[b - 1];
+    for (int b = 1; b <= kLow; ++b)
+        low[b] += low[b - 1];
+    for (int b = 1; b <= kHigh; ++b)
+        high[b] += high[b - 1];
     std::uint16_t byLow[kMaxRecords];
     for (int i = 0; i < n; ++i)
-        byLow[count[(first[i] >> kRecordBits) % kBase]++] = first[i];
-    std::fill(std::begin(count), std::end(count), 0);
+        byLow[low[(first[i] >> kRecordBits) & (kLow - 1)]++] = first[i];
     for (int i = 0; i < n; ++i)
-        ++count[(byLow[i] >> kRecordBits) / kBase + 1];
-    for (int b = 1; b <= kBase; ++b)
-        count[b] += count[b - 1];
-    for (int i = 0; i < n; ++i)
-        order[count[(byLow[i] >> kRecordBits) / kBase]++] = byLow[i];
+        order[high[byLow[i] >> (kRecordBits + kLowBits)]++] = byLow[i];
 }
 
 #if defined(__SSE2__)
