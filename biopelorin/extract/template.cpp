@@ -268,9 +268,17 @@ void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
         order[high[byLow[i] >> (kRecordBits + kLowBits)]++] = byLow[i];
 }
 
-#if defined(__SSE2__)
-
 constexpr int kGroups = (kMaxRecords + 7) / 8;
+
+// Each record's row and column as the low and high 16-bit halves of one
+// word, in groups of eight; lanes beyond the last record hold 0.
+struct Positions {
+    alignas(16) std::int32_t word[kGroups * 8] = {};
+    std::int32_t operator[](int j) const { return word[j]; }
+    const std::int32_t *data() const { return word; }
+};
+
+#if defined(__SSE2__)
 
 // Eight records per register. A record's position is one 32-bit lane
 // holding its row and column as 16-bit halves, so that one multiply-add of
@@ -281,14 +289,11 @@ constexpr int kGroups = (kMaxRecords + 7) / 8;
 // record itself included) reads 511, beyond every neighbour; keys are
 // biased by -32768 so that signed 16-bit minima order them. Needs whole
 // distances up to 510.
-void nearestAll(TemplateLayout &out)
+void nearestAll(TemplateLayout &out, const Positions &position)
 {
     const int n = out.count;
     const int groups = (n + 7) / 8;
-    alignas(16) std::int32_t position[kGroups * 8] = {};
-    for (int j = 0; j < n; ++j)
-        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
-    const __m128i *pos = reinterpret_cast<const __m128i *>(position);
+    const __m128i *pos = reinterpret_cast<const __m128i *>(position.data());
     // Lanes beyond the last record never win.
     alignas(16) std::int16_t tail[8];
     for (int l = 0; l < 8; ++l)
@@ -349,31 +354,29 @@ void nearestAll(TemplateLayout &out)
         auto insert = [&](__m128i v) {
             best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
         };
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x00), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x55), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xAA), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xFF), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x00), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x00), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x55), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xAA), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xFF), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x00), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x55), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xAA), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xFF), 0xAA));
+        // Each key doubled, so that one shuffle of 32-bit lanes spreads it.
+        auto insertAll = [&](__m128i lanes) {
+            const __m128i low = _mm_unpacklo_epi16(lanes, lanes), high = _mm_unpackhi_epi16(lanes, lanes);
+            insert(_mm_shuffle_epi32(low, 0x00));
+            insert(_mm_shuffle_epi32(low, 0x55));
+            insert(_mm_shuffle_epi32(low, 0xAA));
+            insert(_mm_shuffle_epi32(low, 0xFF));
+            insert(_mm_shuffle_epi32(high, 0x00));
+            insert(_mm_shuffle_epi32(high, 0x55));
+            insert(_mm_shuffle_epi32(high, 0xAA));
+            insert(_mm_shuffle_epi32(high, 0xFF));
+        };
+        insertAll(laneMin);
+        insertAll(laneNext);
+        // Every other key of a lane is above its two smallest, so the keys
+        // left to insert are those above the lane's second and at most the
+        // bound.
         for (int g = 0; g < groups; g += 2) {
             const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
             const __m128i k0 = _mm_load_si128(key + g), k1 = _mm_load_si128(key + g + 1);
-            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound),
-                                               _mm_or_si128(_mm_cmpeq_epi16(k0, laneMin), _mm_cmpeq_epi16(k0, laneNext)));
-            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound),
-                                               _mm_or_si128(_mm_cmpeq_epi16(k1, laneMin), _mm_cmpeq_epi16(k1, laneNext)));
-            const unsigned skip = unsigned(_mm_movemask_epi8(_mm_packs_epi16(skip0, skip1)));
-            for (unsigned below = ~skip & 0xFFFFu; below; below &= below - 1)
+            const __m128i take0 = _mm_andnot_si128(_mm_cmpgt_epi16(k0, bound), _mm_cmpgt_epi16(k0, laneNext));
+            const __m128i take1 = _mm_andnot_si128(_mm_cmpgt_epi16(k1, bound), _mm_cmpgt_epi16(k1, laneNext));
+            for (unsigned below = unsigned(_mm_movemask_epi8(_mm_packs_epi16(take0, take1))); below; below &= below - 1)
                 insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));
         }
         // Missing keys are the last lanes: distance 0, index 0xFF.
@@ -390,13 +393,10 @@ void nearestAll(TemplateLayout &out)
 
 // Bearings and relative keys of a record's eight neighbours side by side,
 // the bearings from the table; offsets beyond it go slot by slot.
-void bearingsAll(TemplateLayout &out, const BearingTable &table)
+void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions &position)
 {
     // Positions as (row, column) pairs of 16-bit lanes: one subtraction
     // gives both offsets, one multiply-add the table entry.
-    std::int32_t position[kMaxRecords];
-    for (int j = 0; j < out.count; ++j)
-        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
     const __m128i full = _mm_set1_epi16(360);
     const __m128i reach = _mm_set1_epi16(kNearBearing);
     const __m128i centre = _mm_set1_epi16(kNearBearing);
@@ -437,13 +437,13 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table)
 
 #else
 
-void nearestAll(TemplateLayout &out)
+void nearestAll(TemplateLayout &out, const Positions &)
 {
     for (int r = 0; r < out.count; ++r)
         nearestPlain(out, r);
 }
 
-void bearingsAll(TemplateLayout &out, const BearingTable &table)
+void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions &)
 {
     for (int r = 0; r < out.count; ++r)
         bearingsPlain(out, table, r);
@@ -469,12 +469,14 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     std::uint16_t order[kMaxRecords];
     sortByKey(words, n, order);
     int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
+    Positions position;
     for (int r = 0; r < n; ++r) {
         const std::uint32_t w = words[order[r] & kRecordMask];
         const int row = int(w & 0x1FF), column = int((w >> 9) & 0x1FF);
         out.key[r] = std::int16_t(order[r] >> kRecordBits);
         out.row[r] = std::int16_t(row);
         out.column[r] = std::int16_t(column);
+        position.word[r] = std::int32_t(std::uint32_t(row) | (std::uint32_t(column) << 16));
         minRow = std::min(minRow, row);
         maxRow = std::max(maxRow, row);
         minColumn = std::min(minColumn, column);
@@ -486,12 +488,12 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
     if (spreadRows * spreadRows + spreadColumns * spreadColumns < 511 * 511) {
-        nearestAll(out);
+        nearestAll(out, position);
     } else {
         for (int r = 0; r < n; ++r)
             nearestPlain(out, r);
     }
-    bearingsAll(out, bearingTable());
+    bearingsAll(out, bearingTable(), position);
     return true;
 }
 
