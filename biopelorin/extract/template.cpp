@@ -285,10 +285,12 @@ struct Positions {
 // the difference with itself gives the squared distance; the square root
 // of a float is correctly rounded, so truncating it gives the whole
 // distance exactly for squared distances below 2^24. A key holds the whole
-// distance less one in 9 bits, so that a record at the same position (the
-// record itself included) reads 511, beyond every neighbour; keys are
-// biased by -32768 so that signed 16-bit minima order them. Needs whole
-// distances up to 510.
+// distance less one above the record number, biased by -32768 so that
+// signed 16-bit minima order them: a record at the same position (the
+// record itself included) has a distance less one of -1, which the 16-bit
+// lane wraps to 0x7F80 plus its number: beyond every neighbour (whole
+// distances up to 510, as this search needs, give at most 0x7EFF) and
+// below the 0x7FFF of no record.
 void nearestAll(TemplateLayout &out, const Positions &position)
 {
     const int n = out.count;
@@ -303,7 +305,6 @@ void nearestAll(TemplateLayout &out, const Positions &position)
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
     const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
     const __m128i one = _mm_set1_epi16(1);
-    const __m128i field = _mm_set1_epi16(511);
     const __m128i eight = _mm_set1_epi16(8);
     const __m128i firstIndex = _mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761);
     const __m128i recordMask = _mm_set1_epi16(kRecordMask);
@@ -326,7 +327,7 @@ void nearestAll(TemplateLayout &out, const Positions &position)
             const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
             const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
             const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
-            const __m128i w = _mm_and_si128(_mm_sub_epi16(_mm_packs_epi32(w0, w1), one), field);
+            const __m128i w = _mm_sub_epi16(_mm_packs_epi32(w0, w1), one);
             const __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
             index = _mm_add_epi16(index, eight);
             return k;
