@@ -306,7 +306,10 @@ void nearestAll(TemplateLayout &out, const Positions &position)
     const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
     const __m128i one = _mm_set1_epi16(1);
     const __m128i eight = _mm_set1_epi16(8);
-    const __m128i firstIndex = _mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761);
+    // The bias and the distance less one (-128 above the record number)
+    // go in with the record numbers of the first group.
+    const __m128i firstIndex = _mm_sub_epi16(_mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761),
+                                             _mm_set1_epi16(1 << kRecordBits));
     const __m128i recordMask = _mm_set1_epi16(kRecordMask);
     const __m128i byteMask = _mm_set1_epi16(0xFF);
 
@@ -327,8 +330,7 @@ void nearestAll(TemplateLayout &out, const Positions &position)
             const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
             const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
             const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
-            const __m128i w = _mm_sub_epi16(_mm_packs_epi32(w0, w1), one);
-            const __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
+            const __m128i k = _mm_add_epi16(_mm_slli_epi16(_mm_packs_epi32(w0, w1), kRecordBits), index);
             index = _mm_add_epi16(index, eight);
             return k;
         };
