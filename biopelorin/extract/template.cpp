@@ -420,11 +420,19 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
             bearingsPlain(out, table, r);
             continue;
         }
-        alignas(16) std::int32_t entry[kNeighbours];
-        _mm_store_si128(reinterpret_cast<__m128i *>(entry), _mm_madd_epi16(_mm_add_epi16(d0, centre), weights));
-        _mm_store_si128(reinterpret_cast<__m128i *>(entry + 4), _mm_madd_epi16(_mm_add_epi16(d1, centre), weights));
-        const __m128i degrees = _mm_setr_epi16(deg[entry[0]], deg[entry[1]], deg[entry[2]], deg[entry[3]],
-                                               deg[entry[4]], deg[entry[5]], deg[entry[6]], deg[entry[7]]);
+        static_assert(kNearWidth * kNearWidth <= 65536);
+        // Entries are below 255 x 255, so they fit 16-bit lanes: packed
+        // (less 32768 for the signed packing, then back) and taken out one
+        // lane at a time.
+        const __m128i half = _mm_set1_epi32(32768);
+        const __m128i entry = _mm_xor_si128(
+            _mm_packs_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_add_epi16(d0, centre), weights), half),
+                            _mm_sub_epi32(_mm_madd_epi16(_mm_add_epi16(d1, centre), weights), half)),
+            _mm_set1_epi16(-32768));
+        const __m128i degrees = _mm_setr_epi16(deg[_mm_extract_epi16(entry, 0)], deg[_mm_extract_epi16(entry, 1)],
+                                               deg[_mm_extract_epi16(entry, 2)], deg[_mm_extract_epi16(entry, 3)],
+                                               deg[_mm_extract_epi16(entry, 4)], deg[_mm_extract_epi16(entry, 5)],
+                                               deg[_mm_extract_epi16(entry, 6)], deg[_mm_extract_epi16(entry, 7)]);
         const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
                                             out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
         const __m128i own = _mm_set1_epi16(out.key[r]);
