@@ -91,7 +91,8 @@ const OffsetTables &offsetTables()
 int keyOf(std::uint32_t word)
 {
     // Directions are 0..359; a foreign word may carry more, read modulo 360.
-    const int direction = int((word >> 18) & 0x1FF) % 360;
+    const int field = int((word >> 18) & 0x1FF);
+    const int direction = field >= 360 ? field - 360 : field; // 9 bits: below 720
     return 360 - direction; // 1..360
 }
 
@@ -243,53 +244,58 @@ void bearingsPlain(TemplateLayout &out, const BearingTable &table, int r)
 }
 
 // Record order: ascending key, equal keys in input order, each entry the
-// key above the input position. Two stable counting passes, by key modulo
-// 19 and then by key / 19 (keys 1..360 are below 19 x 19).
+// key above the input position. Two stable counting passes, by the low 5
+// bits of the key and then by the 4 above them (keys 1..360 are below 2^9).
 void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
 {
-    constexpr int kBase = 19;
-    static_assert(kBase * kBase > 360);
+    constexpr int kLowBits = 5, kLow = 1 << kLowBits, kHigh = (360 >> kLowBits) + 1;
     std::uint16_t first[kMaxRecords];
-    int count[kBase + 1] = {};
+    int low[kLow + 1] = {}, high[kHigh + 1] = {};
     for (int i = 0; i < n; ++i) {
-        first[i] = std::uint16_t((keyOf(words[i]) << kRecordBits) | i);
-        ++count[(first[i] >> kRecordBits) % kBase + 1];
+        const int key = keyOf(words[i]);
+        first[i] = std::uint16_t((key << kRecordBits) | i);
+        ++low[(key & (kLow - 1)) + 1];
+        ++high[(key >> kLowBits) + 1];
     }
-    for (int b = 1; b <= kBase; ++b)
-        count[b] += count[b - 1];
+    for (int b = 1; b <= kLow; ++b)
+        low[b] += low[b - 1];
+    for (int b = 1; b <= kHigh; ++b)
+        high[b] += high[b - 1];
     std::uint16_t byLow[kMaxRecords];
     for (int i = 0; i < n; ++i)
-        byLow[count[(first[i] >> kRecordBits) % kBase]++] = first[i];
-    std::fill(std::begin(count), std::end(count), 0);
+        byLow[low[(first[i] >> kRecordBits) & (kLow - 1)]++] = first[i];
     for (int i = 0; i < n; ++i)
-        ++count[(byLow[i] >> kRecordBits) / kBase + 1];
-    for (int b = 1; b <= kBase; ++b)
-        count[b] += count[b - 1];
-    for (int i = 0; i < n; ++i)
-        order[count[(byLow[i] >> kRecordBits) / kBase]++] = byLow[i];
+        order[high[byLow[i] >> (kRecordBits + kLowBits)]++] = byLow[i];
 }
 
-#if defined(__SSE2__)
-
 constexpr int kGroups = (kMaxRecords + 7) / 8;
+
+// Each record's row and column as the low and high 16-bit halves of one
+// word, in groups of eight; lanes beyond the last record hold 0.
+struct Positions {
+    alignas(16) std::int32_t word[kGroups * 8] = {};
+    std::int32_t operator[](int j) const { return word[j]; }
+    const std::int32_t *data() const { return word; }
+};
+
+#if defined(__SSE2__)
 
 // Eight records per register. A record's position is one 32-bit lane
 // holding its row and column as 16-bit halves, so that one multiply-add of
 // the difference with itself gives the squared distance; the square root
 // of a float is correctly rounded, so truncating it gives the whole
 // distance exactly for squared distances below 2^24. A key holds the whole
-// distance less one in 9 bits, so that a record at the same position (the
-// record itself included) reads 511, beyond every neighbour; keys are
-// biased by -32768 so that signed 16-bit minima order them. Needs whole
-// distances up to 510.
-void nearestAll(TemplateLayout &out)
+// distance less one above the record number, biased by -32768 so that
+// signed 16-bit minima order them: a record at the same position (the
+// record itself included) has a distance less one of -1, which the 16-bit
+// lane wraps to 0x7F80 plus its number: beyond every neighbour (whole
+// distances up to 510, as this search needs, give at most 0x7EFF) and
+// below the 0x7FFF of no record.
+void nearestAll(TemplateLayout &out, const Positions &position)
 {
     const int n = out.count;
     const int groups = (n + 7) / 8;
-    alignas(16) std::int32_t position[kGroups * 8] = {};
-    for (int j = 0; j < n; ++j)
-        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
-    const __m128i *pos = reinterpret_cast<const __m128i *>(position);
+    const __m128i *pos = reinterpret_cast<const __m128i *>(position.data());
     // Lanes beyond the last record never win.
     alignas(16) std::int16_t tail[8];
     for (int l = 0; l < 8; ++l)
@@ -299,9 +305,11 @@ void nearestAll(TemplateLayout &out)
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
     const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
     const __m128i one = _mm_set1_epi16(1);
-    const __m128i field = _mm_set1_epi16(511);
     const __m128i eight = _mm_set1_epi16(8);
-    const __m128i firstIndex = _mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761);
+    // The bias and the distance less one (-128 above the record number)
+    // go in with the record numbers of the first group.
+    const __m128i firstIndex = _mm_sub_epi16(_mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761),
+                                             _mm_set1_epi16(1 << kRecordBits));
     const __m128i recordMask = _mm_set1_epi16(kRecordMask);
     const __m128i byteMask = _mm_set1_epi16(0xFF);
 
@@ -322,8 +330,7 @@ void nearestAll(TemplateLayout &out)
             const __m128i d1 = _mm_sub_epi16(_mm_load_si128(pos + 2 * g + 1), me);
             const __m128i w0 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d0, d0))));
             const __m128i w1 = _mm_cvttps_epi32(_mm_sqrt_ps(_mm_cvtepi32_ps(_mm_madd_epi16(d1, d1))));
-            const __m128i w = _mm_and_si128(_mm_sub_epi16(_mm_packs_epi32(w0, w1), one), field);
-            const __m128i k = _mm_add_epi16(_mm_slli_epi16(w, kRecordBits), index);
+            const __m128i k = _mm_add_epi16(_mm_slli_epi16(_mm_packs_epi32(w0, w1), kRecordBits), index);
             index = _mm_add_epi16(index, eight);
             return k;
         };
@@ -350,31 +357,29 @@ void nearestAll(TemplateLayout &out)
         auto insert = [&](__m128i v) {
             best = _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
         };
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x00), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0x55), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xAA), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneMin, 0xFF), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x00), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0x55), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xAA), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneMin, 0xFF), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x00), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0x55), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xAA), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflelo_epi16(laneNext, 0xFF), 0x00));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x00), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0x55), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xAA), 0xAA));
-        insert(_mm_shuffle_epi32(_mm_shufflehi_epi16(laneNext, 0xFF), 0xAA));
+        // Each key doubled, so that one shuffle of 32-bit lanes spreads it.
+        auto insertAll = [&](__m128i lanes) {
+            const __m128i low = _mm_unpacklo_epi16(lanes, lanes), high = _mm_unpackhi_epi16(lanes, lanes);
+            insert(_mm_shuffle_epi32(low, 0x00));
+            insert(_mm_shuffle_epi32(low, 0x55));
+            insert(_mm_shuffle_epi32(low, 0xAA));
+            insert(_mm_shuffle_epi32(low, 0xFF));
+            insert(_mm_shuffle_epi32(high, 0x00));
+            insert(_mm_shuffle_epi32(high, 0x55));
+            insert(_mm_shuffle_epi32(high, 0xAA));
+            insert(_mm_shuffle_epi32(high, 0xFF));
+        };
+        insertAll(laneMin);
+        insertAll(laneNext);
+        // Every other key of a lane is above its two smallest, so the keys
+        // left to insert are those above the lane's second and at most the
+        // bound.
         for (int g = 0; g < groups; g += 2) {
             const __m128i bound = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
             const __m128i k0 = _mm_load_si128(key + g), k1 = _mm_load_si128(key + g + 1);
-            const __m128i skip0 = _mm_or_si128(_mm_cmpgt_epi16(k0, bound),
-                                               _mm_or_si128(_mm_cmpeq_epi16(k0, laneMin), _mm_cmpeq_epi16(k0, laneNext)));
-            const __m128i skip1 = _mm_or_si128(_mm_cmpgt_epi16(k1, bound),
-                                               _mm_or_si128(_mm_cmpeq_epi16(k1, laneMin), _mm_cmpeq_epi16(k1, laneNext)));
-            const unsigned skip = unsigned(_mm_movemask_epi8(_mm_packs_epi16(skip0, skip1)));
-            for (unsigned below = ~skip & 0xFFFFu; below; below &= below - 1)
+            const __m128i take0 = _mm_andnot_si128(_mm_cmpgt_epi16(k0, bound), _mm_cmpgt_epi16(k0, laneNext));
+            const __m128i take1 = _mm_andnot_si128(_mm_cmpgt_epi16(k1, bound), _mm_cmpgt_epi16(k1, laneNext));
+            for (unsigned below = unsigned(_mm_movemask_epi8(_mm_packs_epi16(take0, take1))); below; below &= below - 1)
                 insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));
         }
         // Missing keys are the last lanes: distance 0, index 0xFF.
@@ -391,13 +396,10 @@ void nearestAll(TemplateLayout &out)
 
 // Bearings and relative keys of a record's eight neighbours side by side,
 // the bearings from the table; offsets beyond it go slot by slot.
-void bearingsAll(TemplateLayout &out, const BearingTable &table)
+void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions &position)
 {
     // Positions as (row, column) pairs of 16-bit lanes: one subtraction
     // gives both offsets, one multiply-add the table entry.
-    std::int32_t position[kMaxRecords];
-    for (int j = 0; j < out.count; ++j)
-        position[j] = std::int32_t(std::uint16_t(out.row[j]) | (std::uint32_t(std::uint16_t(out.column[j])) << 16));
     const __m128i full = _mm_set1_epi16(360);
     const __m128i reach = _mm_set1_epi16(kNearBearing);
     const __m128i centre = _mm_set1_epi16(kNearBearing);
@@ -418,11 +420,19 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table)
             bearingsPlain(out, table, r);
             continue;
         }
-        alignas(16) std::int32_t entry[kNeighbours];
-        _mm_store_si128(reinterpret_cast<__m128i *>(entry), _mm_madd_epi16(_mm_add_epi16(d0, centre), weights));
-        _mm_store_si128(reinterpret_cast<__m128i *>(entry + 4), _mm_madd_epi16(_mm_add_epi16(d1, centre), weights));
-        const __m128i degrees = _mm_setr_epi16(deg[entry[0]], deg[entry[1]], deg[entry[2]], deg[entry[3]],
-                                               deg[entry[4]], deg[entry[5]], deg[entry[6]], deg[entry[7]]);
+        static_assert(kNearWidth * kNearWidth <= 65536);
+        // Entries are below 255 x 255, so they fit 16-bit lanes: packed
+        // (less 32768 for the signed packing, then back) and taken out one
+        // lane at a time.
+        const __m128i half = _mm_set1_epi32(32768);
+        const __m128i entry = _mm_xor_si128(
+            _mm_packs_epi32(_mm_sub_epi32(_mm_madd_epi16(_mm_add_epi16(d0, centre), weights), half),
+                            _mm_sub_epi32(_mm_madd_epi16(_mm_add_epi16(d1, centre), weights), half)),
+            _mm_set1_epi16(-32768));
+        const __m128i degrees = _mm_setr_epi16(deg[_mm_extract_epi16(entry, 0)], deg[_mm_extract_epi16(entry, 1)],
+                                               deg[_mm_extract_epi16(entry, 2)], deg[_mm_extract_epi16(entry, 3)],
+                                               deg[_mm_extract_epi16(entry, 4)], deg[_mm_extract_epi16(entry, 5)],
+                                               deg[_mm_extract_epi16(entry, 6)], deg[_mm_extract_epi16(entry, 7)]);
         const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
                                             out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
         const __m128i own = _mm_set1_epi16(out.key[r]);
@@ -438,13 +448,13 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table)
 
 #else
 
-void nearestAll(TemplateLayout &out)
+void nearestAll(TemplateLayout &out, const Positions &)
 {
     for (int r = 0; r < out.count; ++r)
         nearestPlain(out, r);
 }
 
-void bearingsAll(TemplateLayout &out, const BearingTable &table)
+void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions &)
 {
     for (int r = 0; r < out.count; ++r)
         bearingsPlain(out, table, r);
@@ -470,12 +480,14 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     std::uint16_t order[kMaxRecords];
     sortByKey(words, n, order);
     int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
+    Positions position;
     for (int r = 0; r < n; ++r) {
         const std::uint32_t w = words[order[r] & kRecordMask];
         const int row = int(w & 0x1FF), column = int((w >> 9) & 0x1FF);
         out.key[r] = std::int16_t(order[r] >> kRecordBits);
         out.row[r] = std::int16_t(row);
         out.column[r] = std::int16_t(column);
+        position.word[r] = std::int32_t(std::uint32_t(row) | (std::uint32_t(column) << 16));
         minRow = std::min(minRow, row);
         maxRow = std::max(maxRow, row);
         minColumn = std::min(minColumn, column);
@@ -487,12 +499,12 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
     if (spreadRows * spreadRows + spreadColumns * spreadColumns < 511 * 511) {
-        nearestAll(out);
+        nearestAll(out, position);
     } else {
         for (int r = 0; r < n; ++r)
             nearestPlain(out, r);
     }
-    bearingsAll(out, bearingTable());
+    bearingsAll(out, bearingTable(), position);
     return true;
 }
 

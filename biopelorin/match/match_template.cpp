@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelorin {
 namespace {
 
@@ -26,6 +30,22 @@ typedef std::uint8_t SampleBytes __attribute__((vector_size(16)));
 
 // Sixteen sample bytes into orientations (0..179, 255 for none); true when
 // any sample is present.
+#if defined(__SSE2__)
+bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i zero = _mm_setzero_si128();
+    const bool over = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(char(180))), zero)) != 0xFFFF;
+    if (!over) {
+        // A missing sample (0) less one wraps to 255, the mark of none.
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst), _mm_sub_epi8(v, _mm_set1_epi8(1)));
+    } else {
+        for (int s = 0; s < kSamples; ++s)
+            dst[s] = kSampleTable[src[s]];
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF;
+}
+#else
 bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
 {
     SampleBytes v;
@@ -43,6 +63,18 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
     }
     std::memcpy(present, &v, sizeof present);
     return (present[0] | present[1]) != 0;
+}
+#endif
+
+inline std::uint32_t recordWord(const std::uint8_t *p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+#else
+    return loadWord(p);
+#endif
 }
 
 // A 9-bit field folded onto 0..359.
@@ -62,7 +94,7 @@ inline bool anyLane(NeighbourLanes v)
     return (bits[0] | bits[1]) != 0;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The eight slots as MatchNeighbour entries (distance, bearing, relative
 // key, index and a spare byte), two 64-bit entries at a time.
 void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLanes relKey, IndexBytes index,
@@ -84,6 +116,63 @@ void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLa
 }
 #endif
 
+#if defined(__SSE2__)
+// The eight slots into the lanes and the MatchNeighbour entries (distance,
+// bearing, relative key, index and a spare byte of 0); index holds the
+// record numbers on 16-bit lanes. Slots of distance 0 are unused: their
+// lane distance is one no test accepts.
+void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i index, MatchMinutia &m)
+{
+    static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
+                  offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
+    const __m128i unused = _mm_and_si128(_mm_cmpeq_epi16(distance, _mm_setzero_si128()), _mm_set1_epi16(20000));
+    const __m128i lanes[3] = {_mm_or_si128(distance, unused), bearing, relKey};
+    static_assert(offsetof(MatchMinutia, laneBearing) == offsetof(MatchMinutia, laneDistance) + 16 &&
+                  offsetof(MatchMinutia, laneRelKey) == offsetof(MatchMinutia, laneDistance) + 32);
+    std::memcpy(&m.laneDistance, lanes, sizeof lanes);
+    const __m128i db01 = _mm_unpacklo_epi16(distance, bearing), db23 = _mm_unpackhi_epi16(distance, bearing);
+    const __m128i ri01 = _mm_unpacklo_epi16(relKey, index), ri23 = _mm_unpackhi_epi16(relKey, index);
+    const __m128i entries[4] = {_mm_unpacklo_epi32(db01, ri01), _mm_unpackhi_epi32(db01, ri01),
+                                _mm_unpacklo_epi32(db23, ri23), _mm_unpackhi_epi32(db23, ri23)};
+    static_assert(sizeof(MatchNeighbour) * kNeighbours == sizeof entries);
+    std::memcpy(m.nb, entries, sizeof entries);
+}
+
+// A 9-bit field of each 32-bit word, from bit `shift` on, folded onto
+// 0..359, on 16-bit lanes.
+template <int shift>
+__m128i degreeLanes(__m128i w0, __m128i w1)
+{
+    const __m128i field = _mm_set1_epi32(0x1FF);
+    const __m128i v = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, shift), field),
+                                      _mm_and_si128(_mm_srli_epi32(w1, shift), field));
+    const __m128i full = _mm_set1_epi16(360);
+    return _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(359)), full));
+}
+
+bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
+{
+    const __m128i zero = _mm_setzero_si128();
+    // n is at most 99 and self below it: signed 16-bit comparisons serve.
+    const __m128i index = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rec + 36)), zero);
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rec + 4));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rec + 20));
+    const __m128i tenBits = _mm_set1_epi32(0x3FF);
+    const __m128i distance = _mm_packs_epi32(_mm_and_si128(w0, tenBits), _mm_and_si128(w1, tenBits));
+    const __m128i unusable = _mm_or_si128(
+        _mm_or_si128(_mm_cmpgt_epi16(index, _mm_set1_epi16(std::int16_t(n - 1))),
+                     _mm_cmpeq_epi16(index, _mm_set1_epi16(std::int16_t(self)))),
+        _mm_cmpeq_epi16(distance, zero));
+    if (_mm_movemask_epi8(unusable) != 0)
+        return false;
+    storeNeighbours(distance, degreeLanes<10>(w0, w1), degreeLanes<19>(w0, w1), index, m);
+    m.neighbourCount = kNeighbours;
+    // Each slot against the one before it (the first against 0: every
+    // distance here is at least 1).
+    m.neighboursSorted = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_slli_si128(distance, 2), distance)) == 0;
+    return true;
+}
+#else
 // The eight neighbour entries of a record when every one is in use (the
 // usual case), read side by side; false leaves m alone for the entry-by-
 // entry reading, which also drops unusable entries.
@@ -120,6 +209,7 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
     return false;
 #endif
 }
+#endif
 
 } // namespace
 
@@ -152,7 +242,7 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     for (int i = 0; i < n; ++i) {
         const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
         MatchMinutia &m = out.m[i];
-        const std::uint32_t w0 = loadWord(rec);
+        const std::uint32_t w0 = recordWord(rec);
         m.key = degrees9(w0 & 0x1FF);
         m.row = std::int16_t((w0 >> 9) & 0x1FF);
         m.col = std::int16_t((w0 >> 18) & 0x1FF);
@@ -165,7 +255,7 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
             bool sorted = true;
             int last = -1;
             for (int u = 0; u < kNeighbours; ++u) {
-                const std::uint32_t w = loadWord(rec + 4 + 4 * u);
+                const std::uint32_t w = recordWord(rec + 4 + 4 * u);
                 const int index = rec[36 + u];
                 const int distance = int(w & 0x3FF);
                 if (index >= n || index == i || distance == 0)
@@ -193,8 +283,27 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         out.hasSamples = out.hasSamples || m.hasSamples;
     }
     // Records come in ascending key 1..360, so only the keys of 360 (read
-    // as 0) are out of place; an insertion sort puts any order right.
-    for (int i = 0; i < n; ++i) {
+    // as 0) are out of place, at the end: the key order is then the records
+    // turned round to begin with them. An insertion sort puts any other
+    // order right.
+    int tail = n;
+    while (tail > 0 && out.m[tail - 1].key == 0)
+        --tail;
+    bool ascending = tail == 0 || out.m[0].key > 0;
+    for (int i = 1; i < tail; ++i)
+        ascending = ascending && out.m[i - 1].key <= out.m[i].key;
+    if (ascending) {
+        const int front = n - tail;
+        for (int at = 0; at < front; ++at) {
+            out.sortedKeys[at] = 0;
+            out.byKey[at] = std::uint8_t(tail + at);
+        }
+        for (int i = 0; i < tail; ++i) {
+            out.sortedKeys[front + i] = out.m[i].key;
+            out.byKey[front + i] = std::uint8_t(i);
+        }
+    }
+    for (int i = 0; i < n && !ascending; ++i) {
         int j = i;
         const std::int16_t key = out.m[i].key;
         while (j > 0 && out.sortedKeys[j - 1] > key) {
@@ -219,8 +328,14 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
     const std::uint32_t stored = loadWord(t404);
     const int n = stored < 100 ? int(stored) : 0;
     std::uint32_t words[kMaxRecords];
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(words, t404 + 4, sizeof(std::uint32_t) * std::size_t(n));
+    for (int i = 0; i < n; ++i)
+        words[i] &= 0x07FFFFFFu;
+#else
     for (int i = 0; i < n; ++i)
         words[i] = loadWord(t404 + 4 + 4 * i) & 0x07FFFFFFu;
+#endif
     // The records as the 9052-byte builder would write them, taken into the
     // working form directly: the same form as unpacking the converted
     // template, without writing and reading its bytes.
@@ -237,7 +352,6 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
     out.count = count;
     out.rowMin = layout.minRow, out.rowMax = layout.maxRow;
     out.colMin = layout.minColumn, out.colMax = layout.maxColumn;
-    const NeighbourLanes unusedDistance = NeighbourLanes{} + 20000;
     int front = 0; // records of key 360, read as 0
     for (int i = 0; i < count; ++i) {
         MatchMinutia &m = out.m[i];
@@ -247,6 +361,15 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
         m.col = layout.column[i];
         const int kept = layout.neighbourCount[i];
         m.neighbourCount = std::uint8_t(kept);
+#if defined(__SSE2__)
+        storeNeighbours(_mm_load_si128(reinterpret_cast<const __m128i *>(layout.distance[i])),
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(layout.bearing[i])),
+                        _mm_load_si128(reinterpret_cast<const __m128i *>(layout.relativeKey[i])),
+                        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(layout.index[i])),
+                                          _mm_setzero_si128()),
+                        m);
+#else
+        const NeighbourLanes unusedDistance = NeighbourLanes{} + 20000;
         NeighbourLanes distance, bearing, relKey;
         std::memcpy(&distance, layout.distance[i], sizeof distance);
         std::memcpy(&bearing, layout.bearing[i], sizeof bearing);
@@ -268,18 +391,23 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
             nb.index = layout.index[i][u];
         }
 #endif
+#endif
         m.neighboursSorted = true; // nearest first
         std::memset(m.inner, 255, kSamples);
         std::memset(m.outer, 255, kSamples);
         m.hasSamples = false;
     }
-    // Records are in ascending key 1..360; keys of 360 read as 0 move to
-    // the front of the key order.
-    int zero = 0, rest = front;
-    for (int i = 0; i < count; ++i) {
-        const int at = out.m[i].key == 0 ? zero++ : rest++;
-        out.sortedKeys[at] = out.m[i].key;
-        out.byKey[at] = std::uint8_t(i);
+    // Records are in ascending key 1..360, so those of key 360 (read as 0)
+    // are the last ones: the key order is the records turned round to
+    // begin with them.
+    const int tail = count - front;
+    for (int at = 0; at < front; ++at) {
+        out.sortedKeys[at] = 0;
+        out.byKey[at] = std::uint8_t(tail + at);
+    }
+    for (int i = 0; i < tail; ++i) {
+        out.sortedKeys[front + i] = out.m[i].key;
+        out.byKey[front + i] = std::uint8_t(i);
     }
 }
 

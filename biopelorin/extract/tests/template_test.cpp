@@ -163,6 +163,40 @@ TEST(Template, ExtentsNeighboursAndIndexAreConsistentWithTheRecords)
     }
 }
 
+// The search takes records eight at a time; neighbours that all sit in one
+// of those eight places (record numbers eight apart) are still found, in
+// order, whichever record asks.
+TEST(Template, NeighboursEightRecordsApartAreAllFound)
+{
+    for (int lane = 0; lane < 8; ++lane) {
+        // Keys ascend with the input, so record r is input r; the records of
+        // the lane form a tight cluster, the others a wide ring.
+        const int n = 72;
+        std::vector<std::uint32_t> words;
+        for (int i = 0; i < n; ++i) {
+            const int direction = 359 - 4 * i;
+            if (i % 8 == lane) {
+                words.push_back(packMinutia({140 + (i / 8) % 3 * 3, 170 + (i / 8) / 3 * 4, direction}));
+            } else {
+                const double a = 2 * M_PI * i / n;
+                words.push_back(packMinutia({140 + int(120 * std::sin(a)), 170 + int(150 * std::cos(a)), direction}));
+            }
+        }
+        const auto t = build(words);
+        Template p;
+        ASSERT_EQ(parseTemplate(t.data(), p), TemplateStatus::Valid);
+        for (int i = 0; i < p.count; ++i) {
+            const auto expected = expectedNeighbours(p, i);
+            ASSERT_GE(expected.size(), std::size_t(kNeighbours));
+            for (int s = 0; s < kNeighbours; ++s) {
+                EXPECT_EQ(p.records[i].neighbours[s].index, expected[std::size_t(s)].second)
+                    << "lane " << lane << " record " << i << " slot " << s;
+                EXPECT_EQ(p.records[i].neighbours[s].distance, expected[std::size_t(s)].first);
+            }
+        }
+    }
+}
+
 // Minutiae crowded on a coarse grid share many whole distances: the eight
 // neighbours are the nearest with ties going to the lower record, and the
 // bearings, near and far, follow the arctangent.

@@ -4,6 +4,7 @@
 // 20 templates of a set against the other 60.
 //
 //   pelorin_convert_bench [set-folder ...] [--reps n] [--part name] [--rounds n]
+//                         [--records folder]
 //
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. Timed: processor time of this thread, best of --reps rounds
@@ -12,6 +13,9 @@
 // `valgrind --tool=callgrind` with --rounds 1 and 2 and divide the
 // difference by the operations of one round (80 conversions or 1,200
 // comparisons) for instructions per operation without the one-time tables.
+// --records reads each set's extracted records from <folder>/<set>.rec as
+// pelorin_match_eval --records writes them (extracting when the file is
+// missing), so that a run under callgrind skips the extraction.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -49,10 +53,19 @@ struct Set {
     const std::uint8_t *compact(int i) const { return full(i) + kCompactOffset; }
 };
 
-bool loadSet(const std::filesystem::path &folder, Set &set)
+bool loadSet(const std::filesystem::path &folder, const std::string &recordFolder, Set &set)
 {
     set.name = folder.parent_path().filename().string();
     set.records.assign(std::size_t(kImages) * kRecordSize, 0);
+    if (!recordFolder.empty()) {
+        const std::string cache = recordFolder + "/" + set.name + ".rec";
+        if (std::FILE *f = std::fopen(cache.c_str(), "rb")) {
+            const bool whole = std::fread(set.records.data(), 1, set.records.size(), f) == set.records.size();
+            std::fclose(f);
+            if (whole)
+                return true;
+        }
+    }
     for (int f = 0; f < 10; ++f)
         for (int i = 0; i < 8; ++i) {
             const auto path = folder / (std::to_string(101 + f) + "_" + std::to_string(i + 1) + ".pgm");
@@ -128,7 +141,7 @@ int main(int argc, char **argv)
 {
     std::vector<std::filesystem::path> folders;
     int reps = 5, rounds = 1;
-    std::string only;
+    std::string only, recordFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--reps" && i + 1 < argc)
@@ -137,6 +150,8 @@ int main(int argc, char **argv)
             rounds = std::max(0, std::atoi(argv[++i]));
         else if (a == "--part" && i + 1 < argc)
             only = argv[++i];
+        else if (a == "--records" && i + 1 < argc)
+            recordFolder = argv[++i];
         else
             folders.emplace_back(a);
     }
@@ -162,7 +177,7 @@ int main(int argc, char **argv)
                     "9052", "404v9052", "404v404", reps);
     for (const auto &folder : folders) {
         Set set;
-        if (!loadSet(folder, set))
+        if (!loadSet(folder, recordFolder, set))
             return 1;
         if (!only.empty()) {
             long operations = 0;

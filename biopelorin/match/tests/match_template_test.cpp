@@ -1,9 +1,12 @@
 // The working form of a 9052-byte template whose neighbour entries were
 // damaged: each unusable entry is dropped on its own, the others keep their
-// order, and out-of-range angles are folded onto the circle.
+// order, and out-of-range angles are folded onto the circle. Records out of
+// key order and sample bytes of every kind are read as they stand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <memory>
 #include <vector>
 
@@ -93,6 +96,72 @@ TEST(WorkingForm9052, DamagedNeighbourEntriesAreDroppedOneByOne)
                 sorted = sorted && (u == 0 || e.distance >= expected[std::size_t(u - 1)].distance);
             }
             EXPECT_EQ(m.neighboursSorted, sorted) << i;
+        }
+    }
+}
+
+// The key order lists records by key (0..359) with equal keys in record
+// order, whatever order the records come in; sample bytes read back onto
+// the half circle, 255 where there is none.
+TEST(WorkingForm9052, KeyOrderAndSamplesOfAnyRecordOrder)
+{
+    struct Case {
+        const char *name;
+        std::function<int(int record, int count)> key; // stored key field (9 bits)
+    };
+    const Case cases[] = {
+        {"ascending, key 360 last", [](int r, int n) { return r >= n - 3 ? 360 : 1 + r * 8; }},
+        {"key 0 first and key 360 last", [](int r, int n) { return r < 2 ? 0 : r >= n - 2 ? 360 : r * 8; }},
+        {"only keys of 360", [](int, int) { return 360; }},
+        {"descending", [](int r, int n) { return 1 + (n - r) * 8; }},
+        {"keys beyond 360 among ascending ones", [](int r, int) { return r % 7 == 3 ? 400 + r : 1 + r * 8; }},
+        {"a key 360 in the middle", [](int r, int n) { return r == n / 2 ? 360 : 1 + r * 8; }},
+    };
+    const std::uint8_t sampleBytes[] = {0, 1, 2, 90, 179, 180, 181, 200, 255};
+    auto sampleOrientation = [](int s) {
+        if (s == 0)
+            return 255;
+        int rel = s - 1;
+        if (rel >= 180)
+            rel -= 76;
+        return rel % 180;
+    };
+    std::mt19937 rng(5);
+    const int count = 40;
+    const Bytes clean = test::template9052(test::randomFinger(rng, count));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes t = clean;
+        std::vector<int> keys(count);
+        for (int i = 0; i < count; ++i) {
+            std::uint8_t *rec = t.data() + 4 + kRecordBytes * i;
+            storeWord(rec, (loadWord(rec) & ~0x1FFu) | std::uint32_t(c.key(i, count)));
+            keys[std::size_t(i)] = c.key(i, count) % 360;
+            // Samples only on every third record, of every kind of byte.
+            for (int s = 0; s < kSamplesPerSet; ++s) {
+                rec[44 + s] = i % 3 == 0 ? sampleBytes[std::size_t(i + s) % std::size(sampleBytes)] : 0;
+                rec[60 + s] = i % 3 == 0 ? sampleBytes[std::size_t(i + 2 * s) % std::size(sampleBytes)] : 0;
+            }
+        }
+        std::vector<int> order(count);
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[std::size_t(a)] < keys[std::size_t(b)]; });
+        auto form = std::make_unique<MatchTemplate>();
+        loadTemplate9052(t.data(), *form);
+        ASSERT_EQ(form->count, count);
+        EXPECT_TRUE(form->hasSamples);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(form->m[i].key, keys[std::size_t(i)]) << i;
+            EXPECT_EQ(form->byKey[i], order[std::size_t(i)]) << i;
+            EXPECT_EQ(form->sortedKeys[i], keys[std::size_t(order[std::size_t(i)])]) << i;
+            const std::uint8_t *rec = t.data() + 4 + kRecordBytes * i;
+            bool present = false;
+            for (int s = 0; s < kSamplesPerSet; ++s) {
+                EXPECT_EQ(form->m[i].inner[s], sampleOrientation(rec[44 + s])) << i << ' ' << s;
+                EXPECT_EQ(form->m[i].outer[s], sampleOrientation(rec[60 + s])) << i << ' ' << s;
+                present = present || rec[44 + s] != 0 || rec[60 + s] != 0;
+            }
+            EXPECT_EQ(form->m[i].hasSamples, present) << i;
         }
     }
 }
