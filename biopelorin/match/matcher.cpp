@@ -303,6 +303,66 @@ struct Hull {
         }
         return !outside;
     }
+
+    // contains for many points: inside[p] for (px[p], py[p]), p < n. The
+    // same test, each edge against two or four points at once (each side
+    // computed exactly as contains does). The arrays hold room for
+    // kInsideBlock - 1 places beyond n, which are tested and not read.
+    static constexpr int kInsideBlock = 4;
+    void containsAll(const double *px, const double *py, int n, double margin, bool wide, bool *inside) const
+    {
+        if (count < 3) {
+            std::fill(inside, inside + n, false);
+            return;
+        }
+#ifdef PELORIN_WIDE_SCREENING
+        if (wide) {
+            containsAllWide(px, py, n, margin, inside);
+            return;
+        }
+#endif
+        (void)wide;
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+        const __m128d limit = _mm_set1_pd(-margin);
+        for (int p = 0; p < n; p += 2) {
+            const __m128d qx = _mm_loadu_pd(px + p), qy = _mm_loadu_pd(py + p);
+            __m128d outside = _mm_setzero_pd();
+            for (int i = 0; i < count; ++i) {
+                const __m128d side = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(ux[i]), _mm_sub_pd(qy, _mm_set1_pd(y[i]))),
+                                                _mm_mul_pd(_mm_set1_pd(uy[i]), _mm_sub_pd(qx, _mm_set1_pd(x[i]))));
+                outside = _mm_or_pd(outside, _mm_cmplt_pd(side, limit));
+            }
+            const int bits = _mm_movemask_pd(outside);
+            inside[p] = !(bits & 1);
+            if (p + 1 < n)
+                inside[p + 1] = !(bits & 2);
+        }
+#else
+        for (int p = 0; p < n; ++p)
+            inside[p] = contains(px[p], py[p], margin);
+#endif
+    }
+
+#ifdef PELORIN_WIDE_SCREENING
+    __attribute__((target("avx2"))) void containsAllWide(const double *px, const double *py, int n, double margin,
+                                                         bool *inside) const
+    {
+        const __m256d limit = _mm256_set1_pd(-margin);
+        for (int p = 0; p < n; p += 4) {
+            const __m256d qx = _mm256_loadu_pd(px + p), qy = _mm256_loadu_pd(py + p);
+            __m256d outside = _mm256_setzero_pd();
+            for (int i = 0; i < count; ++i) {
+                const __m256d side =
+                    _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(ux[i]), _mm256_sub_pd(qy, _mm256_set1_pd(y[i]))),
+                                  _mm256_mul_pd(_mm256_set1_pd(uy[i]), _mm256_sub_pd(qx, _mm256_set1_pd(x[i]))));
+                outside = _mm256_or_pd(outside, _mm256_cmp_pd(side, limit, _CMP_LT_OQ));
+            }
+            const int bits = _mm256_movemask_pd(outside);
+            for (int q = 0; q < kInsideBlock && p + q < n; ++q)
+                inside[p + q] = !(bits >> q & 1);
+        }
+    }
+#endif
 };
 
 // What a minutia counts in the score (see the dense* fields of
@@ -1657,21 +1717,36 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     int overlapA = 0, overlapB = 0;
     double countA = 0.0, countB = 0.0;
     const double margin = tuning().margin;
-    for (int i = 0; i < A.count; ++i) {
-        double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        if (hb.contains(x, y, margin)) {
-            ++overlapA;
-            countA += weight(A.m[i]);
-        }
-    }
-    for (int k = 0; k < B.count; ++k) {
-        double x, y;
-        t.applyInverse(B.m[k].col, B.m[k].row, x, y);
-        if (ha.contains(x, y, margin)) {
-            ++overlapB;
-            countB += weight(B.m[k]);
-        }
+    {
+        // Every minutia carried into the other's frame first, then tested
+        // against the other's hull a few at a time.
+        constexpr int kRoom = kMaxTemplateMinutiae + Hull::kInsideBlock;
+        double cx[kRoom], cy[kRoom];
+        bool inside[kRoom];
+#ifdef PELORIN_WIDE_SCREENING
+        const bool wide = wideScreening;
+#else
+        const bool wide = false;
+#endif
+        auto pad = [&](int n) { std::fill(cx + n, cx + n + Hull::kInsideBlock, 0.0), std::fill(cy + n, cy + n + Hull::kInsideBlock, 0.0); };
+        for (int i = 0; i < A.count; ++i)
+            t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
+        pad(A.count);
+        hb.containsAll(cx, cy, A.count, margin, wide, inside);
+        for (int i = 0; i < A.count; ++i)
+            if (inside[i]) {
+                ++overlapA;
+                countA += weight(A.m[i]);
+            }
+        for (int k = 0; k < B.count; ++k)
+            t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
+        pad(B.count);
+        ha.containsAll(cx, cy, B.count, margin, wide, inside);
+        for (int k = 0; k < B.count; ++k)
+            if (inside[k]) {
+                ++overlapB;
+                countB += weight(B.m[k]);
+            }
     }
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n)

@@ -13,7 +13,7 @@
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
-//                      [--records folder] [--large]
+//                      [--records folder] [--large] [--narrow]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
@@ -28,6 +28,8 @@
 // <folder>/<set>.rec and reads them from there when present (delete the
 // files after changing the extraction). With --large it writes instead the
 // words of the large prints (below), pooled from every set named.
+// --narrow keeps the matcher off its 256-bit lanes (their result must be
+// the same).
 //
 // Large prints: the templates of every set with at least kLargeMinutiae
 // minutiae, pooled, every ordered pair of different ones compared. The
@@ -425,6 +427,8 @@ int main(int argc, char **argv)
             recordFolder = argv[++i];
         else if (a == "--large")
             large = true;
+        else if (a == "--narrow")
+            tuning().wideLanes = false;
         else if (a == "--first" && i + 1 < argc)
             first = std::max(1, std::atoi(argv[++i]));
         else if (a == "--kind" && i + 1 < argc) {
