@@ -471,7 +471,25 @@ private:
 
     // Local similarity of (i, k); the kept neighbour correspondences go to
     // partners (nearest neighbour of i first) when asked for.
-    int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const;
+    int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return localSimilarityWide(i, k, partners, partnerCount);
+#endif
+        return localSimilarityOf(i, k, partners, partnerCount);
+    }
+    __attribute__((always_inline)) inline int localSimilarityOf(int i, int k, Partner *partners,
+                                                                int *partnerCount) const;
+#ifdef PELORIN_WIDE_SCREENING
+    // The same, compiled for processors with 256-bit lanes (and the
+    // instructions that come with them: fewer steps per lane test).
+    __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
+                                                                      int *partnerCount) const
+    {
+        return localSimilarityOf(i, k, partners, partnerCount);
+    }
+#endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
     // so with no difference, the sum would stay below it. Most candidate
@@ -980,7 +998,7 @@ bool Matcher::maySeed(int k) const
     return reachesSeed(passed);
 }
 
-int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
+inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *partnerCount) const
 {
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
