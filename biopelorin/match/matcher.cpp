@@ -421,7 +421,14 @@ public:
         coarse = screenSeeds && !useDescriptors && P[4] >= 0 && P[4] <= 150 && table->largestG <= 150;
     }
 
-    std::uint32_t run(MatchDetail *detail);
+    std::uint32_t run(MatchDetail *detail)
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return runWide(detail);
+#endif
+        return runOf(detail);
+    }
 
 private:
     struct Tolerance {
@@ -471,6 +478,14 @@ private:
 
     // Local similarity of (i, k); the kept neighbour correspondences go to
     // partners (nearest neighbour of i first) when asked for.
+    __attribute__((always_inline)) inline std::uint32_t runOf(MatchDetail *detail);
+#ifdef PELORIN_WIDE_SCREENING
+    // The comparison compiled for processors with 256-bit lanes (the
+    // scan of the key runs, the growth and the score: the same arithmetic
+    // in fewer steps; no fused multiply-add, so every product is rounded
+    // as it is elsewhere).
+    __attribute__((target("avx2"), noinline)) std::uint32_t runWide(MatchDetail *detail) { return runOf(detail); }
+#endif
     int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
     {
 #ifdef PELORIN_WIDE_SCREENING
@@ -1438,7 +1453,7 @@ void Matcher::buildGrid()
             cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
 }
 
-std::uint32_t Matcher::run(MatchDetail *detail)
+inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 {
     struct Seed {
         int sim;
