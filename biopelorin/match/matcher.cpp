@@ -563,8 +563,33 @@ private:
     bool consistentWithSeed(int seedA, int seedB, int j, int l) const;
 
     Transform estimate(const MatchPair *pairs, int count) const;
-    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const;
-    int reachable(const Transform &t) const;
+    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return globalPairsWide(t, pairs, costSum);
+#endif
+        return globalPairsOf(t, pairs, costSum);
+    }
+    int reachable(const Transform &t) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return reachableWide(t);
+#endif
+        return reachableOf(t);
+    }
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const;
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t) const;
+#ifdef PELORIN_WIDE_SCREENING
+    // Both compiled for processors with 256-bit lanes too (see runWide).
+    __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
+                                                                  int *costSum) const
+    {
+        return globalPairsOf(t, pairs, costSum);
+    }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) const { return reachableOf(t); }
+#endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
     double cellSpan() const;
@@ -1252,7 +1277,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through a grid of 16-pixel cells.
-int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) const
+inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const
 {
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
@@ -1296,7 +1321,7 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
 
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost).
-int Matcher::reachable(const Transform &t) const
+inline int Matcher::reachableOf(const Transform &t) const
 {
     const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
