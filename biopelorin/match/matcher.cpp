@@ -543,6 +543,31 @@ private:
     void prepareCoarse();
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
+    // reachesSeed with the figures of one screen held in registers: a loop
+    // over a run's candidates that stores its survivors would otherwise
+    // read them from the screen again after every store.
+    struct SeedReach {
+        unsigned usable;   // the neighbours of the screened record
+        int largestBest, seedMin;
+        const int *best;
+        bool operator()(unsigned passed) const
+        {
+            passed &= usable;
+            // Most pairs pass in no neighbour or one, and one neighbour
+            // alone cannot reach the seed threshold when none can.
+            if ((passed & (passed - 1)) == 0 && largestBest < seedMin)
+                return false;
+            int reach = 0;
+            for (; passed; passed &= passed - 1)
+                reach += best[__builtin_ctz(passed)];
+            return reach >= seedMin;
+        }
+    };
+    SeedReach seedReach() const
+    {
+        const Screen &s = *screen;
+        return {(1u << s.count) - 1, s.largestBest, seedMin, s.best};
+    }
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
@@ -869,6 +894,7 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
     const __m256i bearingSpan[2] = {wideLanes(s.coarseBearingSpan), wideLanes(s.coarseBearingSpan + 2)};
     const __m256i distanceSpan[2] = {wideLanes(s.coarseDistanceSpan), wideLanes(s.coarseDistanceSpan + 2)};
     const __m256i relKeySpan = lanesTwice(s.coarseRelKeySpan), zero = _mm256_setzero_si256();
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -888,7 +914,7 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
             failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
         }
         survivors[kept] = std::uint8_t(k);
-        kept += reachesSeed(~failed & 0xFFu);
+        kept += reaches(~failed & 0xFFu);
     }
     return kept;
 }
@@ -922,6 +948,7 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
     const __m256i relKey = neighbourLanesTwice(s.relKey), distanceTol = neighbourLanesTwice(s.distanceTol);
     const __m256i bearingTol = neighbourLanesTwice(s.bearingTol), bearingFar = neighbourLanesTwice(s.bearingFar);
     const __m256i relKeyTol = neighbourLanesTwice(s.relKeyTol), relKeyFar = neighbourLanesTwice(s.relKeyFar);
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -949,7 +976,7 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
         const __m128i all = _mm_and_si128(_mm256_castsi256_si128(failed), _mm256_extracti128_si256(failed, 1));
         const unsigned passed = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(all, _mm_setzero_si128()))) & 0xFFu;
         survivors[kept] = std::uint8_t(k);
-        kept += reachesSeed(passed);
+        kept += reaches(passed);
     }
     return kept;
 }
