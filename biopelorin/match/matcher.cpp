@@ -659,6 +659,7 @@ private:
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
+    bool firstSearch = true;   // the key window's first search is running
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
@@ -1582,9 +1583,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (screenSeeds && wideScreening) {
             // The screening of the whole run at once where the processor
             // has the wide lanes: the candidates it rejects are settled
-            // here, the others go on, in their order.
-            for (int n = 0; n < nleft; ++n)
-                memo[i * nb + run[n]] = kDeferred;
+            // here, the others go on, in their order. Without orientation
+            // samples a pair of the first key window not weighed yet
+            // (kUnknown) is weighed on demand as a deferred one is (its
+            // key window holds then and after), so the first search
+            // leaves them as they are; in the second, growth may have set
+            // a pair of the wider band to 0 meanwhile.
+            if (useDescriptors || !firstSearch)
+                for (int n = 0; n < nleft; ++n)
+                    memo[i * nb + run[n]] = kDeferred;
             if (coarse)
                 nleft = coarseSurvivorsWide(run, nleft, left);
             else
@@ -1680,6 +1687,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // at least three pairs.
     if (bestCount < kFewestPairs && window < kWideWindow) {
         const int first = window, from = ns;
+        firstSearch = false;
         window = kWideWindow;
         // A wider search meets more chance agreements: the orientation
         // samples must agree more closely there.
