@@ -1550,9 +1550,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         int nleft = 0;
         const MatchMinutia &x = A.m[i];
         if (useDescriptors) {
+            // A pair the samples reject is left as it is: weighed on
+            // demand, its samples are tested again, with these limits or
+            // the second search's tighter ones, and it comes out 0.
             for (; pos < end; ++pos) {
                 const int k = B.byKey[pos];
-                memo[i * nb + k] = 0;
                 left[nleft] = std::uint8_t(k);
                 nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
             }
