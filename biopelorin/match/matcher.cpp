@@ -905,14 +905,14 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
         unsigned failed = 0;
         for (int h = 0; h < 2; ++h) {
             // Bytes that are not zero mark a test failed; per 64-bit
-            // quarter (one neighbour of i) the sum of its passing lanes,
-            // zero where it passes nowhere.
+            // quarter (one neighbour of i) the passing lanes in use, zero
+            // where it passes nowhere.
             const __m256i bearing = _mm256_subs_epu8(_mm256_sub_epi8(bearingB, bearingA[h]), bearingSpan[h]);
             const __m256i relKey = _mm256_subs_epu8(_mm256_sub_epi8(relKeyB, relKeyA[h]), relKeySpan);
             const __m256i distance = _mm256_subs_epu8(_mm256_sub_epi8(distanceB, distanceA[h]), distanceSpan[h]);
             const __m256i fails = _mm256_or_si256(_mm256_or_si256(bearing, relKey), distance);
-            const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used), zero);
-            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
+            const __m256i passing = _mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used);
+            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(passing, zero)))) << (4 * h);
         }
         survivors[kept] = std::uint8_t(k);
         kept += reaches(~failed & 0xFFu);
