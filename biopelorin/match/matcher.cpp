@@ -539,7 +539,22 @@ private:
         CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
     };
     void prepareScreen(int i);
-    void prepareCoarseScreen(int i);
+    void prepareCoarseScreen(int i)
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening) {
+            prepareCoarseScreenWide(i);
+            return;
+        }
+#endif
+        prepareCoarseScreenOf(i);
+    }
+    __attribute__((noinline)) void prepareCoarseScreenOf(int i) { prepareCoarseScreenBody(i); }
+#ifdef PELORIN_WIDE_SCREENING
+    // The same lanes, put together with the instructions of 256-bit processors.
+    __attribute__((target("avx2"), noinline)) void prepareCoarseScreenWide(int i) { prepareCoarseScreenBody(i); }
+#endif
+    __attribute__((always_inline)) inline void prepareCoarseScreenBody(int i);
     void prepareCoarse();
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
@@ -704,7 +719,7 @@ void Matcher::prepareScreen(int i)
         prepareCoarseScreen(i);
 }
 
-__attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
+inline void Matcher::prepareCoarseScreenBody(int i)
 {
     const MatchMinutia &x = A.m[i];
     Screen &s = screens[i];
