@@ -591,9 +591,13 @@ private:
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
-        if (v == kUnknown)
-            v = keyWindow(i, k) && descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
-        else if (v == kDeferred)   // its window and samples were passed when it was screened
+        if (v == kUnknown) {
+            // Outside the key window a pair is 0 and stays unmarked: the
+            // second search may take it in later.
+            if (!keyWindow(i, k))
+                return 0;
+            v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
+        } else if (v == kDeferred)   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
         return v;
     }
@@ -674,7 +678,6 @@ private:
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
-    bool firstSearch = true;   // the key window's first search is running
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
@@ -1601,12 +1604,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // The screening of the whole run at once where the processor
             // has the wide lanes: the candidates it rejects are settled
             // here, the others go on, in their order. Without orientation
-            // samples a pair of the first key window not weighed yet
+            // samples a pair within the key window not weighed yet
             // (kUnknown) is weighed on demand as a deferred one is (its
-            // key window holds then and after), so the first search
-            // leaves them as they are; in the second, growth may have set
-            // a pair of the wider band to 0 meanwhile.
-            if (useDescriptors || !firstSearch)
+            // key window holds then and after, and nothing marks a pair
+            // before its search takes it in), so they are left as they are.
+            if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
             if (coarse)
@@ -1704,7 +1706,6 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // at least three pairs.
     if (bestCount < kFewestPairs && window < kWideWindow) {
         const int first = window, from = ns;
-        firstSearch = false;
         window = kWideWindow;
         // A wider search meets more chance agreements: the orientation
         // samples must agree more closely there.
