@@ -303,6 +303,66 @@ struct Hull {
         }
         return !outside;
     }
+
+    // contains for many points: inside[p] for (px[p], py[p]), p < n. The
+    // same test, each edge against two or four points at once (each side
+    // computed exactly as contains does). The arrays hold room for
+    // kInsideBlock - 1 places beyond n, which are tested and not read.
+    static constexpr int kInsideBlock = 4;
+    void containsAll(const double *px, const double *py, int n, double margin, bool wide, bool *inside) const
+    {
+        if (count < 3) {
+            std::fill(inside, inside + n, false);
+            return;
+        }
+#ifdef PELORIN_WIDE_SCREENING
+        if (wide) {
+            containsAllWide(px, py, n, margin, inside);
+            return;
+        }
+#endif
+        (void)wide;
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+        const __m128d limit = _mm_set1_pd(-margin);
+        for (int p = 0; p < n; p += 2) {
+            const __m128d qx = _mm_loadu_pd(px + p), qy = _mm_loadu_pd(py + p);
+            __m128d outside = _mm_setzero_pd();
+            for (int i = 0; i < count; ++i) {
+                const __m128d side = _mm_sub_pd(_mm_mul_pd(_mm_set1_pd(ux[i]), _mm_sub_pd(qy, _mm_set1_pd(y[i]))),
+                                                _mm_mul_pd(_mm_set1_pd(uy[i]), _mm_sub_pd(qx, _mm_set1_pd(x[i]))));
+                outside = _mm_or_pd(outside, _mm_cmplt_pd(side, limit));
+            }
+            const int bits = _mm_movemask_pd(outside);
+            inside[p] = !(bits & 1);
+            if (p + 1 < n)
+                inside[p + 1] = !(bits & 2);
+        }
+#else
+        for (int p = 0; p < n; ++p)
+            inside[p] = contains(px[p], py[p], margin);
+#endif
+    }
+
+#ifdef PELORIN_WIDE_SCREENING
+    __attribute__((target("avx2"))) void containsAllWide(const double *px, const double *py, int n, double margin,
+                                                         bool *inside) const
+    {
+        const __m256d limit = _mm256_set1_pd(-margin);
+        for (int p = 0; p < n; p += 4) {
+            const __m256d qx = _mm256_loadu_pd(px + p), qy = _mm256_loadu_pd(py + p);
+            __m256d outside = _mm256_setzero_pd();
+            for (int i = 0; i < count; ++i) {
+                const __m256d side =
+                    _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(ux[i]), _mm256_sub_pd(qy, _mm256_set1_pd(y[i]))),
+                                  _mm256_mul_pd(_mm256_set1_pd(uy[i]), _mm256_sub_pd(qx, _mm256_set1_pd(x[i]))));
+                outside = _mm256_or_pd(outside, _mm256_cmp_pd(side, limit, _CMP_LT_OQ));
+            }
+            const int bits = _mm256_movemask_pd(outside);
+            for (int q = 0; q < kInsideBlock && p + q < n; ++q)
+                inside[p + q] = !(bits >> q & 1);
+        }
+    }
+#endif
 };
 
 // What a minutia counts in the score (see the dense* fields of
@@ -361,7 +421,14 @@ public:
         coarse = screenSeeds && !useDescriptors && P[4] >= 0 && P[4] <= 150 && table->largestG <= 150;
     }
 
-    std::uint32_t run(MatchDetail *detail);
+    std::uint32_t run(MatchDetail *detail)
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return runWide(detail);
+#endif
+        return runOf(detail);
+    }
 
 private:
     struct Tolerance {
@@ -411,7 +478,33 @@ private:
 
     // Local similarity of (i, k); the kept neighbour correspondences go to
     // partners (nearest neighbour of i first) when asked for.
-    int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const;
+    __attribute__((always_inline)) inline std::uint32_t runOf(MatchDetail *detail);
+#ifdef PELORIN_WIDE_SCREENING
+    // The comparison compiled for processors with 256-bit lanes (the
+    // scan of the key runs, the growth and the score: the same arithmetic
+    // in fewer steps; no fused multiply-add, so every product is rounded
+    // as it is elsewhere).
+    __attribute__((target("avx2"), noinline)) std::uint32_t runWide(MatchDetail *detail) { return runOf(detail); }
+#endif
+    int localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return localSimilarityWide(i, k, partners, partnerCount);
+#endif
+        return localSimilarityOf(i, k, partners, partnerCount);
+    }
+    __attribute__((always_inline)) inline int localSimilarityOf(int i, int k, Partner *partners,
+                                                                int *partnerCount) const;
+#ifdef PELORIN_WIDE_SCREENING
+    // The same, compiled for processors with 256-bit lanes (and the
+    // instructions that come with them: fewer steps per lane test).
+    __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
+                                                                      int *partnerCount) const
+    {
+        return localSimilarityOf(i, k, partners, partnerCount);
+    }
+#endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
     // so with no difference, the sum would stay below it. Most candidate
@@ -446,10 +539,50 @@ private:
         CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
     };
     void prepareScreen(int i);
-    void prepareCoarseScreen(int i);
+    void prepareCoarseScreen(int i)
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening) {
+            prepareCoarseScreenWide(i);
+            return;
+        }
+#endif
+        prepareCoarseScreenOf(i);
+    }
+    __attribute__((noinline)) void prepareCoarseScreenOf(int i) { prepareCoarseScreenBody(i); }
+#ifdef PELORIN_WIDE_SCREENING
+    // The same lanes, put together with the instructions of 256-bit processors.
+    __attribute__((target("avx2"), noinline)) void prepareCoarseScreenWide(int i) { prepareCoarseScreenBody(i); }
+#endif
+    __attribute__((always_inline)) inline void prepareCoarseScreenBody(int i);
     void prepareCoarse();
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
+    // reachesSeed with the figures of one screen held in registers: a loop
+    // over a run's candidates that stores its survivors would otherwise
+    // read them from the screen again after every store.
+    struct SeedReach {
+        unsigned usable;   // the neighbours of the screened record
+        int largestBest, seedMin;
+        const int *best;
+        bool operator()(unsigned passed) const
+        {
+            passed &= usable;
+            // Most pairs pass in no neighbour or one, and one neighbour
+            // alone cannot reach the seed threshold when none can.
+            if ((passed & (passed - 1)) == 0 && largestBest < seedMin)
+                return false;
+            int reach = 0;
+            for (; passed; passed &= passed - 1)
+                reach += best[__builtin_ctz(passed)];
+            return reach >= seedMin;
+        }
+    };
+    SeedReach seedReach() const
+    {
+        const Screen &s = *screen;
+        return {(1u << s.count) - 1, s.largestBest, seedMin, s.best};
+    }
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
@@ -458,9 +591,13 @@ private:
     int cachedSimilarity(int i, int k)
     {
         int &v = memo[i * nb + k];
-        if (v == kUnknown)
-            v = keyWindow(i, k) && descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
-        else if (v == kDeferred)   // its window and samples were passed when it was screened
+        if (v == kUnknown) {
+            // Outside the key window a pair is 0 and stays unmarked: the
+            // second search may take it in later.
+            if (!keyWindow(i, k))
+                return 0;
+            v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
+        } else if (v == kDeferred)   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
         return v;
     }
@@ -470,8 +607,33 @@ private:
     bool consistentWithSeed(int seedA, int seedB, int j, int l) const;
 
     Transform estimate(const MatchPair *pairs, int count) const;
-    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const;
-    int reachable(const Transform &t) const;
+    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return globalPairsWide(t, pairs, costSum);
+#endif
+        return globalPairsOf(t, pairs, costSum);
+    }
+    int reachable(const Transform &t) const
+    {
+#ifdef PELORIN_WIDE_SCREENING
+        if (wideScreening)
+            return reachableWide(t);
+#endif
+        return reachableOf(t);
+    }
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const;
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t) const;
+#ifdef PELORIN_WIDE_SCREENING
+    // Both compiled for processors with 256-bit lanes too (see runWide).
+    __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
+                                                                  int *costSum) const
+    {
+        return globalPairsOf(t, pairs, costSum);
+    }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) const { return reachableOf(t); }
+#endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
     double cellSpan() const;
@@ -560,7 +722,7 @@ void Matcher::prepareScreen(int i)
         prepareCoarseScreen(i);
 }
 
-__attribute__((noinline)) void Matcher::prepareCoarseScreen(int i)
+inline void Matcher::prepareCoarseScreenBody(int i)
 {
     const MatchMinutia &x = A.m[i];
     Screen &s = screens[i];
@@ -751,6 +913,7 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
     const __m256i bearingSpan[2] = {wideLanes(s.coarseBearingSpan), wideLanes(s.coarseBearingSpan + 2)};
     const __m256i distanceSpan[2] = {wideLanes(s.coarseDistanceSpan), wideLanes(s.coarseDistanceSpan + 2)};
     const __m256i relKeySpan = lanesTwice(s.coarseRelKeySpan), zero = _mm256_setzero_si256();
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -760,17 +923,17 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
         unsigned failed = 0;
         for (int h = 0; h < 2; ++h) {
             // Bytes that are not zero mark a test failed; per 64-bit
-            // quarter (one neighbour of i) the sum of its passing lanes,
-            // zero where it passes nowhere.
+            // quarter (one neighbour of i) the passing lanes in use, zero
+            // where it passes nowhere.
             const __m256i bearing = _mm256_subs_epu8(_mm256_sub_epi8(bearingB, bearingA[h]), bearingSpan[h]);
             const __m256i relKey = _mm256_subs_epu8(_mm256_sub_epi8(relKeyB, relKeyA[h]), relKeySpan);
             const __m256i distance = _mm256_subs_epu8(_mm256_sub_epi8(distanceB, distanceA[h]), distanceSpan[h]);
             const __m256i fails = _mm256_or_si256(_mm256_or_si256(bearing, relKey), distance);
-            const __m256i sums = _mm256_sad_epu8(_mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used), zero);
-            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(sums, zero)))) << (4 * h);
+            const __m256i passing = _mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used);
+            failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(passing, zero)))) << (4 * h);
         }
         survivors[kept] = std::uint8_t(k);
-        kept += reachesSeed(~failed & 0xFFu);
+        kept += reaches(~failed & 0xFFu);
     }
     return kept;
 }
@@ -804,6 +967,7 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
     const __m256i relKey = neighbourLanesTwice(s.relKey), distanceTol = neighbourLanesTwice(s.distanceTol);
     const __m256i bearingTol = neighbourLanesTwice(s.bearingTol), bearingFar = neighbourLanesTwice(s.bearingFar);
     const __m256i relKeyTol = neighbourLanesTwice(s.relKeyTol), relKeyFar = neighbourLanesTwice(s.relKeyFar);
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -831,7 +995,7 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
         const __m128i all = _mm_and_si128(_mm256_castsi256_si128(failed), _mm256_extracti128_si256(failed, 1));
         const unsigned passed = ~unsigned(_mm_movemask_epi8(_mm_packs_epi16(all, _mm_setzero_si128()))) & 0xFFu;
         survivors[kept] = std::uint8_t(k);
-        kept += reachesSeed(passed);
+        kept += reaches(passed);
     }
     return kept;
 }
@@ -920,7 +1084,7 @@ bool Matcher::maySeed(int k) const
     return reachesSeed(passed);
 }
 
-int Matcher::localSimilarity(int i, int k, Partner *partners, int *partnerCount) const
+inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *partnerCount) const
 {
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
@@ -1159,7 +1323,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through a grid of 16-pixel cells.
-int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) const
+inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const
 {
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
@@ -1203,7 +1367,7 @@ int Matcher::globalPairs(const Transform &t, MatchPair *pairs, int *costSum) con
 
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost).
-int Matcher::reachable(const Transform &t) const
+inline int Matcher::reachableOf(const Transform &t) const
 {
     const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
@@ -1360,7 +1524,7 @@ void Matcher::buildGrid()
             cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
 }
 
-std::uint32_t Matcher::run(MatchDetail *detail)
+inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 {
     struct Seed {
         int sim;
@@ -1404,9 +1568,11 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         int nleft = 0;
         const MatchMinutia &x = A.m[i];
         if (useDescriptors) {
+            // A pair the samples reject is left as it is: weighed on
+            // demand, its samples are tested again, with these limits or
+            // the second search's tighter ones, and it comes out 0.
             for (; pos < end; ++pos) {
                 const int k = B.byKey[pos];
-                memo[i * nb + k] = 0;
                 left[nleft] = std::uint8_t(k);
                 nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
             }
@@ -1437,9 +1603,14 @@ std::uint32_t Matcher::run(MatchDetail *detail)
         if (screenSeeds && wideScreening) {
             // The screening of the whole run at once where the processor
             // has the wide lanes: the candidates it rejects are settled
-            // here, the others go on, in their order.
-            for (int n = 0; n < nleft; ++n)
-                memo[i * nb + run[n]] = kDeferred;
+            // here, the others go on, in their order. Without orientation
+            // samples a pair within the key window not weighed yet
+            // (kUnknown) is weighed on demand as a deferred one is (its
+            // key window holds then and after, and nothing marks a pair
+            // before its search takes it in), so they are left as they are.
+            if (useDescriptors)
+                for (int n = 0; n < nleft; ++n)
+                    memo[i * nb + run[n]] = kDeferred;
             if (coarse)
                 nleft = coarseSurvivorsWide(run, nleft, left);
             else
@@ -1657,21 +1828,36 @@ std::uint32_t Matcher::run(MatchDetail *detail)
     int overlapA = 0, overlapB = 0;
     double countA = 0.0, countB = 0.0;
     const double margin = tuning().margin;
-    for (int i = 0; i < A.count; ++i) {
-        double x, y;
-        t.apply(A.m[i].col, A.m[i].row, x, y);
-        if (hb.contains(x, y, margin)) {
-            ++overlapA;
-            countA += weight(A.m[i]);
-        }
-    }
-    for (int k = 0; k < B.count; ++k) {
-        double x, y;
-        t.applyInverse(B.m[k].col, B.m[k].row, x, y);
-        if (ha.contains(x, y, margin)) {
-            ++overlapB;
-            countB += weight(B.m[k]);
-        }
+    {
+        // Every minutia carried into the other's frame first, then tested
+        // against the other's hull a few at a time.
+        constexpr int kRoom = kMaxTemplateMinutiae + Hull::kInsideBlock;
+        double cx[kRoom], cy[kRoom];
+        bool inside[kRoom];
+#ifdef PELORIN_WIDE_SCREENING
+        const bool wide = wideScreening;
+#else
+        const bool wide = false;
+#endif
+        auto pad = [&](int n) { std::fill(cx + n, cx + n + Hull::kInsideBlock, 0.0), std::fill(cy + n, cy + n + Hull::kInsideBlock, 0.0); };
+        for (int i = 0; i < A.count; ++i)
+            t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
+        pad(A.count);
+        hb.containsAll(cx, cy, A.count, margin, wide, inside);
+        for (int i = 0; i < A.count; ++i)
+            if (inside[i]) {
+                ++overlapA;
+                countA += weight(A.m[i]);
+            }
+        for (int k = 0; k < B.count; ++k)
+            t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
+        pad(B.count);
+        ha.containsAll(cx, cy, B.count, margin, wide, inside);
+        for (int k = 0; k < B.count; ++k)
+            if (inside[k]) {
+                ++overlapB;
+                countB += weight(B.m[k]);
+            }
     }
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n)

@@ -13,7 +13,7 @@
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
-//                      [--records folder]
+//                      [--records folder] [--large] [--narrow]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
@@ -26,7 +26,15 @@
 // whose files are equal compare alike, and under a profiler it runs the
 // comparisons alone. --records keeps the extracted records of each set in
 // <folder>/<set>.rec and reads them from there when present (delete the
-// files after changing the extraction).
+// files after changing the extraction). With --large it writes instead the
+// words of the large prints (below), pooled from every set named.
+// --narrow keeps the matcher off its 256-bit lanes (their result must be
+// the same).
+//
+// Large prints: the templates of every set with at least kLargeMinutiae
+// minutiae, pooled, every ordered pair of different ones compared. The
+// comparison cost grows faster than the minutiae count, so the full run
+// prints the rate of each kind over this pool too (best of --reps rounds).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -169,7 +177,38 @@ struct SetResult {
     double symmetry = 0;
     int enrolled = 0, fusedAccepted = 0, fusedTried = 0;
     double enrolMs = 0;
+    std::vector<std::vector<std::uint8_t>> records; // one 9052-byte record per image
+    std::vector<int> counts;                        // minutiae per record
 };
+
+constexpr int kLargeMinutiae = 55;
+
+// The records with at least kLargeMinutiae minutiae of every set, in set
+// order, and every ordered pair of different ones.
+struct LargePool {
+    std::vector<const std::uint8_t *> records;
+    std::vector<int> counts;
+    std::vector<Attempt> pairs;
+};
+
+LargePool largePool(const std::vector<const std::vector<std::vector<std::uint8_t>> *> &sets)
+{
+    LargePool pool;
+    for (const auto *records : sets)
+        for (const auto &r : *records) {
+            const int n = templateCount9052(r.data());
+            if (n >= kLargeMinutiae) {
+                pool.records.push_back(r.data());
+                pool.counts.push_back(n);
+            }
+        }
+    const int n = int(pool.records.size());
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            if (a != b)
+                pool.pairs.push_back({a, b, false, false});
+    return pool;
+}
 
 // Best of reps rounds of every attempt through the comparison entry.
 template <typename F> double comparisonsPerSecond(const std::vector<Attempt> &attempts, int reps, F compare)
@@ -187,8 +226,11 @@ template <typename F> double comparisonsPerSecond(const std::vector<Attempt> &at
 
 bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dump, SetResult &out)
 {
-    std::vector<std::vector<std::uint8_t>> images(kImages), records(kImages, std::vector<std::uint8_t>(kRecordSize));
-    std::vector<int> counts(kImages);
+    std::vector<std::vector<std::uint8_t>> images(kImages);
+    auto &records = out.records;
+    records.assign(kImages, std::vector<std::uint8_t>(kRecordSize));
+    auto &counts = out.counts;
+    counts.assign(kImages, 0);
     for (int idx = 0; idx < kImages; ++idx) {
         char name[64];
         std::snprintf(name, sizeof name, "/%d_%d.pgm", 101 + idx / kImpressions, idx % kImpressions + 1);
@@ -308,12 +350,12 @@ void printKind(const char *title, const std::vector<int> &gen, const std::vector
     histogram("impostor", imp);
 }
 
-// Result words of the ordered pairs (a, b), a among the first `first`
-// images, b any other image; kinds: bit k set runs kind k.
-bool writeWords(const std::string &folder, const std::string &name, int first, unsigned kinds,
-                const std::string &recordFolder, std::FILE *out)
+// The records of a set's images, read from <recordFolder>/<name>.rec when
+// that holds them all, else extracted (and kept there).
+bool loadRecords(const std::string &folder, const std::string &name, const std::string &recordFolder,
+                 std::vector<std::vector<std::uint8_t>> &records)
 {
-    std::vector<std::vector<std::uint8_t>> records(kImages, std::vector<std::uint8_t>(kRecordSize));
+    records.assign(kImages, std::vector<std::uint8_t>(kRecordSize));
     const std::string cache = recordFolder.empty() ? std::string() : recordFolder + "/" + name + ".rec";
     bool cached = false;
     if (std::FILE *f = cache.empty() ? nullptr : std::fopen(cache.c_str(), "rb")) {
@@ -338,22 +380,31 @@ bool writeWords(const std::string &folder, const std::string &name, int first, u
                 std::fwrite(r.data(), 1, r.size(), f);
             std::fclose(f);
         }
-    auto rec = [&](int i) { return records[std::size_t(i)].data(); };
+    return true;
+}
+
+std::uint32_t resultWord(int kind, const std::uint8_t *a, const std::uint8_t *b)
+{
+    return kind == K9052        ? matchFull(a, b, kCompareParams)
+           : kind == K404vs9052 ? matchCompactFull(a + kCompactOffset, b, kCompareParams)
+                                : matchCompact(a + kCompactOffset, b + kCompactOffset, kCompareParams);
+}
+
+// Result words of the ordered pairs (a, b) of different records, a among
+// the first `first`; kinds: bit k set runs kind k.
+void writeWords(const std::string &name, const std::vector<const std::uint8_t *> &records, int first,
+                unsigned kinds, std::FILE *out)
+{
+    const int n = int(records.size());
     for (int k = 0; k < KindCount; ++k) {
         if (!(kinds & (1u << k)))
             continue;
-        for (int a = 0; a < std::min(first, kImages); ++a)
-            for (int b = 0; b < kImages; ++b) {
-                if (a == b)
-                    continue;
-                const std::uint32_t w =
-                    k == K9052        ? matchFull(rec(a), rec(b), kCompareParams)
-                    : k == K404vs9052 ? matchCompactFull(rec(a) + kCompactOffset, rec(b), kCompareParams)
-                                      : matchCompact(rec(a) + kCompactOffset, rec(b) + kCompactOffset, kCompareParams);
-                std::fprintf(out, "%s,%d,%d,%d,%08x\n", name.c_str(), k, a, b, unsigned(w));
-            }
+        for (int a = 0; a < std::min(first, n); ++a)
+            for (int b = 0; b < n; ++b)
+                if (a != b)
+                    std::fprintf(out, "%s,%d,%d,%d,%08x\n", name.c_str(), k, a, b,
+                                 unsigned(resultWord(k, records[std::size_t(a)], records[std::size_t(b)])));
     }
-    return true;
 }
 
 } // namespace
@@ -364,7 +415,7 @@ int main(int argc, char **argv)
     std::string dumpPath, wordsPath, recordFolder;
     int first = kImages;
     unsigned wordKinds = (1u << KindCount) - 1;
-    bool quick = false;
+    bool quick = false, large = false;
     int reps = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -374,6 +425,10 @@ int main(int argc, char **argv)
             wordsPath = argv[++i];
         else if (a == "--records" && i + 1 < argc)
             recordFolder = argv[++i];
+        else if (a == "--large")
+            large = true;
+        else if (a == "--narrow")
+            tuning().wideLanes = false;
         else if (a == "--first" && i + 1 < argc)
             first = std::max(1, std::atoi(argv[++i]));
         else if (a == "--kind" && i + 1 < argc) {
@@ -460,11 +515,26 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot write %s\n", wordsPath.c_str());
             return 1;
         }
-        for (const std::string &folder : folders)
-            if (!writeWords(folder, setName(folder), first, wordKinds, recordFolder, out)) {
+        std::vector<std::vector<std::vector<std::uint8_t>>> records(folders.size());
+        for (std::size_t i = 0; i < folders.size(); ++i) {
+            if (!loadRecords(folders[i], setName(folders[i]), recordFolder, records[i])) {
                 std::fclose(out);
                 return 1;
             }
+            if (large)
+                continue;
+            std::vector<const std::uint8_t *> recs;
+            for (const auto &r : records[i])
+                recs.push_back(r.data());
+            writeWords(setName(folders[i]), recs, first, wordKinds, out);
+            records[i].clear();
+        }
+        if (large) {
+            std::vector<const std::vector<std::vector<std::uint8_t>> *> sets;
+            for (const auto &r : records)
+                sets.push_back(&r);
+            writeWords("large", largePool(sets).records, first, wordKinds, out);
+        }
         return std::fclose(out) == 0 ? 0 : 1;
     }
 
@@ -541,6 +611,36 @@ int main(int argc, char **argv)
         std::printf("    mean half total error at the chosen EER threshold %.2f %%; highest FMR at the chosen"
                     " 0.1 %% threshold %.3f %%\n",
                     100 * sumHalf / double(sets.size()), 100 * worstFmr);
+    }
+
+    // The rate of each kind over the large prints of every set, where the
+    // comparisons cost most.
+    if (!quick) {
+        std::vector<const std::vector<std::vector<std::uint8_t>> *> all;
+        for (const SetResult &s : sets)
+            all.push_back(&s.records);
+        const LargePool pool = largePool(all);
+        std::printf("\n== large prints: %zu templates with at least %d minutiae, pooled from every set;"
+                    " %zu ordered pairs\n",
+                    pool.records.size(), kLargeMinutiae, pool.pairs.size());
+        if (!pool.pairs.empty()) {
+            std::printf("    minutiae per template min %d, mean %.1f, max %d\n",
+                        *std::min_element(pool.counts.begin(), pool.counts.end()),
+                        double(std::accumulate(pool.counts.begin(), pool.counts.end(), 0L)) /
+                            double(pool.counts.size()),
+                        *std::max_element(pool.counts.begin(), pool.counts.end()));
+            std::printf("    comparisons per second (best of %d rounds):", reps);
+            for (int k = 0; k < KindCount; ++k)
+                std::printf("%s %s %.0f", k ? "," : "", kKindName[k],
+                            comparisonsPerSecond(pool.pairs, reps, [&](int a, int b) {
+                                const std::uint8_t *ra = pool.records[std::size_t(a)];
+                                const std::uint8_t *rb = pool.records[std::size_t(b)];
+                                return k == K9052        ? compare9052vs9052(ra, rb)
+                                       : k == K404vs9052 ? compare404vs9052(ra + kCompactOffset, rb)
+                                                         : compare404vs404(ra + kCompactOffset, rb + kCompactOffset);
+                            }));
+            std::printf("\n");
+        }
     }
 
     // One line per set, the figures the goals are stated in.
