@@ -211,6 +211,21 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
 }
 #endif
 
+// The key order of n records in ascending key 1..360 whose last `front`
+// have key 360 (read as 0): the records turned round to begin with those.
+void turnKeyOrder(MatchTemplate &out, int n, int front)
+{
+    const int tail = n - front;
+    for (int at = 0; at < front; ++at) {
+        out.sortedKeys[at] = 0;
+        out.byKey[at] = std::uint8_t(tail + at);
+    }
+    for (int i = 0; i < tail; ++i) {
+        out.sortedKeys[front + i] = out.m[i].key;
+        out.byKey[front + i] = std::uint8_t(i);
+    }
+}
+
 } // namespace
 
 int templateCount9052(const std::uint8_t *t9052)
@@ -292,17 +307,8 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     bool ascending = tail == 0 || out.m[0].key > 0;
     for (int i = 1; i < tail; ++i)
         ascending = ascending && out.m[i - 1].key <= out.m[i].key;
-    if (ascending) {
-        const int front = n - tail;
-        for (int at = 0; at < front; ++at) {
-            out.sortedKeys[at] = 0;
-            out.byKey[at] = std::uint8_t(tail + at);
-        }
-        for (int i = 0; i < tail; ++i) {
-            out.sortedKeys[front + i] = out.m[i].key;
-            out.byKey[front + i] = std::uint8_t(i);
-        }
-    }
+    if (ascending)
+        turnKeyOrder(out, n, n - tail);
     for (int i = 0; i < n && !ascending; ++i) {
         int j = i;
         const std::int16_t key = out.m[i].key;
@@ -400,15 +406,7 @@ void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
     // Records are in ascending key 1..360, so those of key 360 (read as 0)
     // are the last ones: the key order is the records turned round to
     // begin with them.
-    const int tail = count - front;
-    for (int at = 0; at < front; ++at) {
-        out.sortedKeys[at] = 0;
-        out.byKey[at] = std::uint8_t(tail + at);
-    }
-    for (int i = 0; i < tail; ++i) {
-        out.sortedKeys[front + i] = out.m[i].key;
-        out.byKey[front + i] = std::uint8_t(i);
-    }
+    turnKeyOrder(out, count, front);
 }
 
 } // namespace pelorin
