@@ -28,13 +28,13 @@ int main(int argc, char **argv)
     }
     const bool write = !std::strcmp(argv[1], "--write");
     std::vector<fs::path> paths;
-    for (const auto &set : fs::directory_iterator(fs::path(SUITE_DATA_DIR) / "fingerprints")) {
-        const fs::path dir = set.path() / "352x288";
-        if (!fs::is_directory(dir))
-            continue;
+    for (const fs::path &dir : testdata::sharedSetFolders())
         for (const auto &f : fs::directory_iterator(dir))
             if (f.path().extension() == ".pgm")
                 paths.push_back(f.path());
+    if (paths.empty()) {
+        std::fprintf(stderr, "no images under %s/fingerprints\n", SUITE_DATA_DIR);
+        return 1;
     }
     std::sort(paths.begin(), paths.end());
     AlgoInit();

@@ -4,7 +4,9 @@
 
 #include <suite/pgm.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -34,6 +36,19 @@ inline std::string fingerprintPath(const std::string &set, int finger, int impre
     std::ostringstream s;
     s << SUITE_DATA_DIR << "/fingerprints/" << set << "/352x288/" << finger << '_' << impression << ".pgm";
     return s.str();
+}
+
+// The `<set>/352x288` folders of every shared set, in name order (empty
+// when the shared data is missing).
+inline std::vector<std::filesystem::path> sharedSetFolders()
+{
+    std::vector<std::filesystem::path> folders;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(std::filesystem::path(SUITE_DATA_DIR) / "fingerprints", ec))
+        if (std::filesystem::is_directory(e.path() / "352x288"))
+            folders.push_back(e.path() / "352x288");
+    std::sort(folders.begin(), folders.end());
+    return folders;
 }
 
 inline std::string fingerprintPath(int finger, int impression)

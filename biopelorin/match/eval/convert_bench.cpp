@@ -155,14 +155,8 @@ int main(int argc, char **argv)
         else
             folders.emplace_back(a);
     }
-    if (folders.empty()) {
-        const std::filesystem::path root = std::filesystem::path(SUITE_DATA_DIR) / "fingerprints";
-        std::error_code ec;
-        for (const auto &e : std::filesystem::directory_iterator(root, ec))
-            if (std::filesystem::is_directory(e.path() / "352x288"))
-                folders.push_back(e.path() / "352x288");
-        std::sort(folders.begin(), folders.end());
-    }
+    if (folders.empty())
+        folders = testdata::sharedSetFolders();
     const char *const parts[] = {"conv404", "conv9052", "9052", "404v9052", "404"};
     if (!only.empty() && std::find(std::begin(parts), std::end(parts), only) == std::end(parts)) {
         std::fprintf(stderr, "unknown part %s\n", only.c_str());

@@ -493,14 +493,10 @@ int main(int argc, char **argv)
             folders.push_back(a);
     }
     if (folders.empty()) {
-        const std::filesystem::path root = std::filesystem::path(SUITE_DATA_DIR) / "fingerprints";
-        std::error_code ec;
-        for (const auto &e : std::filesystem::directory_iterator(root, ec))
-            if (std::filesystem::is_directory(e.path() / "352x288"))
-                folders.push_back((e.path() / "352x288").string());
-        std::sort(folders.begin(), folders.end());
+        for (const auto &f : testdata::sharedSetFolders())
+            folders.push_back(f.string());
         if (folders.empty()) {
-            std::fprintf(stderr, "no image sets under %s\n", root.c_str());
+            std::fprintf(stderr, "no image sets under %s/fingerprints\n", SUITE_DATA_DIR);
             return 1;
         }
     }
