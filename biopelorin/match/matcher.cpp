@@ -86,6 +86,49 @@ inline int foldSmall(int d)
     return d > 180 ? 360 - d : d;
 }
 
+// A whole number of degrees folded into 0..359.
+inline int mod360(int d)
+{
+    d %= 360;
+    return d < 0 ? d + 360 : d;
+}
+
+// Four minutiae of the second pass's bands at a time: their places as
+// doubles and keys, and a lane mask (-1 where a test holds, else 0).
+typedef double PlaceLanes __attribute__((vector_size(32)));
+typedef std::int32_t IntLanes __attribute__((vector_size(16)));
+typedef std::int64_t PlaceMask __attribute__((vector_size(32)));
+
+// The lanes whose place (bx, by) is not beyond r2, squared, of (x, y):
+// each square and sum rounded as the test of a single place rounds them.
+__attribute__((always_inline)) inline IntLanes nearLanes(const std::int32_t *bx, const std::int32_t *by, double x,
+                                                         double y, double r2)
+{
+    IntLanes ix, iy;
+    std::memcpy(&ix, bx, sizeof ix);
+    std::memcpy(&iy, by, sizeof iy);
+    const PlaceLanes ex = __builtin_convertvector(ix, PlaceLanes) - x;
+    const PlaceLanes ey = __builtin_convertvector(iy, PlaceLanes) - y;
+    const PlaceMask beyond = ex * ex + ey * ey > r2;
+    return ~__builtin_convertvector(beyond, IntLanes);
+}
+
+// The lanes whose key (0..359) lies within angle degrees of key, or of its
+// reverse where reversed directions pair.
+__attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
+{
+    IntLanes d;
+    std::memcpy(&d, bk, sizeof d);
+    d -= key;
+    const IntLanes sign = d >> 31;
+    d = (d ^ sign) - sign;
+    d += (d > 180) & (360 - 2 * d);   // folded into 0..180
+    IntLanes within = d <= angle;
+    if (reversed)
+        within |= 180 - d <= angle;
+    return within;
+}
+
 // Mean difference of two orientation sample sets (values 0..179, 255 where
 // there is no sample) below a limit: pairs where both have a sample count;
 // a difference is an orientation difference (0..90); the mean is the
@@ -656,6 +699,30 @@ private:
         int key[kMaxTemplateMinutiae];
     };
     Places placesA, placesB;
+    // A's keys folded into 0..359, so that a turned key folds with one
+    // subtraction.
+    int keyFoldedA[kMaxTemplateMinutiae];
+    // B's minutiae by bands of three grid rows: band b holds those of rows
+    // b - 2 .. b (the rows around row b - 1), column after column, so the
+    // three by three cells around any cell are one run of its band. Each
+    // minutia lies in three bands; its place, key and record side by side
+    // for tests four at a time (kLanePad entries of room beyond the last,
+    // never counted).
+    static constexpr int kBands = kGridRows + 2;
+    static constexpr int kLanePad = 4;
+    static constexpr int kBandRoom = 3 * kMaxTemplateMinutiae + kLanePad;
+    std::uint16_t bandStart[kBands * kGridCols + 1];
+    std::int32_t bandX[kBandRoom], bandY[kBandRoom], bandKey[kBandRoom];
+    std::uint8_t bandSlot[kBandRoom];
+    void buildBands(const std::int16_t *cellOf);
+    // The run of entries in reach of a carried place (from == to: none).
+    void bandRun(double x, double y, int &from, int &to) const;
+    // The old walk over the cells, kept for the rare comparison whose
+    // candidates overflow: the candidates kept then depend on the order met.
+    int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum) const;
+    int reachableByCells(const Transform &t) const;
+    static constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
+    int pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const;
 
     const MatchTemplate &A;
     const MatchTemplate &B;
@@ -1322,12 +1389,57 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
-// minutiae are looked up through a grid of 16-pixel cells.
+// minutiae are looked up through the bands of a grid of 16-pixel cells.
 inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const
 {
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
-    constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
+    const MatcherTuning &u = tuning();
+    if (!u.bandWalk)
+        return globalPairsByCells(t, pairs, costSum);
+    std::uint64_t cand[kMaxCandidates];
+    int nc = 0;
+    bool overflow = false;
+    const int turn = mod360(int(std::lround(t.angle)));
+    const IntLanes lane = {0, 1, 2, 3};
+    for (int i = 0; i < A.count; ++i) {
+        double x, y;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = keyFoldedA[i] + turn;
+        key -= key >= 360 ? 360 : 0;
+        // The reach of pairCost, which depends on the carried place only.
+        double radius = u.radius;
+        if (u.radiusGrowth > 0.0) {
+            const double fx = x - t.cx, fy = y - t.cy;
+            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+        }
+        int from, to;
+        bandRun(x, y, from, to);
+        for (int e = from; e < to; e += 4) {
+            const IntLanes near = nearLanes(bandX + e, bandY + e, x, y, radius * radius) & (lane + e < to);
+            unsigned bits = unsigned(near[0] & 1) | unsigned(near[1] & 2) | unsigned(near[2] & 4) |
+                            unsigned(near[3] & 8);
+            for (; bits; bits &= bits - 1) {
+                const int k = bandSlot[e + std::countr_zero(bits)];
+                const int cost = pairCost(t, x, y, key, k);
+                if (cost < 0)
+                    continue;
+                if (nc < kMaxCandidates)
+                    cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+                else
+                    overflow = true;
+            }
+        }
+    }
+    // A band meets the cells in another order than the cells' own walk; that
+    // order decides which candidates are kept only when there are too many.
+    if (overflow)
+        return globalPairsByCells(t, pairs, costSum);
+    return pickPairs(cand, nc, pairs, costSum);
+}
+
+int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum) const
+{
     std::uint64_t cand[kMaxCandidates];
     int nc = 0;
     const int rot = int(std::lround(t.angle));
@@ -1349,6 +1461,12 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             }
         }
     }
+    return pickPairs(cand, nc, pairs, costSum);
+}
+
+// The candidates in order, each taken where both its records are free.
+inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const
+{
     std::sort(cand, cand + nc);
     bool ua[kMaxTemplateMinutiae]{}, ub[kMaxTemplateMinutiae]{};
     int m = 0, cs = 0;
@@ -1366,8 +1484,40 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
 }
 
 // How many minutiae of A have some minutia of B in reach under t (the
-// test of pairCost without the cost).
+// test of pairCost without the cost), every entry of a band run tested
+// four at a time.
 inline int Matcher::reachableOf(const Transform &t) const
+{
+    const MatcherTuning &u = tuning();
+    if (!u.bandWalk)
+        return reachableByCells(t);
+    const int turn = mod360(int(std::lround(t.angle)));
+    const IntLanes lane = {0, 1, 2, 3};
+    int count = 0;
+    for (int i = 0; i < A.count; ++i) {
+        double x, y;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = keyFoldedA[i] + turn;
+        key -= key >= 360 ? 360 : 0;
+        double radius = u.radius;
+        if (u.radiusGrowth > 0.0) {
+            const double fx = x - t.cx, fy = y - t.cy;
+            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+        }
+        const double r2 = radius * radius;
+        int from, to;
+        bandRun(x, y, from, to);
+        IntLanes found = {};
+        for (int e = from; e < to; e += 4)
+            found |= nearLanes(bandX + e, bandY + e, x, y, r2) & turnLanes(bandKey + e, key, u.angle, u.reversed) &
+                     (lane + e < to);
+        count += (found[0] | found[1] | found[2] | found[3]) != 0;
+    }
+    return count;
+}
+
+// The same count over the cells within cellSpan, one at a time.
+int Matcher::reachableByCells(const Transform &t) const
 {
     const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
@@ -1522,6 +1672,89 @@ void Matcher::buildGrid()
     for (int k = 0; k < B.count; ++k)
         if (cellOf[k] >= 0)
             cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
+    for (int i = 0; i < A.count; ++i)
+        keyFoldedA[i] = mod360(A.m[i].key);
+    buildBands(cellOf);
+}
+
+void Matcher::buildBands(const std::int16_t *cellOf)
+{
+    // Entries per band and column, their running sums, then the entries
+    // placed from the last back, so that each column of a band holds its
+    // minutiae in the cells' order (row, then record) and every sum comes
+    // down to the start of its column.
+    constexpr int kColumns = kBands * kGridCols;
+    static_assert(kColumns % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
+    std::uint16_t count[kColumns];
+    std::memset(count, 0, sizeof count);
+    const int total = cellStart[kCells];
+    for (int q = 0; q < total; ++q) {
+        // Row gy, column gx: bands gy to gy + 2, whose column gx entries
+        // follow from the cell's number.
+        const int cell = cellOf[cellSlot[q]];
+        ++count[cell];
+        ++count[cell + kGridCols];
+        ++count[cell + 2 * kGridCols];
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        // Running sums four columns at a time in 16-bit lanes (no sum
+        // reaches 65536).
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+        std::uint64_t carried = 0;
+        for (int c = 0; c < kColumns; c += 4) {
+            std::uint64_t v;
+            std::memcpy(&v, count + c, 8);
+            v = v * kOnes + carried * kOnes;
+            std::memcpy(bandStart + c, &v, 8);
+            carried = v >> 48;
+        }
+    } else {
+        int sum = 0;
+        for (int c = 0; c < kColumns; ++c)
+            bandStart[c] = std::uint16_t(sum += count[c]);
+    }
+    bandStart[kColumns] = std::uint16_t(3 * total);
+    for (int q = total - 1; q >= 0; --q) {
+        const int k = cellSlot[q];
+        const int cell = cellOf[k];
+        const MatchMinutia &b = B.m[k];
+        for (int column = cell + 2 * kGridCols; column >= cell; column -= kGridCols) {
+            const int e = --bandStart[column];
+            bandX[e] = b.col;
+            bandY[e] = b.row;
+            bandKey[e] = b.key;
+            bandSlot[e] = std::uint8_t(k);
+        }
+    }
+    for (int e = 3 * total; e < 3 * total + kLanePad; ++e) {
+        bandX[e] = bandY[e] = bandKey[e] = 0;
+        bandSlot[e] = 0;
+    }
+}
+
+// The run of band entries in the three by three cells around the cell of
+// (x, y): a superset of the cells within cellSpan of it, whose extra
+// minutiae lie beyond every position tolerance. A place far outside the
+// grid (or not a number) gets an empty run.
+void Matcher::bandRun(double x, double y, int &from, int &to) const
+{
+    from = to = 0;
+    constexpr double kFar = 1e6;
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+        return;
+    auto down = [](double v) {
+        const int i = int(v);
+        return i - (v < double(i));
+    };
+    const int cx = down(x * (1.0 / kCell)), cy = down(y * (1.0 / kCell));
+    if (cy < -1 || cy > kGridRows)
+        return;
+    const int lo = std::max(cx - 1, 0), hi = std::min(cx + 1, kGridCols - 1);
+    if (lo > hi)
+        return;
+    const int base = (cy + 1) * kGridCols;
+    from = bandStart[base + lo];
+    to = bandStart[base + hi + 1];
 }
 
 inline std::uint32_t Matcher::runOf(MatchDetail *detail)
