@@ -650,7 +650,7 @@ private:
     bool consistentWithSeed(int seedA, int seedB, int j, int l) const;
 
     Transform estimate(const MatchPair *pairs, int count) const;
-    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const
+    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
@@ -658,7 +658,7 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    int reachable(const Transform &t) const
+    int reachable(const Transform &t)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
@@ -666,16 +666,16 @@ private:
 #endif
         return reachableOf(t);
     }
-    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const;
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t) const;
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t);
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
-                                                                  int *costSum) const
+                                                                  int *costSum)
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) const { return reachableOf(t); }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) { return reachableOf(t); }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
@@ -714,13 +714,19 @@ private:
     std::uint16_t bandStart[kBands * kGridCols + 1];
     std::int32_t bandX[kBandRoom], bandY[kBandRoom], bandKey[kBandRoom];
     std::uint8_t bandSlot[kBandRoom];
-    void buildBands(const std::int16_t *cellOf);
+    // B's cell (-1: left out, its cell full), set with the places.
+    std::int16_t cellOfB[kMaxTemplateMinutiae];
+    bool cellsBuilt = false;   // cellStart and cellSlot hold B's minutiae
+    void buildCells();
+    // The bands in use: those around B's rows, over B's columns.
+    int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
+    void buildBands();
     // The run of entries in reach of a carried place (from == to: none).
     void bandRun(double x, double y, int &from, int &to) const;
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
-    int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum) const;
-    int reachableByCells(const Transform &t) const;
+    int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
+    int reachableByCells(const Transform &t);
     static constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
     int pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const;
 
@@ -1390,7 +1396,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through the bands of a grid of 16-pixel cells.
-inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const
+inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
@@ -1438,8 +1444,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     return pickPairs(cand, nc, pairs, costSum);
 }
 
-int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum) const
+int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum)
 {
+    buildCells();
     std::uint64_t cand[kMaxCandidates];
     int nc = 0;
     const int rot = int(std::lround(t.angle));
@@ -1486,7 +1493,7 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost), every entry of a band run tested
 // four at a time.
-inline int Matcher::reachableOf(const Transform &t) const
+inline int Matcher::reachableOf(const Transform &t)
 {
     const MatcherTuning &u = tuning();
     if (!u.bandWalk)
@@ -1517,8 +1524,9 @@ inline int Matcher::reachableOf(const Transform &t) const
 }
 
 // The same count over the cells within cellSpan, one at a time.
-int Matcher::reachableByCells(const Transform &t) const
+int Matcher::reachableByCells(const Transform &t)
 {
+    buildCells();
     const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
     const double span = cellSpan();
@@ -1630,26 +1638,43 @@ void Matcher::buildGrid()
         placesA.x[i] = A.m[i].col;
         placesA.y[i] = A.m[i].row;
         placesA.key[i] = A.m[i].key;
+        keyFoldedA[i] = mod360(A.m[i].key);
     }
     for (int k = 0; k < B.count; ++k) {
         placesB.x[k] = B.m[k].col;
         placesB.y[k] = B.m[k].row;
         placesB.key[k] = B.m[k].key;
     }
-    // Counts per cell, their running sums, then the minutiae in their
-    // cells in the order of their records.
-    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    // Each minutia's cell; a cell holds the first kCellCapacity records.
     std::uint8_t cellCount[kCells];
     std::memset(cellCount, 0, sizeof cellCount);
-    std::int16_t cellOf[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
         const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
         const int cell = gy * kGridCols + gx;
         const bool room = cellCount[cell] < kCellCapacity;
         cellCount[cell] += room;
-        cellOf[k] = std::int16_t(room ? cell : -1);
+        cellOfB[k] = std::int16_t(room ? cell : -1);
     }
+    cellsBuilt = false;
+    buildBands();
+}
+
+// The cells' layout of B's minutia for the walk cell by cell, built when
+// that walk is taken.
+void Matcher::buildCells()
+{
+    if (cellsBuilt)
+        return;
+    cellsBuilt = true;
+    // Counts per cell, their running sums, then the minutiae in their
+    // cells in the order of their records.
+    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    std::uint8_t cellCount[kCells];
+    std::memset(cellCount, 0, sizeof cellCount);
+    for (int k = 0; k < B.count; ++k)
+        if (cellOfB[k] >= 0)
+            ++cellCount[cellOfB[k]];
     cellStart[0] = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Running sums eight cells at a time: multiplying by 0x0101... adds
@@ -1670,38 +1695,57 @@ void Matcher::buildGrid()
     std::uint8_t at[kCells];
     std::memcpy(at, cellStart, sizeof at);
     for (int k = 0; k < B.count; ++k)
-        if (cellOf[k] >= 0)
-            cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
-    for (int i = 0; i < A.count; ++i)
-        keyFoldedA[i] = mod360(A.m[i].key);
-    buildBands(cellOf);
+        if (cellOfB[k] >= 0)
+            cellSlot[at[cellOfB[k]]++] = std::uint8_t(k);
 }
 
-void Matcher::buildBands(const std::int16_t *cellOf)
+void Matcher::buildBands()
 {
-    // Entries per band and column, their running sums, then the entries
-    // placed from the last back, so that each column of a band holds its
-    // minutiae in the cells' order (row, then record) and every sum comes
-    // down to the start of its column.
-    constexpr int kColumns = kBands * kGridCols;
-    static_assert(kColumns % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
-    std::uint16_t count[kColumns];
-    std::memset(count, 0, sizeof count);
-    const int total = cellStart[kCells];
-    for (int q = 0; q < total; ++q) {
-        // Row gy, column gx: bands gy to gy + 2, whose column gx entries
-        // follow from the cell's number.
-        const int cell = cellOf[cellSlot[q]];
-        ++count[cell];
-        ++count[cell + kGridCols];
-        ++count[cell + 2 * kGridCols];
+    // Only the bands around B's rows, over B's columns, hold minutiae.
+    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
+    int total = 0;
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cellOfB[k];
+        if (cell < 0)
+            continue;
+        const int gy = cell / kGridCols, gx = cell % kGridCols;
+        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
+        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
+        ++total;
     }
+    bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
+    if (total == 0) {
+        bandHi = bandLo - 1;   // no band: every run is empty
+        return;
+    }
+    // Entries per band and column, their running sums, then the entries
+    // placed from the last back, so that every sum comes down to the start
+    // of its column (a column holds its minutiae in the order of their
+    // records).
+    const int width = colHi - colLo + 1;
+    const int columns = (bandHi - bandLo + 1) * width;
+    const int rounded = (columns + 3) & ~3;
+    static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
+    std::uint16_t count[kBands * kGridCols];
+    std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
+    auto columnOf = [&](int cell) {
+        // Row gy, column gx: bands gy to gy + 2; their entries for gx are
+        // width apart.
+        return (cell / kGridCols - bandLo) * width + cell % kGridCols - colLo;
+    };
+    for (int k = 0; k < B.count; ++k)
+        if (cellOfB[k] >= 0) {
+            const int c = columnOf(cellOfB[k]);
+            ++count[c];
+            ++count[c + width];
+            ++count[c + 2 * width];
+        }
     if constexpr (std::endian::native == std::endian::little) {
         // Running sums four columns at a time in 16-bit lanes (no sum
         // reaches 65536).
         constexpr std::uint64_t kOnes = 0x0001000100010001ull;
         std::uint64_t carried = 0;
-        for (int c = 0; c < kColumns; c += 4) {
+        for (int c = 0; c < rounded; c += 4) {
             std::uint64_t v;
             std::memcpy(&v, count + c, 8);
             v = v * kOnes + carried * kOnes;
@@ -1710,15 +1754,16 @@ void Matcher::buildBands(const std::int16_t *cellOf)
         }
     } else {
         int sum = 0;
-        for (int c = 0; c < kColumns; ++c)
+        for (int c = 0; c < rounded; ++c)
             bandStart[c] = std::uint16_t(sum += count[c]);
     }
-    bandStart[kColumns] = std::uint16_t(3 * total);
-    for (int q = total - 1; q >= 0; --q) {
-        const int k = cellSlot[q];
-        const int cell = cellOf[k];
+    bandStart[columns] = std::uint16_t(3 * total);
+    for (int k = B.count - 1; k >= 0; --k) {
+        if (cellOfB[k] < 0)
+            continue;
         const MatchMinutia &b = B.m[k];
-        for (int column = cell + 2 * kGridCols; column >= cell; column -= kGridCols) {
+        const int c = columnOf(cellOfB[k]);
+        for (int column = c + 2 * width; column >= c; column -= width) {
             const int e = --bandStart[column];
             bandX[e] = b.col;
             bandY[e] = b.row;
@@ -1747,12 +1792,13 @@ void Matcher::bandRun(double x, double y, int &from, int &to) const
         return i - (v < double(i));
     };
     const int cx = down(x * (1.0 / kCell)), cy = down(y * (1.0 / kCell));
-    if (cy < -1 || cy > kGridRows)
+    const int band = cy + 1;
+    if (band < bandLo || band > bandHi)
         return;
-    const int lo = std::max(cx - 1, 0), hi = std::min(cx + 1, kGridCols - 1);
+    const int lo = std::max(cx - 1, bandColLo), hi = std::min(cx + 1, bandColHi);
     if (lo > hi)
         return;
-    const int base = (cy + 1) * kGridCols;
+    const int base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
     from = bandStart[base + lo];
     to = bandStart[base + hi + 1];
 }
