@@ -250,23 +250,63 @@ struct Hull {
             keys[m] = p.first * 1024 + p.second;
             m += !inside;
         }
-        std::sort(keys, keys + m);
         Point pts[kMaxTemplateMinutiae];
-        for (int i = 0; i < m; ++i)
-            pts[i] = {keys[i] / 1024, keys[i] % 1024};
         Point h[2 * kMaxTemplateMinutiae + 2];
-        int k = 0;
-        for (int i = 0; i < m; ++i) {
-            while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
-                --k;
-            h[k++] = pts[i];
+        // The corners of the hull, counter-clockwise from the first point
+        // of the order (Andrew's monotone chain).
+        auto chain = [&](int m) {
+            int k = 0;
+            for (int i = 0; i < m; ++i) {
+                while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+                    --k;
+                h[k++] = pts[i];
+            }
+            for (int i = m - 2, lower = k + 1; i >= 0; --i) {
+                while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+                    --k;
+                h[k++] = pts[i];
+            }
+            return n < 3 ? 0 : std::max(0, k - 1);
+        };
+        // Only the highest and lowest point of a column can be corners, and
+        // columns are 9-bit fields: the columns in use are marked in a bit
+        // set and read in order, which orders the points without a sort.
+        // A hull of fewer than three corners (all points on one line)
+        // comes out of the chain in a form of its own when points repeat,
+        // so it is taken again from every point in order.
+        bool ordered = false;
+        if (lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024) {
+            std::uint64_t used[512 / 64] = {};
+            std::int16_t top[512], bottom[512];   // smallest and largest row of each column in use
+            for (int i = 0; i < m; ++i) {
+                const int c = keys[i] >> 10, r = keys[i] & 1023;
+                std::uint64_t &word = used[c >> 6];
+                const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+                if (word & bit) {
+                    top[c] = std::int16_t(std::min<int>(top[c], r));
+                    bottom[c] = std::int16_t(std::max<int>(bottom[c], r));
+                } else {
+                    word |= bit;
+                    top[c] = bottom[c] = std::int16_t(r);
+                }
+            }
+            int q = 0;
+            for (int w = 0; w < 512 / 64; ++w)
+                for (std::uint64_t bits = used[w]; bits; bits &= bits - 1) {
+                    const int c = w * 64 + std::countr_zero(bits);
+                    pts[q++] = {c, top[c]};
+                    if (bottom[c] != top[c])
+                        pts[q++] = {c, bottom[c]};
+                }
+            count = chain(q);
+            ordered = count >= 3;
         }
-        for (int i = m - 2, lower = k + 1; i >= 0; --i) {
-            while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
-                --k;
-            h[k++] = pts[i];
+        if (!ordered) {
+            std::sort(keys, keys + m);
+            for (int i = 0; i < m; ++i)
+                pts[i] = {keys[i] / 1024, keys[i] % 1024};
+            count = chain(m);
         }
-        count = n < 3 ? 0 : std::max(0, k - 1);
         count = std::min(count, kMaxTemplateMinutiae);
         for (int i = 0; i < count; ++i) {
             x[i] = h[i].first;
