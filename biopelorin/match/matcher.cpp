@@ -762,7 +762,9 @@ private:
     int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
     void buildBands();
     // The run of entries in reach of a carried place (from == to: none).
-    void bandRun(double x, double y, int &from, int &to) const;
+    // Compiled into each form of its callers: a call from the 256-bit form
+    // into code of the other kind costs far more than the lookup.
+    __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
     int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
@@ -1821,7 +1823,7 @@ void Matcher::buildBands()
 // (x, y): a superset of the cells within cellSpan of it, whose extra
 // minutiae lie beyond every position tolerance. A place far outside the
 // grid (or not a number) gets an empty run.
-void Matcher::bandRun(double x, double y, int &from, int &to) const
+inline void Matcher::bandRun(double x, double y, int &from, int &to) const
 {
     from = to = 0;
     constexpr double kFar = 1e6;
