@@ -216,7 +216,7 @@ struct Hull {
     double ux[kMaxTemplateMinutiae + 1];   // unit vector along edge i (0 for a null edge)
     double uy[kMaxTemplateMinutiae + 1];
 
-    void build(const MatchTemplate &t)
+    void build(const MatchTemplate &t, bool byColumns = true)
     {
         const int n = t.count;
         using Point = std::pair<int, int>;
@@ -275,7 +275,7 @@ struct Hull {
         // comes out of the chain in a form of its own when points repeat,
         // so it is taken again from every point in order.
         bool ordered = false;
-        if (lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024) {
+        if (byColumns && lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024) {
             std::uint64_t used[512 / 64] = {};
             std::int16_t top[512], bottom[512];   // smallest and largest row of each column in use
             for (int i = 0; i < m; ++i) {
@@ -290,15 +290,39 @@ struct Hull {
                     top[c] = bottom[c] = std::int16_t(r);
                 }
             }
-            int q = 0;
+            // The chain over the points in order, where a column's lowest
+            // point, met right after its highest on the first pass, is
+            // dropped by the next column's point without a trace (and its
+            // highest alike on the way back): the first pass takes the
+            // highest point of each column and the last column's lowest,
+            // the way back the lowest of each and the first column's
+            // highest, and the corners come out the same.
+            Point tops[kMaxTemplateMinutiae], bottoms[kMaxTemplateMinutiae];
+            int columns = 0;
             for (int w = 0; w < 512 / 64; ++w)
                 for (std::uint64_t bits = used[w]; bits; bits &= bits - 1) {
                     const int c = w * 64 + std::countr_zero(bits);
-                    pts[q++] = {c, top[c]};
-                    if (bottom[c] != top[c])
-                        pts[q++] = {c, bottom[c]};
+                    tops[columns] = {c, top[c]};
+                    bottoms[columns++] = {c, bottom[c]};
                 }
-            count = chain(q);
+            int k = 0;
+            auto turnOn = [&](Point p, int lowest) {
+                while (k >= lowest && cross(h[k - 2], h[k - 1], p) <= 0)
+                    --k;
+                h[k++] = p;
+            };
+            if (columns > 0) {
+                for (int c = 0; c < columns; ++c)
+                    turnOn(tops[c], 2);
+                if (bottoms[columns - 1] != tops[columns - 1])
+                    turnOn(bottoms[columns - 1], 2);
+                const int lower = k + 1;
+                for (int c = columns - 2; c >= 0; --c)
+                    turnOn(bottoms[c], lower);
+                if (tops[0] != bottoms[0])
+                    turnOn(tops[0], lower);
+            }
+            count = n < 3 ? 0 : std::max(0, k - 1);
             ordered = count >= 3;
         }
         if (!ordered) {
@@ -1443,7 +1467,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
     const MatcherTuning &u = tuning();
-    if (!u.bandWalk)
+    if (!u.quickSecondPass)
         return globalPairsByCells(t, pairs, costSum);
     std::uint64_t cand[kMaxCandidates];
     int nc = 0;
@@ -1538,7 +1562,7 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
 inline int Matcher::reachableOf(const Transform &t)
 {
     const MatcherTuning &u = tuning();
-    if (!u.bandWalk)
+    if (!u.quickSecondPass)
         return reachableByCells(t);
     const int turn = mod360(int(std::lround(t.angle)));
     const IntLanes lane = {0, 1, 2, 3};
@@ -2141,8 +2165,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
 
     Hull ha, hb;
-    ha.build(A);
-    hb.build(B);
+    ha.build(A, tuning().quickSecondPass);
+    hb.build(B, tuning().quickSecondPass);
     // Closely packed minutiae count less, in the overlap and in the pairs
     // (a sum of ones where none is).
     const DensityWeight weight;

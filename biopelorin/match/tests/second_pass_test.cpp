@@ -1,9 +1,10 @@
 // The second pass (ranking the alignments, pairing one to one, following
 // the skin, the hulls and the score) takes its shortcuts without changing
 // a result: every result word must be the one the plain walk over the grid
-// cells gives, on synthetic fingers that reach the second pass, on
-// crowded minutiae whose candidates overflow, on minutiae at the edges of
-// the grid and beyond the image, and on shared images.
+// cells and hulls from sorted points give, on synthetic fingers that reach
+// the second pass, on crowded minutiae whose candidates overflow, on
+// minutiae at the edges of the grid and beyond the image, on prints whose
+// hull is a line, a point or a few columns, and on shared images.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,11 +54,11 @@ protected:
     void expectSameAsPlainWalk(const Bytes &a9052, const Bytes &b9052, const Bytes &a404, const Bytes &b404,
                                const char *what)
     {
-        tuning().bandWalk = false;
+        tuning().quickSecondPass = false;
         tuning().wideLanes = false;
         const Words plain = words(a9052, b9052, a404, b404);
         for (int wide = 0; wide < 2; ++wide) {
-            tuning().bandWalk = true;
+            tuning().quickSecondPass = true;
             tuning().wideLanes = wide == 1;
             const Words quick = words(a9052, b9052, a404, b404);
             for (int kind = 0; kind < 4; ++kind)
@@ -131,6 +132,40 @@ TEST_F(SecondPass, CrowdedAndEdgeMinutiaeGiveThePlainWalksWords)
         near.push_back({std::min(511, m.row + 1), std::max(0, m.column - 1), (m.direction + 3) % 360});
     expectSameAsPlainWalk(edges, near, "edges");
     expectSameAsPlainWalk(edges, dense, "edges and crowded");
+}
+
+TEST_F(SecondPass, HullsOfLinesPointsAndFewColumnsGiveThePlainWalksWords)
+{
+    // On one line (across, down, slanted), on one place, in two and three
+    // columns, each against itself moved a little and against a finger.
+    auto line = [](int row, int col, int dr, int dc, int count) {
+        std::vector<Minutia> m;
+        for (int i = 0; i < count; ++i)
+            m.push_back({row + i * dr, col + i * dc, (40 + 3 * i) % 360});
+        return m;
+    };
+    auto columns = [](std::initializer_list<int> cols) {
+        std::vector<Minutia> m;
+        for (int c : cols)
+            for (int r = 80; r < 240; r += 9)
+                m.push_back({r, c, (r + c) % 360});
+        return m;
+    };
+    const std::vector<Minutia> place(30, Minutia{150, 150, 90});
+    std::mt19937 rng(8);
+    const auto finger = test::randomFinger(rng, 40);
+    const std::vector<std::vector<Minutia>> prints = {
+        line(150, 40, 0, 9, 30), line(20, 170, 9, 0, 30), line(20, 40, 7, 9, 28), place,
+        columns({120, 200}),     columns({60, 160, 260}), columns({175}),
+    };
+    for (const auto &p : prints) {
+        std::vector<Minutia> moved;
+        for (const Minutia &m : p)
+            moved.push_back({m.row + 2, m.column + 1, (m.direction + 2) % 360});
+        expectSameAsPlainWalk(p, moved, "degenerate hull");
+        expectSameAsPlainWalk(p, finger, "degenerate hull and finger");
+        expectSameAsPlainWalk(finger, p, "finger and degenerate hull");
+    }
 }
 
 TEST_F(SecondPass, SharedImagesGiveThePlainWalksWords)
