@@ -86,6 +86,49 @@ inline int foldSmall(int d)
     return d > 180 ? 360 - d : d;
 }
 
+// A whole number of degrees folded into 0..359.
+inline int mod360(int d)
+{
+    d %= 360;
+    return d < 0 ? d + 360 : d;
+}
+
+// Four minutiae of the second pass's bands at a time: their places as
+// doubles and keys, and a lane mask (-1 where a test holds, else 0).
+typedef double PlaceLanes __attribute__((vector_size(32)));
+typedef std::int32_t IntLanes __attribute__((vector_size(16)));
+typedef std::int64_t PlaceMask __attribute__((vector_size(32)));
+
+// The lanes whose place (bx, by) is not beyond r2, squared, of (x, y):
+// each square and sum rounded as the test of a single place rounds them.
+__attribute__((always_inline)) inline IntLanes nearLanes(const std::int32_t *bx, const std::int32_t *by, double x,
+                                                         double y, double r2)
+{
+    IntLanes ix, iy;
+    std::memcpy(&ix, bx, sizeof ix);
+    std::memcpy(&iy, by, sizeof iy);
+    const PlaceLanes ex = __builtin_convertvector(ix, PlaceLanes) - x;
+    const PlaceLanes ey = __builtin_convertvector(iy, PlaceLanes) - y;
+    const PlaceMask beyond = ex * ex + ey * ey > r2;
+    return ~__builtin_convertvector(beyond, IntLanes);
+}
+
+// The lanes whose key (0..359) lies within angle degrees of key, or of its
+// reverse where reversed directions pair.
+__attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
+{
+    IntLanes d;
+    std::memcpy(&d, bk, sizeof d);
+    d -= key;
+    const IntLanes sign = d >> 31;
+    d = (d ^ sign) - sign;
+    d += (d > 180) & (360 - 2 * d);   // folded into 0..180
+    IntLanes within = d <= angle;
+    if (reversed)
+        within |= 180 - d <= angle;
+    return within;
+}
+
 // Mean difference of two orientation sample sets (values 0..179, 255 where
 // there is no sample) below a limit: pairs where both have a sample count;
 // a difference is an orientation difference (0..90); the mean is the
@@ -173,7 +216,7 @@ struct Hull {
     double ux[kMaxTemplateMinutiae + 1];   // unit vector along edge i (0 for a null edge)
     double uy[kMaxTemplateMinutiae + 1];
 
-    void build(const MatchTemplate &t)
+    void build(const MatchTemplate &t, bool byColumns = true)
     {
         const int n = t.count;
         using Point = std::pair<int, int>;
@@ -207,23 +250,87 @@ struct Hull {
             keys[m] = p.first * 1024 + p.second;
             m += !inside;
         }
-        std::sort(keys, keys + m);
         Point pts[kMaxTemplateMinutiae];
-        for (int i = 0; i < m; ++i)
-            pts[i] = {keys[i] / 1024, keys[i] % 1024};
         Point h[2 * kMaxTemplateMinutiae + 2];
-        int k = 0;
-        for (int i = 0; i < m; ++i) {
-            while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
-                --k;
-            h[k++] = pts[i];
+        // The corners of the hull, counter-clockwise from the first point
+        // of the order (Andrew's monotone chain).
+        auto chain = [&](int m) {
+            int k = 0;
+            for (int i = 0; i < m; ++i) {
+                while (k >= 2 && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+                    --k;
+                h[k++] = pts[i];
+            }
+            for (int i = m - 2, lower = k + 1; i >= 0; --i) {
+                while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
+                    --k;
+                h[k++] = pts[i];
+            }
+            return n < 3 ? 0 : std::max(0, k - 1);
+        };
+        // Only the highest and lowest point of a column can be corners, and
+        // columns are 9-bit fields: the columns in use are marked in a bit
+        // set and read in order, which orders the points without a sort.
+        // A hull of fewer than three corners (all points on one line)
+        // comes out of the chain in a form of its own when points repeat,
+        // so it is taken again from every point in order.
+        bool ordered = false;
+        if (byColumns && lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024) {
+            std::uint64_t used[512 / 64] = {};
+            std::int16_t top[512], bottom[512];   // smallest and largest row of each column in use
+            for (int i = 0; i < m; ++i) {
+                const int c = keys[i] >> 10, r = keys[i] & 1023;
+                std::uint64_t &word = used[c >> 6];
+                const std::uint64_t bit = std::uint64_t(1) << (c & 63);
+                if (word & bit) {
+                    top[c] = std::int16_t(std::min<int>(top[c], r));
+                    bottom[c] = std::int16_t(std::max<int>(bottom[c], r));
+                } else {
+                    word |= bit;
+                    top[c] = bottom[c] = std::int16_t(r);
+                }
+            }
+            // The chain over the points in order, where a column's lowest
+            // point, met right after its highest on the first pass, is
+            // dropped by the next column's point without a trace (and its
+            // highest alike on the way back): the first pass takes the
+            // highest point of each column and the last column's lowest,
+            // the way back the lowest of each and the first column's
+            // highest, and the corners come out the same.
+            Point tops[kMaxTemplateMinutiae], bottoms[kMaxTemplateMinutiae];
+            int columns = 0;
+            for (int w = 0; w < 512 / 64; ++w)
+                for (std::uint64_t bits = used[w]; bits; bits &= bits - 1) {
+                    const int c = w * 64 + std::countr_zero(bits);
+                    tops[columns] = {c, top[c]};
+                    bottoms[columns++] = {c, bottom[c]};
+                }
+            int k = 0;
+            auto turnOn = [&](Point p, int lowest) {
+                while (k >= lowest && cross(h[k - 2], h[k - 1], p) <= 0)
+                    --k;
+                h[k++] = p;
+            };
+            if (columns > 0) {
+                for (int c = 0; c < columns; ++c)
+                    turnOn(tops[c], 2);
+                if (bottoms[columns - 1] != tops[columns - 1])
+                    turnOn(bottoms[columns - 1], 2);
+                const int lower = k + 1;
+                for (int c = columns - 2; c >= 0; --c)
+                    turnOn(bottoms[c], lower);
+                if (tops[0] != bottoms[0])
+                    turnOn(tops[0], lower);
+            }
+            count = n < 3 ? 0 : std::max(0, k - 1);
+            ordered = count >= 3;
         }
-        for (int i = m - 2, lower = k + 1; i >= 0; --i) {
-            while (k >= lower && cross(h[k - 2], h[k - 1], pts[i]) <= 0)
-                --k;
-            h[k++] = pts[i];
+        if (!ordered) {
+            std::sort(keys, keys + m);
+            for (int i = 0; i < m; ++i)
+                pts[i] = {keys[i] / 1024, keys[i] % 1024};
+            count = chain(m);
         }
-        count = n < 3 ? 0 : std::max(0, k - 1);
         count = std::min(count, kMaxTemplateMinutiae);
         for (int i = 0; i < count; ++i) {
             x[i] = h[i].first;
@@ -607,7 +714,7 @@ private:
     bool consistentWithSeed(int seedA, int seedB, int j, int l) const;
 
     Transform estimate(const MatchPair *pairs, int count) const;
-    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr) const
+    int globalPairs(const Transform &t, MatchPair *pairs, int *costSum = nullptr)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
@@ -615,7 +722,7 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    int reachable(const Transform &t) const
+    int reachable(const Transform &t)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
@@ -623,16 +730,16 @@ private:
 #endif
         return reachableOf(t);
     }
-    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const;
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t) const;
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t);
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
-                                                                  int *costSum) const
+                                                                  int *costSum)
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) const { return reachableOf(t); }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) { return reachableOf(t); }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
@@ -656,6 +763,38 @@ private:
         int key[kMaxTemplateMinutiae];
     };
     Places placesA, placesB;
+    // A's keys folded into 0..359, so that a turned key folds with one
+    // subtraction.
+    int keyFoldedA[kMaxTemplateMinutiae];
+    // B's minutiae by bands of three grid rows: band b holds those of rows
+    // b - 2 .. b (the rows around row b - 1), column after column, so the
+    // three by three cells around any cell are one run of its band. Each
+    // minutia lies in three bands; its place, key and record side by side
+    // for tests four at a time (kLanePad entries of room beyond the last,
+    // never counted).
+    static constexpr int kBands = kGridRows + 2;
+    static constexpr int kLanePad = 4;
+    static constexpr int kBandRoom = 3 * kMaxTemplateMinutiae + kLanePad;
+    std::uint16_t bandStart[kBands * kGridCols + 1];
+    std::int32_t bandX[kBandRoom], bandY[kBandRoom], bandKey[kBandRoom];
+    std::uint8_t bandSlot[kBandRoom];
+    // B's cell (-1: left out, its cell full), set with the places.
+    std::int16_t cellOfB[kMaxTemplateMinutiae];
+    bool cellsBuilt = false;   // cellStart and cellSlot hold B's minutiae
+    void buildCells();
+    // The bands in use: those around B's rows, over B's columns.
+    int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
+    void buildBands();
+    // The run of entries in reach of a carried place (from == to: none).
+    // Compiled into each form of its callers: a call from the 256-bit form
+    // into code of the other kind costs far more than the lookup.
+    __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
+    // The old walk over the cells, kept for the rare comparison whose
+    // candidates overflow: the candidates kept then depend on the order met.
+    int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
+    int reachableByCells(const Transform &t);
+    static constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
+    int pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const;
 
     const MatchTemplate &A;
     const MatchTemplate &B;
@@ -1322,12 +1461,58 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
-// minutiae are looked up through a grid of 16-pixel cells.
-inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum) const
+// minutiae are looked up through the bands of a grid of 16-pixel cells.
+inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
     // candidates (then the lower records) come first in a plain sort.
-    constexpr int kMaxCandidates = 6 * kMaxTemplateMinutiae;
+    const MatcherTuning &u = tuning();
+    if (!u.quickSecondPass)
+        return globalPairsByCells(t, pairs, costSum);
+    std::uint64_t cand[kMaxCandidates];
+    int nc = 0;
+    bool overflow = false;
+    const int turn = mod360(int(std::lround(t.angle)));
+    const IntLanes lane = {0, 1, 2, 3};
+    for (int i = 0; i < A.count; ++i) {
+        double x, y;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = keyFoldedA[i] + turn;
+        key -= key >= 360 ? 360 : 0;
+        // The reach of pairCost, which depends on the carried place only.
+        double radius = u.radius;
+        if (u.radiusGrowth > 0.0) {
+            const double fx = x - t.cx, fy = y - t.cy;
+            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+        }
+        int from, to;
+        bandRun(x, y, from, to);
+        for (int e = from; e < to; e += 4) {
+            const IntLanes near = nearLanes(bandX + e, bandY + e, x, y, radius * radius) & (lane + e < to);
+            unsigned bits = unsigned(near[0] & 1) | unsigned(near[1] & 2) | unsigned(near[2] & 4) |
+                            unsigned(near[3] & 8);
+            for (; bits; bits &= bits - 1) {
+                const int k = bandSlot[e + std::countr_zero(bits)];
+                const int cost = pairCost(t, x, y, key, k);
+                if (cost < 0)
+                    continue;
+                if (nc < kMaxCandidates)
+                    cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+                else
+                    overflow = true;
+            }
+        }
+    }
+    // A band meets the cells in another order than the cells' own walk; that
+    // order decides which candidates are kept only when there are too many.
+    if (overflow)
+        return globalPairsByCells(t, pairs, costSum);
+    return pickPairs(cand, nc, pairs, costSum);
+}
+
+int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum)
+{
+    buildCells();
     std::uint64_t cand[kMaxCandidates];
     int nc = 0;
     const int rot = int(std::lround(t.angle));
@@ -1349,6 +1534,12 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             }
         }
     }
+    return pickPairs(cand, nc, pairs, costSum);
+}
+
+// The candidates in order, each taken where both its records are free.
+inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const
+{
     std::sort(cand, cand + nc);
     bool ua[kMaxTemplateMinutiae]{}, ub[kMaxTemplateMinutiae]{};
     int m = 0, cs = 0;
@@ -1366,9 +1557,42 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
 }
 
 // How many minutiae of A have some minutia of B in reach under t (the
-// test of pairCost without the cost).
-inline int Matcher::reachableOf(const Transform &t) const
+// test of pairCost without the cost), every entry of a band run tested
+// four at a time.
+inline int Matcher::reachableOf(const Transform &t)
 {
+    const MatcherTuning &u = tuning();
+    if (!u.quickSecondPass)
+        return reachableByCells(t);
+    const int turn = mod360(int(std::lround(t.angle)));
+    const IntLanes lane = {0, 1, 2, 3};
+    int count = 0;
+    for (int i = 0; i < A.count; ++i) {
+        double x, y;
+        t.apply(placesA.x[i], placesA.y[i], x, y);
+        int key = keyFoldedA[i] + turn;
+        key -= key >= 360 ? 360 : 0;
+        double radius = u.radius;
+        if (u.radiusGrowth > 0.0) {
+            const double fx = x - t.cx, fy = y - t.cy;
+            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+        }
+        const double r2 = radius * radius;
+        int from, to;
+        bandRun(x, y, from, to);
+        IntLanes found = {};
+        for (int e = from; e < to; e += 4)
+            found |= nearLanes(bandX + e, bandY + e, x, y, r2) & turnLanes(bandKey + e, key, u.angle, u.reversed) &
+                     (lane + e < to);
+        count += (found[0] | found[1] | found[2] | found[3]) != 0;
+    }
+    return count;
+}
+
+// The same count over the cells within cellSpan, one at a time.
+int Matcher::reachableByCells(const Transform &t)
+{
+    buildCells();
     const MatcherTuning &u = tuning();
     const int rot = int(std::lround(t.angle));
     const double span = cellSpan();
@@ -1480,26 +1704,43 @@ void Matcher::buildGrid()
         placesA.x[i] = A.m[i].col;
         placesA.y[i] = A.m[i].row;
         placesA.key[i] = A.m[i].key;
+        keyFoldedA[i] = mod360(A.m[i].key);
     }
     for (int k = 0; k < B.count; ++k) {
         placesB.x[k] = B.m[k].col;
         placesB.y[k] = B.m[k].row;
         placesB.key[k] = B.m[k].key;
     }
-    // Counts per cell, their running sums, then the minutiae in their
-    // cells in the order of their records.
-    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    // Each minutia's cell; a cell holds the first kCellCapacity records.
     std::uint8_t cellCount[kCells];
     std::memset(cellCount, 0, sizeof cellCount);
-    std::int16_t cellOf[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
         const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
         const int cell = gy * kGridCols + gx;
         const bool room = cellCount[cell] < kCellCapacity;
         cellCount[cell] += room;
-        cellOf[k] = std::int16_t(room ? cell : -1);
+        cellOfB[k] = std::int16_t(room ? cell : -1);
     }
+    cellsBuilt = false;
+    buildBands();
+}
+
+// The cells' layout of B's minutia for the walk cell by cell, built when
+// that walk is taken.
+void Matcher::buildCells()
+{
+    if (cellsBuilt)
+        return;
+    cellsBuilt = true;
+    // Counts per cell, their running sums, then the minutiae in their
+    // cells in the order of their records.
+    static_assert(kCells % 8 == 0 && kMaxTemplateMinutiae < 256);
+    std::uint8_t cellCount[kCells];
+    std::memset(cellCount, 0, sizeof cellCount);
+    for (int k = 0; k < B.count; ++k)
+        if (cellOfB[k] >= 0)
+            ++cellCount[cellOfB[k]];
     cellStart[0] = 0;
     if constexpr (std::endian::native == std::endian::little) {
         // Running sums eight cells at a time: multiplying by 0x0101... adds
@@ -1520,8 +1761,112 @@ void Matcher::buildGrid()
     std::uint8_t at[kCells];
     std::memcpy(at, cellStart, sizeof at);
     for (int k = 0; k < B.count; ++k)
-        if (cellOf[k] >= 0)
-            cellSlot[at[cellOf[k]]++] = std::uint8_t(k);
+        if (cellOfB[k] >= 0)
+            cellSlot[at[cellOfB[k]]++] = std::uint8_t(k);
+}
+
+void Matcher::buildBands()
+{
+    // Only the bands around B's rows, over B's columns, hold minutiae.
+    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
+    int total = 0;
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cellOfB[k];
+        if (cell < 0)
+            continue;
+        const int gy = cell / kGridCols, gx = cell % kGridCols;
+        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
+        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
+        ++total;
+    }
+    bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
+    if (total == 0) {
+        bandHi = bandLo - 1;   // no band: every run is empty
+        return;
+    }
+    // Entries per band and column, their running sums, then the entries
+    // placed from the last back, so that every sum comes down to the start
+    // of its column (a column holds its minutiae in the order of their
+    // records).
+    const int width = colHi - colLo + 1;
+    const int columns = (bandHi - bandLo + 1) * width;
+    const int rounded = (columns + 3) & ~3;
+    static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
+    std::uint16_t count[kBands * kGridCols];
+    std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
+    auto columnOf = [&](int cell) {
+        // Row gy, column gx: bands gy to gy + 2; their entries for gx are
+        // width apart.
+        return (cell / kGridCols - bandLo) * width + cell % kGridCols - colLo;
+    };
+    for (int k = 0; k < B.count; ++k)
+        if (cellOfB[k] >= 0) {
+            const int c = columnOf(cellOfB[k]);
+            ++count[c];
+            ++count[c + width];
+            ++count[c + 2 * width];
+        }
+    if constexpr (std::endian::native == std::endian::little) {
+        // Running sums four columns at a time in 16-bit lanes (no sum
+        // reaches 65536).
+        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+        std::uint64_t carried = 0;
+        for (int c = 0; c < rounded; c += 4) {
+            std::uint64_t v;
+            std::memcpy(&v, count + c, 8);
+            v = v * kOnes + carried * kOnes;
+            std::memcpy(bandStart + c, &v, 8);
+            carried = v >> 48;
+        }
+    } else {
+        int sum = 0;
+        for (int c = 0; c < rounded; ++c)
+            bandStart[c] = std::uint16_t(sum += count[c]);
+    }
+    bandStart[columns] = std::uint16_t(3 * total);
+    for (int k = B.count - 1; k >= 0; --k) {
+        if (cellOfB[k] < 0)
+            continue;
+        const MatchMinutia &b = B.m[k];
+        const int c = columnOf(cellOfB[k]);
+        for (int column = c + 2 * width; column >= c; column -= width) {
+            const int e = --bandStart[column];
+            bandX[e] = b.col;
+            bandY[e] = b.row;
+            bandKey[e] = b.key;
+            bandSlot[e] = std::uint8_t(k);
+        }
+    }
+    for (int e = 3 * total; e < 3 * total + kLanePad; ++e) {
+        bandX[e] = bandY[e] = bandKey[e] = 0;
+        bandSlot[e] = 0;
+    }
+}
+
+// The run of band entries in the three by three cells around the cell of
+// (x, y): a superset of the cells within cellSpan of it, whose extra
+// minutiae lie beyond every position tolerance. A place far outside the
+// grid (or not a number) gets an empty run.
+inline void Matcher::bandRun(double x, double y, int &from, int &to) const
+{
+    from = to = 0;
+    constexpr double kFar = 1e6;
+    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+        return;
+    auto down = [](double v) {
+        const int i = int(v);
+        return i - (v < double(i));
+    };
+    const int cx = down(x * (1.0 / kCell)), cy = down(y * (1.0 / kCell));
+    const int band = cy + 1;
+    if (band < bandLo || band > bandHi)
+        return;
+    const int lo = std::max(cx - 1, bandColLo), hi = std::min(cx + 1, bandColHi);
+    if (lo > hi)
+        return;
+    const int base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
+    from = bandStart[base + lo];
+    to = bandStart[base + hi + 1];
 }
 
 inline std::uint32_t Matcher::runOf(MatchDetail *detail)
@@ -1820,8 +2165,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
 
     Hull ha, hb;
-    ha.build(A);
-    hb.build(B);
+    ha.build(A, tuning().quickSecondPass);
+    hb.build(B, tuning().quickSecondPass);
     // Closely packed minutiae count less, in the overlap and in the pairs
     // (a sum of ones where none is).
     const DensityWeight weight;

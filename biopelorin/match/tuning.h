@@ -43,6 +43,9 @@ struct MatcherTuning {
                                // (the same result, sooner); off for checking exactly that
     bool wideLanes = true;     // the screening of candidate pairs runs on 256-bit lanes where the
                                // processor has them (the same result, sooner); off for checking exactly that
+    bool quickSecondPass = true; // the second pass looks B's minutiae up by bands of grid rows, four
+                               // at a time, and orders a hull's points by their columns (the same
+                               // result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();
