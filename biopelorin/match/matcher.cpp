@@ -141,6 +141,112 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     return count == 0 ? limit > 0 : sum < limit * count;
 }
 
+// The sample test of a run of candidates. Per set, pairs of bytes that
+// both hold a sample contribute their difference d to a sum and the limit
+// to another, L x count: the mean is below the limit when the first sum is
+// below the second, or when no pair counts (both 0) and the limit is
+// positive. A limit above 90 passes every pair (no difference exceeds 90),
+// and one of 0 or less none, so the limit's byte is clamped to 0..91.
+#ifdef PELORIN_WIDE_SCREENING
+// The bytes of each 128-bit half summed, in its low 64 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteTotals(__m256i bytes)
+{
+    const __m256i halves = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+    return _mm256_add_epi64(halves, _mm256_bsrli_epi128(halves, 8));
+}
+
+// Bit 0: the first 128-bit half's samples v agree with u (below the
+// limit); bit 16: the second half's.
+__attribute__((target("avx2"), always_inline)) inline unsigned samplesBelow(__m256i u, __m256i uMissing, __m256i limits,
+                                                                          __m256i v)
+{
+    const __m256i missing = _mm256_or_si256(uMissing, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(255))));
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(u, v), _mm256_subs_epu8(v, u));
+    const __m256i d = _mm256_andnot_si256(missing, _mm256_min_epu8(apart, _mm256_sub_epi8(_mm256_set1_epi8(char(180)), apart)));
+    const __m256i differences = byteTotals(d), allowed = byteTotals(_mm256_andnot_si256(missing, limits));
+    return unsigned(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_max_epi32(allowed, _mm256_set1_epi32(1)), differences)));
+}
+
+// The records' samples are read through at(n), the n-th candidate's bytes
+// (sideBySide: those of the next candidate follow them).
+template <bool sideBySide, class At>
+__attribute__((target("avx2"), always_inline)) inline int agreeingSamplesOf(const std::uint8_t *x, At at,
+                                                                          const std::uint8_t *candidates, int count,
+                                                                          int limit, std::uint8_t *survivors)
+{
+    if (limit <= 0)
+        return 0;
+    const __m256i u = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)));
+    const __m256i uMissing = _mm256_cmpeq_epi8(u, _mm256_set1_epi8(char(255)));
+    const __m256i limits = _mm256_set1_epi8(char(std::min(limit, 91)));
+    int kept = 0, n = 0;
+    for (; n + 1 < count; n += 2) {
+        const int k0 = candidates[n], k1 = candidates[n + 1];
+        __m256i v;
+        if constexpr (sideBySide)
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at(n)));
+        else
+            v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n)))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n + 1))), 1);
+        const unsigned below = samplesBelow(u, uMissing, limits, v);
+        survivors[kept] = std::uint8_t(k0);
+        kept += below & 1;
+        survivors[kept] = std::uint8_t(k1);
+        kept += below >> 16 & 1;
+    }
+    if (n < count) {
+        const int k0 = candidates[n];
+        const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n))));
+        survivors[kept] = std::uint8_t(k0);
+        kept += samplesBelow(u, uMissing, limits, v) & 1;
+    }
+    return kept;
+}
+
+__attribute__((target("avx2"))) int agreeingSamplesWide(const std::uint8_t *x, const MatchTemplate &b, SampleSet set,
+                                                        const std::uint8_t *candidates, int count, int limit,
+                                                        std::uint8_t *survivors)
+{
+    const std::uint8_t *first = b.m[0].*set;
+    return agreeingSamplesOf<false>(
+        x, [&](int n) { return first + std::size_t(candidates[n]) * sizeof(MatchMinutia); }, candidates, count,
+        limit, survivors);
+}
+
+// The same for a run of B's key order whose samples lie side by side
+// (byKey[n] are the samples of the run's n-th record).
+__attribute__((target("avx2"))) int agreeingSamplesInRun(const std::uint8_t *x, const std::uint8_t (*byKey)[kSamples],
+                                                         const std::uint8_t *candidates, int count, int limit,
+                                                         std::uint8_t *survivors)
+{
+    return agreeingSamplesOf<true>(
+        x, [&](int n) { return byKey[n]; }, candidates, count, limit, survivors);
+}
+#endif
+
+} // namespace
+
+int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set, const std::uint8_t *candidates,
+                    int count, int limit, std::uint8_t *survivors, bool wide)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (wide && __builtin_cpu_supports("avx2"))
+        return agreeingSamplesWide(x, b, set, candidates, count, limit, survivors);
+#endif
+    (void)wide;
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        survivors[kept] = std::uint8_t(k);
+        kept += meanOrientationBelow(x, b.m[k].*set, limit);
+    }
+    return kept;
+}
+
+namespace {
+
 struct Partner {
     std::uint8_t a;
     std::uint8_t b;
@@ -1551,6 +1657,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
     if (filled <= 360)
         std::memset(firstAtKey + filled, B.count, std::size_t(361 - filled));
+#ifdef PELORIN_WIDE_SCREENING
+    // The outer samples of B in key order, so that the samples of a key
+    // run lie side by side.
+    std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
+    if (useDescriptors && wideScreening)
+        for (int pos = 0; pos < B.count; ++pos)
+            std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
+#endif
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
@@ -1571,17 +1685,27 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // A pair the samples reject is left as it is: weighed on
             // demand, its samples are tested again, with these limits or
             // the second search's tighter ones, and it comes out 0.
-            for (; pos < end; ++pos) {
-                const int k = B.byKey[pos];
-                left[nleft] = std::uint8_t(k);
-                nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
+            // Where the processor has the wide lanes, two candidates at a
+            // time; the second set only where the first passed.
+#ifdef PELORIN_WIDE_SCREENING
+            if (wideScreening) {
+                nleft = agreeingSamplesInRun(x.outer, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, left);
+                nleft = agreeingSamplesWide(x.inner, B, &MatchMinutia::inner, left, nleft, innerLimit, left);
+            } else
+#endif
+            {
+                for (; pos < end; ++pos) {
+                    const int k = B.byKey[pos];
+                    left[nleft] = std::uint8_t(k);
+                    nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
+                }
+                int kept = 0;
+                for (int n = 0; n < nleft; ++n) {
+                    left[kept] = left[n];
+                    kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
+                }
+                nleft = kept;
             }
-            int kept = 0;
-            for (int n = 0; n < nleft; ++n) {
-                left[kept] = left[n];
-                kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
-            }
-            nleft = kept;
         } else {
             run = B.byKey + pos;
             nleft = end - pos;

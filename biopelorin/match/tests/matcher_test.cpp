@@ -10,6 +10,7 @@
 
 #include "biopelorin.h"
 #include "match/compare.h"
+#include "match/matcher.h"
 #include "match/security.h"
 #include "test_support.h"
 
@@ -334,6 +335,76 @@ TEST(CoarseScreening, NoAnglesWithinATolerancePartOnTheCoarseCircle)
     }
     EXPECT_EQ(coarseAngle(0), 0);
     EXPECT_EQ(coarseAngle(359), 255);
+}
+
+// The sample test of a run of candidates keeps exactly the records whose
+// mean orientation difference (both bytes present, folded to 0..90, the
+// integer quotient; 0 when no pair counts) is below the limit, in their
+// order, on the wide lanes and without them, over odd and even runs, for
+// sets with no sample, limits at the edges of the byte arithmetic, and
+// differences at the fold.
+TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
+{
+    auto b = std::make_unique<MatchTemplate>();
+    b->count = kMaxTemplateMinutiae;
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::uint8_t x[kSamples];
+    auto fill = [&](std::uint8_t *to, int missingShare) {
+        for (int j = 0; j < kSamples; ++j)
+            to[j] = int(next() % 100) < missingShare ? 255 : std::uint8_t(next() % 180);
+    };
+    auto mean = [&](const std::uint8_t *y) {
+        int sum = 0, count = 0;
+        for (int j = 0; j < kSamples; ++j)
+            if (x[j] != 255 && y[j] != 255) {
+                const int d = std::abs(x[j] - y[j]);
+                sum += d <= 90 ? d : 180 - d;
+                ++count;
+            }
+        return count == 0 ? 0 : sum / count;
+    };
+    int kept = 0, tested = 0;
+    for (int round = 0; round < 60; ++round) {
+        fill(x, round % 10 == 0 ? 100 : round % 3 * 30);
+        for (int k = 0; k < b->count; ++k) {
+            MatchMinutia &y = b->m[k];
+            const int kind = int(next() % 6);
+            for (int j = 0; j < kSamples; ++j)
+                y.outer[j] = kind == 0 ? 255                                              // no samples
+                             : kind == 1 ? x[j]                                           // the same
+                             : kind == 2 && x[j] != 255 ? std::uint8_t((x[j] + 90) % 180)  // at the fold
+                             : kind == 3 && x[j] != 255 ? std::uint8_t((x[j] + next() % 30) % 180)
+                                                        : (next() % 4 == 0 ? 255 : std::uint8_t(next() % 180));
+            std::memcpy(y.inner, y.outer, kSamples);
+        }
+        const int count = int(next() % kMaxTemplateMinutiae) + 1;
+        std::uint8_t candidates[kMaxTemplateMinutiae];
+        for (int n = 0; n < count; ++n)
+            candidates[n] = std::uint8_t(next() % b->count);
+        for (const int limit : {-3, 0, 1, 2, 10, 15, 45, 89, 90, 91, 92, 200, 1000}) {
+            std::uint8_t expected[kMaxTemplateMinutiae];
+            int expectedCount = 0;
+            for (int n = 0; n < count; ++n)
+                if (mean(b->m[candidates[n]].outer) < limit)
+                    expected[expectedCount++] = candidates[n];
+            for (const bool wide : {false, true})
+                for (const bool inPlace : {false, true}) {
+                    std::uint8_t run[kMaxTemplateMinutiae], out[kMaxTemplateMinutiae];
+                    std::memcpy(run, candidates, std::size_t(count));
+                    std::uint8_t *to = inPlace ? run : out;
+                    const SampleSet set = round % 2 ? &MatchMinutia::outer : &MatchMinutia::inner;
+                    const int got = agreeingSamples(x, *b, set, run, count, limit, to, wide);
+                    ASSERT_EQ(got, expectedCount) << "round " << round << " limit " << limit << " wide " << wide;
+                    EXPECT_TRUE(std::equal(to, to + got, expected)) << "round " << round << " limit " << limit;
+                }
+            kept += expectedCount;
+            tested += count;
+        }
+    }
+    // The cases reached both outcomes.
+    EXPECT_GT(kept, tested / 10);
+    EXPECT_LT(kept, tested * 9 / 10);
 }
 
 } // namespace
