@@ -247,6 +247,15 @@ int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set
 
 namespace {
 
+// Bits set in each byte value: a count that needs no instruction of its
+// own on any processor.
+constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
+    std::array<std::uint8_t, 256> n{};
+    for (int v = 1; v < 256; ++v)
+        n[v] = std::uint8_t(n[v >> 1] + (v & 1));
+    return n;
+}();
+
 struct Partner {
     std::uint8_t a;
     std::uint8_t b;
@@ -623,6 +632,10 @@ private:
         int count;
         int reach;   // sum of best
         int largestBest;
+        // Fewer neighbours than this cannot reach the seed threshold even
+        // with the largest best similarity each (more than eight when none
+        // can).
+        int fewest;
         // The neighbours of i side by side, and each one's tolerances.
         NeighbourLanes distance, bearing, relKey;
         NeighbourLanes distanceTol, bearingTol, bearingFar;
@@ -669,14 +682,13 @@ private:
     // read them from the screen again after every store.
     struct SeedReach {
         unsigned usable;   // the neighbours of the screened record
-        int largestBest, seedMin;
+        int fewest, seedMin;
         const int *best;
         bool operator()(unsigned passed) const
         {
             passed &= usable;
-            // Most pairs pass in no neighbour or one, and one neighbour
-            // alone cannot reach the seed threshold when none can.
-            if ((passed & (passed - 1)) == 0 && largestBest < seedMin)
+            // Most pairs pass in fewer neighbours than a seed needs.
+            if (kBitsSet[passed] < fewest)
                 return false;
             int reach = 0;
             for (; passed; passed &= passed - 1)
@@ -687,7 +699,7 @@ private:
     SeedReach seedReach() const
     {
         const Screen &s = *screen;
-        return {(1u << s.count) - 1, s.largestBest, seedMin, s.best};
+        return {(1u << s.count) - 1, s.fewest, seedMin, s.best};
     }
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_SCREENING
@@ -822,6 +834,8 @@ void Matcher::prepareScreen(int i)
         s.reach += s.best[u];
         s.largestBest = std::max(s.largestBest, s.best[u]);
     }
+    // n neighbours reach at most n times the largest best similarity.
+    s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
     if (coarse)
@@ -1113,9 +1127,8 @@ bool Matcher::reachesSeed(unsigned passed) const
 {
     const Screen &s = *screen;
     passed &= (1u << s.count) - 1;
-    // Most pairs pass in no neighbour or one, and one neighbour alone
-    // cannot reach the seed threshold when none can.
-    if ((passed & (passed - 1)) == 0 && s.largestBest < seedMin)
+    // Most pairs pass in fewer neighbours than a seed needs.
+    if (kBitsSet[passed] < s.fewest)
         return false;
     int reach = 0;
     for (; passed; passed &= passed - 1)
@@ -1769,7 +1782,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             return;
         }
         const int span = hi - lo;
-        lo = (lo % 360 + 360) % 360;
+        // Bands start within a turn of 0..359 (windows are at most 180
+        // degrees): one turn added or taken off, not two remainders.
+        lo = lo < 0 ? lo + 360 : (lo >= 360 ? lo - 360 : lo);
+        if (lo < 0 || lo >= 360)
+            lo = (lo % 360 + 360) % 360;
         hi = lo + span;
         if (hi > 359) {
             scan(i, lo, 359);
