@@ -224,6 +224,13 @@ __attribute__((target("avx2"))) int agreeingSamplesInRun(const std::uint8_t *x, 
     return agreeingSamplesOf<true>(
         x, [&](int n) { return byKey[n]; }, candidates, count, limit, survivors);
 }
+
+#define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
+// Sixteen bytes in every 128-bit quarter of a 512-bit register.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
+{
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(static_cast<const __m128i *>(bytes)));
+}
 #endif
 
 } // namespace
@@ -705,6 +712,10 @@ private:
 #ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    // The same on 512-bit lanes: every neighbour of i against the eight of
+    // the candidate in one register (coarse), or in two (exact).
+    int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
@@ -791,6 +802,9 @@ private:
 #ifdef PELORIN_WIDE_SCREENING
     // The screening on 256-bit lanes (the same outcome, sooner).
     bool wideScreening = tuning().wideLanes && __builtin_cpu_supports("avx2");
+    // And on 512-bit lanes where it has them.
+    bool widestScreening = wideScreening && tuning().widestLanes && __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw");
 #endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
@@ -1120,6 +1134,98 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
     return kept;
 }
 #endif
+
+// mayPass on 512-bit lanes: the screen's lanes of the eight neighbours of i
+// lie side by side (one 64-bit group each), and the first copy of a
+// record's eight lanes is repeated in every group.
+PELORIN_WIDEST int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
+                                                  std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    static_assert(kNeighbours == 8 && sizeof(s.coarseBearing) == 64 && sizeof(s.coarseRelKey) == 64 &&
+                  sizeof(s.coarseDistance) == 64 && sizeof(s.coarseBearingSpan) == 64 &&
+                  sizeof(s.coarseDistanceSpan) == 64);
+    const __m512i bearingA = _mm512_loadu_si512(s.coarseBearing), relKeyA = _mm512_loadu_si512(s.coarseRelKey);
+    const __m512i distanceA = _mm512_loadu_si512(s.coarseDistance);
+    const __m512i bearingSpan = _mm512_loadu_si512(s.coarseBearingSpan);
+    const __m512i distanceSpan = _mm512_loadu_si512(s.coarseDistanceSpan);
+    const __m512i relKeySpan = quarters(&s.coarseRelKeySpan);
+    auto eight = [](const CoarseLanes &lanes) {
+        long long v;
+        std::memcpy(&v, &lanes, sizeof v);
+        return v;
+    };
+    const SeedReach reaches = seedReach();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const CoarseRecord &c = coarseB[k];
+        // Bytes that are not zero mark a test failed.
+        const __m512i bearing = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+        const __m512i relKey = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA), relKeySpan);
+        const __m512i distance =
+            _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA), distanceSpan);
+        const __m512i fails = _mm512_ternarylogic_epi64(bearing, relKey, distance, 0xFE);   // a | b | c
+        const __mmask64 used = _mm512_movepi8_mask(_mm512_set1_epi64(eight(c.usedLanes)));
+        const __mmask64 passing = _mm512_mask_testn_epi8_mask(used, fails, fails);
+        // A neighbour of i passes where some lane of its group does.
+        const __m512i lanes = _mm512_movm_epi8(passing);
+        survivors[kept] = std::uint8_t(k);
+        kept += reaches(unsigned(_mm512_test_epi64_mask(lanes, lanes)));
+    }
+    return kept;
+}
+
+// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
+// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
+// (two turns).
+PELORIN_WIDEST int Matcher::exactSurvivorsWidest(const std::uint8_t *candidates, int count,
+                                                 std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
+    const __m512i distance = quarters(&s.distance), bearing = quarters(&s.bearing), relKey = quarters(&s.relKey);
+    const __m512i distanceTol = quarters(&s.distanceTol), bearingTol = quarters(&s.bearingTol);
+    const __m512i bearingFar = quarters(&s.bearingFar), relKeyTol = quarters(&s.relKeyTol);
+    const __m512i relKeyFar = quarters(&s.relKeyFar);
+    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
+    static constexpr auto kPicks = [] {
+        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
+        for (int t = 0; t < 2; ++t)
+            for (int q = 0; q < 4; ++q)
+                for (int w = 0; w < 8; ++w) {
+                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
+                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
+                }
+        return bytes;
+    }();
+    const __m512i picks[2] = {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())};
+    const SeedReach reaches = seedReach();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const MatchMinutia &y = B.m[k];
+        const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
+        const __m512i laneRelKey = quarters(&y.laneRelKey);
+        // Unused lanes of k hold a distance no test accepts.
+        std::uint32_t pass = 0;
+        for (int t = 0; t < 2; ++t) {
+            const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(distance, _mm512_shuffle_epi8(laneDistance, picks[t])));
+            const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(bearing, _mm512_shuffle_epi8(laneBearing, picks[t])));
+            const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(relKey, _mm512_shuffle_epi8(laneRelKey, picks[t])));
+            // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+            const __mmask32 bearingOk = _mm512_cmple_epi16_mask(db, bearingTol) | _mm512_cmpge_epi16_mask(db, bearingFar);
+            const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, relKeyTol) | _mm512_cmpge_epi16_mask(dq, relKeyFar);
+            pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, distanceTol);
+        }
+        pass |= pass >> 16;
+        pass |= pass >> 8;
+        survivors[kept] = std::uint8_t(k);
+        kept += reaches(pass & 0xFFu);
+    }
+    return kept;
+}
 
 // Whether the neighbours of the screened record that passed (a bit each)
 // could, with the best similarity each can reach, make a seed.
@@ -1749,11 +1855,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
             if (coarse)
-                nleft = coarseSurvivorsWide(run, nleft, left);
+                nleft = widestScreening ? coarseSurvivorsWidest(run, nleft, left) : coarseSurvivorsWide(run, nleft, left);
             else
                 std::memmove(left, run, std::size_t(nleft));
             if (nleft > 0)
-                nleft = exactSurvivorsWide(left, nleft, left);
+                nleft = widestScreening ? exactSurvivorsWidest(left, nleft, left) : exactSurvivorsWide(left, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }

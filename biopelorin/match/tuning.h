@@ -43,6 +43,8 @@ struct MatcherTuning {
                                // (the same result, sooner); off for checking exactly that
     bool wideLanes = true;     // the screening of candidate pairs runs on 256-bit lanes where the
                                // processor has them (the same result, sooner); off for checking exactly that
+    bool widestLanes = true;   // with wideLanes, the screening on 512-bit lanes where the processor has
+                               // them (the same result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();
