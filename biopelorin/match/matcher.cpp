@@ -618,14 +618,14 @@ private:
     }
     __attribute__((always_inline)) inline int localSimilarityOf(int i, int k, Partner *partners,
                                                                 int *partnerCount) const;
+    __attribute__((always_inline)) inline int keptSimilarity(const MatchMinutia &x, const MatchMinutia &y, int *bestV,
+                                                             const int *bestSim, Partner *partners,
+                                                             int *partnerCount) const;
 #ifdef PELORIN_WIDE_SCREENING
     // The same, compiled for processors with 256-bit lanes (and the
     // instructions that come with them: fewer steps per lane test).
     __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
-                                                                      int *partnerCount) const
-    {
-        return localSimilarityOf(i, k, partners, partnerCount);
-    }
+                                                                      int *partnerCount) const;
 #endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
@@ -1309,6 +1309,130 @@ bool Matcher::maySeed(int k) const
     return reachesSeed(passed);
 }
 
+#ifdef PELORIN_WIDE_SCREENING
+// The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
+// them), side by side in both 128-bit halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
+{
+    const __m256i low = _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1,
+                            -1, -1, -1, -1, -1, -1, -1));
+    return _mm256_permute4x64_epi64(low, 0x88);
+}
+
+// localSimilarityOf on 256-bit lanes: two neighbours of i at a time (u in
+// the low half against the eight of k, u + 1 in the high half), with the
+// same 16-bit arithmetic; the rule of one partner per neighbour of k and
+// the sum are the same code.
+__attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, Partner *partners,
+                                                                int *partnerCount) const
+{
+    const MatchMinutia &x = A.m[i];
+    const MatchMinutia &y = B.m[k];
+    const int count = x.neighbourCount;
+    alignas(32) int bestV[kNeighbours] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    alignas(32) int bestSim[kNeighbours] = {};
+    auto twice = [](const NeighbourLanes &lanes) {
+        __m128i v;
+        std::memcpy(&v, &lanes, sizeof v);
+        return v;
+    };
+    const __m256i yd = _mm256_broadcastsi128_si256(twice(y.laneDistance));
+    const __m256i yb = _mm256_broadcastsi128_si256(twice(y.laneBearing));
+    const __m256i yq = _mm256_broadcastsi128_si256(twice(y.laneRelKey));
+    const __m256i xd = _mm256_broadcastsi128_si256(twice(x.laneDistance));
+    const __m256i xb = _mm256_broadcastsi128_si256(twice(x.laneBearing));
+    const __m256i xq = _mm256_broadcastsi128_si256(twice(x.laneRelKey));
+    // The tolerances of i's neighbours from the table by distance, as the
+    // narrow form takes them one by one.
+    static_assert(sizeof(Tolerance) == 6 * sizeof(int));
+    const __m256i row = _mm256_mullo_epi32(
+        _mm256_and_si256(_mm256_cvtepi16_epi32(twice(x.laneDistance)), _mm256_set1_epi32(1023)), _mm256_set1_epi32(6));
+    const int *entries = &table->byDistance[0].T;
+    const __m256i T = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4));
+    const __m256i G = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4));
+    const __m256i cT = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cT) / sizeof(int), row, 4));
+    const __m256i cG = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cG) / sizeof(int), row, 4));
+    const __m256i top = lowWordsTwice(_mm256_add_epi32(
+        _mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4), _mm256_set1_epi32(D)));
+    const __m256i one = _mm256_set1_epi16(1), turn = _mm256_set1_epi16(360);
+    const __m256i relKeyTol = _mm256_set1_epi16(std::int16_t(P[4])), relKeyCap = _mm256_set1_epi16(std::int16_t(P[4] + 1));
+    const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
+    const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
+                                               0, 1, 0, 1, 0, 1, 0, 1);
+    for (int u = 0; u < count; u += 2) {
+        // Word u in every lane of the low half, word u + 1 of the high one.
+        const __m256i pick = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2,
+                                                              3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3),
+                                             _mm256_set1_epi8(char(2 * u)));
+        const __m256i Tu = _mm256_shuffle_epi8(T, pick), Gu = _mm256_shuffle_epi8(G, pick);
+        __m256i dr = _mm256_abs_epi16(_mm256_sub_epi16(yd, _mm256_shuffle_epi8(xd, pick)));
+        __m256i db = _mm256_abs_epi16(_mm256_sub_epi16(yb, _mm256_shuffle_epi8(xb, pick)));
+        db = _mm256_min_epi16(db, _mm256_sub_epi16(turn, db));
+        __m256i dq = _mm256_abs_epi16(_mm256_sub_epi16(yq, _mm256_shuffle_epi8(xq, pick)));
+        dq = _mm256_min_epi16(dq, _mm256_sub_epi16(turn, dq));
+        const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi16(dr, Tu),
+                                             _mm256_or_si256(_mm256_cmpgt_epi16(db, Gu), _mm256_cmpgt_epi16(dq, relKeyTol)));
+        dr = _mm256_min_epi16(dr, _mm256_add_epi16(Tu, one));
+        db = _mm256_min_epi16(db, _mm256_add_epi16(Gu, one));
+        dq = _mm256_min_epi16(dq, relKeyCap);
+        __m256i sim = _mm256_sub_epi16(_mm256_shuffle_epi8(top, pick),
+                                       _mm256_mullo_epi16(_mm256_shuffle_epi8(cT, pick), dr));
+        sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(_mm256_shuffle_epi8(cG, pick), db));
+        sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(dirWeight, dq));
+        sim = _mm256_blendv_epi8(sim, none, fail);
+        // Largest lane of each half, and the first lane holding it.
+        __m256i most = _mm256_max_epi16(sim, _mm256_bsrli_epi128(sim, 8));
+        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 4));
+        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 2));
+        const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
+        const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
+        const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
+        for (int h = 0; h < 2 && u + h < count; ++h) {
+            if ((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu) {
+                bestV[u + h] = -1;
+                bestSim[u + h] = INT_MIN;
+            } else {
+                bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2;
+                bestSim[u + h] = sims[h];
+            }
+        }
+    }
+    // One partner per neighbour of k, as keptSimilarity gives it: each
+    // neighbour of i keeps its choice unless another chose the same with a
+    // higher similarity, or the same one from a nearer place (the sequence
+    // of that rule keeps the first of the highest).
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestV));
+    const __m256i sims = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestSim));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
+    for (int r = 1; r < kNeighbours; ++r) {
+        // Lane u holds neighbour w = u + r (round the eight).
+        const __m256i w = _mm256_and_si256(_mm256_add_epi32(lane, _mm256_set1_epi32(r)), _mm256_set1_epi32(7));
+        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), sw = _mm256_permutevar8x32_epi32(sims, w);
+        const __m256i higher = _mm256_or_si256(
+            _mm256_cmpgt_epi32(sw, sims), _mm256_and_si256(_mm256_cmpeq_epi32(sw, sims), _mm256_cmpgt_epi32(lane, w)));
+        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), higher));
+    }
+    const __m256i kept = _mm256_andnot_si256(beaten, _mm256_max_epi32(sims, _mm256_setzero_si256()));
+    __m128i total = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
+    if (partners || partnerCount) {
+        int n = 0;
+        for (unsigned rest = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu; rest; rest &= rest - 1) {
+            const int u = __builtin_ctz(rest);
+            if (partners)
+                partners[n] = {x.nb[u].index, y.nb[bestV[u]].index};
+            ++n;
+        }
+        if (partnerCount)
+            *partnerCount = n;
+    }
+    return _mm_cvtsi128_si32(total);
+}
+#endif
+
 inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *partnerCount) const
 {
     const MatchMinutia &x = A.m[i];
@@ -1366,6 +1490,14 @@ inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *part
         bestSim[u] = bsim;
 #endif
     }
+    return keptSimilarity(x, y, bestV, bestSim, partners, partnerCount);
+}
+
+// The similarities kept of a record pair's neighbour correspondences
+// (bestV: the neighbour of k each neighbour of i chose, -1 for none), summed.
+inline int Matcher::keptSimilarity(const MatchMinutia &x, const MatchMinutia &y, int *bestV, const int *bestSim,
+                                   Partner *partners, int *partnerCount) const
+{
     // One partner per neighbour of k: the higher similarity keeps it, the
     // nearer neighbour of i on a tie.
     for (int u = 0; u < x.neighbourCount; ++u) {

@@ -12,6 +12,7 @@
 #include "match/compare.h"
 #include "match/matcher.h"
 #include "match/security.h"
+#include "match/tuning.h"
 #include "test_support.h"
 
 using namespace pelorin;
@@ -335,6 +336,51 @@ TEST(CoarseScreening, NoAnglesWithinATolerancePartOnTheCoarseCircle)
     }
     EXPECT_EQ(coarseAngle(0), 0);
     EXPECT_EQ(coarseAngle(359), 255);
+}
+
+// Every form of the pairing stage (512-bit, 256-bit and 16-byte lanes, and
+// without the screening) gives the same result word, on fingers with many
+// minutiae and with minutiae repeated at the same place and direction, whose
+// neighbours choose the same partner with the same similarity (the first
+// of the highest keeps it), with and without orientation samples.
+TEST(PairingForms, EveryFormGivesTheSameWords)
+{
+    std::mt19937 rng(21);
+    const DegreeMap degrees = test::syntheticDegrees(0.0);
+    int compared = 0, found = 0;
+    for (int round = 0; round < 40; ++round) {
+        auto f = test::randomFinger(rng, 40 + round);
+        // Repeated minutiae, and some one pixel apart.
+        for (int r = 0; r < 2 * round; ++r) {
+            Minutia twin = f[std::size_t(r * 3) % f.size()];
+            twin.column += r % 3 == 0;
+            f.push_back(twin);
+        }
+        const double angle = round % 2 ? 25.0 : -40.0;
+        const auto g = test::reimpress(f, rng, angle, 6, -4, 2, 5, 5);
+        const DegreeMap turned = test::syntheticDegrees(angle);
+        const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
+        const Bytes ca = test::template404(f), cb = test::template404(g);
+        std::uint32_t words[4][3];
+        for (int setting = 0; setting < 4; ++setting) {
+            tuning().screenSeeds = setting != 3;
+            tuning().wideLanes = setting < 2;
+            tuning().widestLanes = setting == 0;
+            words[setting][0] = matchFull(fa.data(), fb.data(), kCompareParams);
+            words[setting][1] = matchCompactFull(ca.data(), fb.data(), kCompareParams);
+            words[setting][2] = matchCompact(ca.data(), cb.data(), kCompareParams);
+        }
+        tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = true;
+        for (int setting = 1; setting < 4; ++setting)
+            for (int kind = 0; kind < 3; ++kind) {
+                EXPECT_EQ(words[0][kind], words[setting][kind])
+                    << "round " << round << ", setting " << setting << ", kind " << kind;
+                ++compared;
+            }
+        found += (words[0][0] >> 16) >= 2805;
+    }
+    EXPECT_EQ(compared, 40 * 3 * 3);
+    EXPECT_GE(found, 15);   // the same finger is found (twins confuse some), so growth and the second pass ran
 }
 
 // The sample test of a run of candidates keeps exactly the records whose
