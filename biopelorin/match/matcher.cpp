@@ -217,12 +217,22 @@ __attribute__((target("avx2"))) int agreeingSamplesWide(const std::uint8_t *x, c
 
 // The same for a run of B's key order whose samples lie side by side
 // (byKey[n] are the samples of the run's n-th record).
-__attribute__((target("avx2"))) int agreeingSamplesInRun(const std::uint8_t *x, const std::uint8_t (*byKey)[kSamples],
-                                                         const std::uint8_t *candidates, int count, int limit,
-                                                         std::uint8_t *survivors)
+// A key run of B, both sets: the outer samples, which lie side by side in
+// byKey, then the inner ones of the candidates left; the survivors of both
+// go to survivors in their order.
+__attribute__((target("avx2"))) int agreeingSamplesInRun(const MatchMinutia &x, const MatchTemplate &b,
+                                                         const std::uint8_t (*byKey)[kSamples],
+                                                         const std::uint8_t *candidates, int count, int outerLimit,
+                                                         int innerLimit, std::uint8_t *survivors)
 {
-    return agreeingSamplesOf<true>(
-        x, [&](int n) { return byKey[n]; }, candidates, count, limit, survivors);
+    const int left = agreeingSamplesOf<true>(
+        x.outer, [&](int n) { return byKey[n]; }, candidates, count, outerLimit, survivors);
+    if (left == 0)
+        return 0;
+    const std::uint8_t *first = b.m[0].inner;
+    return agreeingSamplesOf<false>(
+        x.inner, [&](int n) { return first + std::size_t(survivors[n]) * sizeof(MatchMinutia); }, survivors, left,
+        innerLimit, survivors);
 }
 
 #define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
@@ -1940,8 +1950,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // time; the second set only where the first passed.
 #ifdef PELORIN_WIDE_SCREENING
             if (wideScreening) {
-                nleft = agreeingSamplesInRun(x.outer, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, left);
-                nleft = agreeingSamplesWide(x.inner, B, &MatchMinutia::inner, left, nleft, innerLimit, left);
+                nleft = agreeingSamplesInRun(x, B, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, innerLimit,
+                                             left);
             } else
 #endif
             {
