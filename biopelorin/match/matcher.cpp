@@ -155,6 +155,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i byteTotals(__m256i
     return _mm256_add_epi64(halves, _mm256_bsrli_epi128(halves, 8));
 }
 
+// The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
+// them), side by side in both 128-bit halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
+{
+    const __m256i low = _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1,
+                            -1, -1, -1, -1, -1, -1, -1));
+    return _mm256_permute4x64_epi64(low, 0x88);
+}
+
 // Bit 0: the first 128-bit half's samples v agree with u (below the
 // limit); bit 16: the second half's.
 __attribute__((target("avx2"), always_inline)) inline unsigned samplesBelow(__m256i u, __m256i uMissing, __m256i limits,
@@ -675,6 +685,10 @@ private:
         CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
     };
     void prepareScreen(int i);
+#ifdef PELORIN_WIDE_SCREENING
+    // The same, the tolerances of the eight neighbours gathered at once.
+    __attribute__((target("avx2"), noinline)) void prepareScreenWide(int i);
+#endif
     void prepareCoarseScreen(int i)
     {
 #ifdef PELORIN_WIDE_SCREENING
@@ -865,6 +879,53 @@ void Matcher::prepareScreen(int i)
     if (coarse)
         prepareCoarseScreen(i);
 }
+
+#ifdef PELORIN_WIDE_SCREENING
+__attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screens[i];
+    s.count = x.neighbourCount;
+    s.distance = x.laneDistance;
+    s.bearing = x.laneBearing;
+    s.relKey = x.laneRelKey;
+    __m128i distance;
+    std::memcpy(&distance, &x.laneDistance, sizeof distance);
+    const __m256i row = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvtepi16_epi32(distance), _mm256_set1_epi32(1023)),
+                                           _mm256_set1_epi32(int(sizeof(Tolerance) / sizeof(int))));
+    const int *entries = &table->byDistance[0].T;
+    const __m256i best = _mm256_max_epi32(
+        _mm256_add_epi32(_mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4),
+                         _mm256_set1_epi32(D)),
+        _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.best), best);
+    const __m128i T =
+        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4)));
+    const __m128i G =
+        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4)));
+    std::memcpy(&s.distanceTol, &T, sizeof T);
+    std::memcpy(&s.bearingTol, &G, sizeof G);
+    s.bearingFar = std::int16_t(360) - s.bearingTol;
+    // The sum and the largest of the best similarities of the neighbours
+    // in use (the others are 0 here; every best is at least 0).
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i inUse = _mm256_and_si256(best, used);
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
+    __m128i most = _mm_max_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xB1));
+    s.reach = _mm_cvtsi128_si32(sum);
+    s.largestBest = _mm_cvtsi128_si32(most);
+    // n neighbours reach at most n times the largest best similarity.
+    s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
+    s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
+    s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
+    if (coarse)
+        prepareCoarseScreen(i);
+}
+#endif
 
 inline void Matcher::prepareCoarseScreenBody(int i)
 {
@@ -1320,15 +1381,6 @@ bool Matcher::maySeed(int k) const
 }
 
 #ifdef PELORIN_WIDE_SCREENING
-// The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
-// them), side by side in both 128-bit halves.
-__attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
-{
-    const __m256i low = _mm256_shuffle_epi8(
-        v, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1,
-                            -1, -1, -1, -1, -1, -1, -1));
-    return _mm256_permute4x64_epi64(low, 0x88);
-}
 
 // localSimilarityOf on 256-bit lanes: two neighbours of i at a time (u in
 // the low half against the eight of k, u + 1 in the high half), with the
@@ -1976,7 +2028,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (screenSeeds && screened != i) {
             // Only for records with a candidate left after the samples.
             if (!prepared[i]) {
-                prepareScreen(i);
+#ifdef PELORIN_WIDE_SCREENING
+                if (wideScreening)
+                    prepareScreenWide(i);
+                else
+#endif
+                    prepareScreen(i);
                 prepared[i] = true;
             }
             screened = i;
