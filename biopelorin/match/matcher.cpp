@@ -1206,6 +1206,7 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
 }
 #endif
 
+#ifdef PELORIN_WIDE_SCREENING
 // mayPass on 512-bit lanes: the screen's lanes of the eight neighbours of i
 // lie side by side (one 64-bit group each), and the first copy of a
 // record's eight lanes is repeated in every group.
@@ -1297,6 +1298,7 @@ PELORIN_WIDEST int Matcher::exactSurvivorsWidest(const std::uint8_t *candidates,
     }
     return kept;
 }
+#endif
 
 // Whether the neighbours of the screened record that passed (a bit each)
 // could, with the best similarity each can reach, make a seed.
