@@ -184,6 +184,148 @@ inline bool meanOrientationBelow(const std::uint8_t *x, const std::uint8_t *y, i
     return count == 0 ? limit > 0 : sum < limit * count;
 }
 
+// The sample test of a run of candidates. Per set, pairs of bytes that
+// both hold a sample contribute their difference d to a sum and the limit
+// to another, L x count: the mean is below the limit when the first sum is
+// below the second, or when no pair counts (both 0) and the limit is
+// positive. A limit above 90 passes every pair (no difference exceeds 90),
+// and one of 0 or less none, so the limit's byte is clamped to 0..91.
+#ifdef PELORIN_WIDE_SCREENING
+// The bytes of each 128-bit half summed, in its low 64 bits.
+__attribute__((target("avx2"), always_inline)) inline __m256i byteTotals(__m256i bytes)
+{
+    const __m256i halves = _mm256_sad_epu8(bytes, _mm256_setzero_si256());
+    return _mm256_add_epi64(halves, _mm256_bsrli_epi128(halves, 8));
+}
+
+// The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
+// them), side by side in both 128-bit halves.
+__attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
+{
+    const __m256i low = _mm256_shuffle_epi8(
+        v, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13, -1,
+                            -1, -1, -1, -1, -1, -1, -1));
+    return _mm256_permute4x64_epi64(low, 0x88);
+}
+
+// Bit 0: the first 128-bit half's samples v agree with u (below the
+// limit); bit 16: the second half's.
+__attribute__((target("avx2"), always_inline)) inline unsigned samplesBelow(__m256i u, __m256i uMissing, __m256i limits,
+                                                                          __m256i v)
+{
+    const __m256i missing = _mm256_or_si256(uMissing, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(char(255))));
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(u, v), _mm256_subs_epu8(v, u));
+    const __m256i d = _mm256_andnot_si256(missing, _mm256_min_epu8(apart, _mm256_sub_epi8(_mm256_set1_epi8(char(180)), apart)));
+    const __m256i differences = byteTotals(d), allowed = byteTotals(_mm256_andnot_si256(missing, limits));
+    return unsigned(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_max_epi32(allowed, _mm256_set1_epi32(1)), differences)));
+}
+
+// The records' samples are read through at(n), the n-th candidate's bytes
+// (sideBySide: those of the next candidate follow them).
+template <bool sideBySide, class At>
+__attribute__((target("avx2"), always_inline)) inline int agreeingSamplesOf(const std::uint8_t *x, At at,
+                                                                          const std::uint8_t *candidates, int count,
+                                                                          int limit, std::uint8_t *survivors)
+{
+    if (limit <= 0)
+        return 0;
+    const __m256i u = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(x)));
+    const __m256i uMissing = _mm256_cmpeq_epi8(u, _mm256_set1_epi8(char(255)));
+    const __m256i limits = _mm256_set1_epi8(char(std::min(limit, 91)));
+    int kept = 0, n = 0;
+    for (; n + 1 < count; n += 2) {
+        const int k0 = candidates[n], k1 = candidates[n + 1];
+        __m256i v;
+        if constexpr (sideBySide)
+            v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at(n)));
+        else
+            v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n)))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n + 1))), 1);
+        const unsigned below = samplesBelow(u, uMissing, limits, v);
+        survivors[kept] = std::uint8_t(k0);
+        kept += below & 1;
+        survivors[kept] = std::uint8_t(k1);
+        kept += below >> 16 & 1;
+    }
+    if (n < count) {
+        const int k0 = candidates[n];
+        const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(at(n))));
+        survivors[kept] = std::uint8_t(k0);
+        kept += samplesBelow(u, uMissing, limits, v) & 1;
+    }
+    return kept;
+}
+
+__attribute__((target("avx2"))) int agreeingSamplesWide(const std::uint8_t *x, const MatchTemplate &b, SampleSet set,
+                                                        const std::uint8_t *candidates, int count, int limit,
+                                                        std::uint8_t *survivors)
+{
+    const std::uint8_t *first = b.m[0].*set;
+    return agreeingSamplesOf<false>(
+        x, [&](int n) { return first + std::size_t(candidates[n]) * sizeof(MatchMinutia); }, candidates, count,
+        limit, survivors);
+}
+
+// The same for a run of B's key order whose samples lie side by side
+// (byKey[n] are the samples of the run's n-th record).
+// A key run of B, both sets: the outer samples, which lie side by side in
+// byKey, then the inner ones of the candidates left; the survivors of both
+// go to survivors in their order.
+__attribute__((target("avx2"))) int agreeingSamplesInRun(const MatchMinutia &x, const MatchTemplate &b,
+                                                         const std::uint8_t (*byKey)[kSamples],
+                                                         const std::uint8_t *candidates, int count, int outerLimit,
+                                                         int innerLimit, std::uint8_t *survivors)
+{
+    const int left = agreeingSamplesOf<true>(
+        x.outer, [&](int n) { return byKey[n]; }, candidates, count, outerLimit, survivors);
+    if (left == 0)
+        return 0;
+    const std::uint8_t *first = b.m[0].inner;
+    return agreeingSamplesOf<false>(
+        x.inner, [&](int n) { return first + std::size_t(survivors[n]) * sizeof(MatchMinutia); }, survivors, left,
+        innerLimit, survivors);
+}
+
+#define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
+// Sixteen bytes in every 128-bit quarter of a 512-bit register.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
+{
+    return _mm512_broadcast_i32x4(_mm_loadu_si128(static_cast<const __m128i *>(bytes)));
+}
+#endif
+
+} // namespace
+
+int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set, const std::uint8_t *candidates,
+                    int count, int limit, std::uint8_t *survivors, bool wide)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (wide && __builtin_cpu_supports("avx2"))
+        return agreeingSamplesWide(x, b, set, candidates, count, limit, survivors);
+#endif
+    (void)wide;
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        survivors[kept] = std::uint8_t(k);
+        kept += meanOrientationBelow(x, b.m[k].*set, limit);
+    }
+    return kept;
+}
+
+namespace {
+
+// Bits set in each byte value: a count that needs no instruction of its
+// own on any processor.
+constexpr std::array<std::uint8_t, 256> kBitsSet = [] {
+    std::array<std::uint8_t, 256> n{};
+    for (int v = 1; v < 256; ++v)
+        n[v] = std::uint8_t(n[v >> 1] + (v & 1));
+    return n;
+}();
+
 struct Partner {
     std::uint8_t a;
     std::uint8_t b;
@@ -603,14 +745,14 @@ private:
     }
     __attribute__((always_inline)) inline int localSimilarityOf(int i, int k, Partner *partners,
                                                                 int *partnerCount) const;
+    __attribute__((always_inline)) inline int keptSimilarity(const MatchMinutia &x, const MatchMinutia &y, int *bestV,
+                                                             const int *bestSim, Partner *partners,
+                                                             int *partnerCount) const;
 #ifdef PELORIN_WIDE_SCREENING
     // The same, compiled for processors with 256-bit lanes (and the
     // instructions that come with them: fewer steps per lane test).
     __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
-                                                                      int *partnerCount) const
-    {
-        return localSimilarityOf(i, k, partners, partnerCount);
-    }
+                                                                      int *partnerCount) const;
 #endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
@@ -624,6 +766,10 @@ private:
         int count;
         int reach;   // sum of best
         int largestBest;
+        // Fewer neighbours than this cannot reach the seed threshold even
+        // with the largest best similarity each (more than eight when none
+        // can).
+        int fewest;
         // The neighbours of i side by side, and each one's tolerances.
         NeighbourLanes distance, bearing, relKey;
         NeighbourLanes distanceTol, bearingTol, bearingFar;
@@ -646,6 +792,10 @@ private:
         CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
     };
     void prepareScreen(int i);
+#ifdef PELORIN_WIDE_SCREENING
+    // The same, the tolerances of the eight neighbours gathered at once.
+    __attribute__((target("avx2"), noinline)) void prepareScreenWide(int i);
+#endif
     void prepareCoarseScreen(int i)
     {
 #ifdef PELORIN_WIDE_SCREENING
@@ -670,14 +820,13 @@ private:
     // read them from the screen again after every store.
     struct SeedReach {
         unsigned usable;   // the neighbours of the screened record
-        int largestBest, seedMin;
+        int fewest, seedMin;
         const int *best;
         bool operator()(unsigned passed) const
         {
             passed &= usable;
-            // Most pairs pass in no neighbour or one, and one neighbour
-            // alone cannot reach the seed threshold when none can.
-            if ((passed & (passed - 1)) == 0 && largestBest < seedMin)
+            // Most pairs pass in fewer neighbours than a seed needs.
+            if (kBitsSet[passed] < fewest)
                 return false;
             int reach = 0;
             for (; passed; passed &= passed - 1)
@@ -688,12 +837,16 @@ private:
     SeedReach seedReach() const
     {
         const Screen &s = *screen;
-        return {(1u << s.count) - 1, s.largestBest, seedMin, s.best};
+        return {(1u << s.count) - 1, s.fewest, seedMin, s.best};
     }
     bool mayPass(int k) const;
 #ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    // The same on 512-bit lanes: every neighbour of i against the eight of
+    // the candidate in one register (coarse), or in two (exact).
+    int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
@@ -812,6 +965,9 @@ private:
 #ifdef PELORIN_WIDE_SCREENING
     // The screening on 256-bit lanes (the same outcome, sooner).
     bool wideScreening = tuning().wideLanes && __builtin_cpu_supports("avx2");
+    // And on 512-bit lanes where it has them.
+    bool widestScreening = wideScreening && tuning().widestLanes && __builtin_cpu_supports("avx512f") &&
+                           __builtin_cpu_supports("avx512bw");
 #endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
@@ -855,11 +1011,60 @@ void Matcher::prepareScreen(int i)
         s.reach += s.best[u];
         s.largestBest = std::max(s.largestBest, s.best[u]);
     }
+    // n neighbours reach at most n times the largest best similarity.
+    s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
     if (coarse)
         prepareCoarseScreen(i);
 }
+
+#ifdef PELORIN_WIDE_SCREENING
+__attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screens[i];
+    s.count = x.neighbourCount;
+    s.distance = x.laneDistance;
+    s.bearing = x.laneBearing;
+    s.relKey = x.laneRelKey;
+    __m128i distance;
+    std::memcpy(&distance, &x.laneDistance, sizeof distance);
+    const __m256i row = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvtepi16_epi32(distance), _mm256_set1_epi32(1023)),
+                                           _mm256_set1_epi32(int(sizeof(Tolerance) / sizeof(int))));
+    const int *entries = &table->byDistance[0].T;
+    const __m256i best = _mm256_max_epi32(
+        _mm256_add_epi32(_mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4),
+                         _mm256_set1_epi32(D)),
+        _mm256_setzero_si256());
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.best), best);
+    const __m128i T =
+        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4)));
+    const __m128i G =
+        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4)));
+    std::memcpy(&s.distanceTol, &T, sizeof T);
+    std::memcpy(&s.bearingTol, &G, sizeof G);
+    s.bearingFar = std::int16_t(360) - s.bearingTol;
+    // The sum and the largest of the best similarities of the neighbours
+    // in use (the others are 0 here; every best is at least 0).
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i inUse = _mm256_and_si256(best, used);
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
+    __m128i most = _mm_max_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xB1));
+    s.reach = _mm_cvtsi128_si32(sum);
+    s.largestBest = _mm_cvtsi128_si32(most);
+    // n neighbours reach at most n times the largest best similarity.
+    s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
+    s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
+    s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
+    if (coarse)
+        prepareCoarseScreen(i);
+}
+#endif
 
 inline void Matcher::prepareCoarseScreenBody(int i)
 {
@@ -1140,15 +1345,108 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
 }
 #endif
 
+#ifdef PELORIN_WIDE_SCREENING
+// mayPass on 512-bit lanes: the screen's lanes of the eight neighbours of i
+// lie side by side (one 64-bit group each), and the first copy of a
+// record's eight lanes is repeated in every group.
+PELORIN_WIDEST int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
+                                                  std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    static_assert(kNeighbours == 8 && sizeof(s.coarseBearing) == 64 && sizeof(s.coarseRelKey) == 64 &&
+                  sizeof(s.coarseDistance) == 64 && sizeof(s.coarseBearingSpan) == 64 &&
+                  sizeof(s.coarseDistanceSpan) == 64);
+    const __m512i bearingA = _mm512_loadu_si512(s.coarseBearing), relKeyA = _mm512_loadu_si512(s.coarseRelKey);
+    const __m512i distanceA = _mm512_loadu_si512(s.coarseDistance);
+    const __m512i bearingSpan = _mm512_loadu_si512(s.coarseBearingSpan);
+    const __m512i distanceSpan = _mm512_loadu_si512(s.coarseDistanceSpan);
+    const __m512i relKeySpan = quarters(&s.coarseRelKeySpan);
+    auto eight = [](const CoarseLanes &lanes) {
+        long long v;
+        std::memcpy(&v, &lanes, sizeof v);
+        return v;
+    };
+    const SeedReach reaches = seedReach();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const CoarseRecord &c = coarseB[k];
+        // Bytes that are not zero mark a test failed.
+        const __m512i bearing = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+        const __m512i relKey = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA), relKeySpan);
+        const __m512i distance =
+            _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA), distanceSpan);
+        const __m512i fails = _mm512_ternarylogic_epi64(bearing, relKey, distance, 0xFE);   // a | b | c
+        const __mmask64 used = _mm512_movepi8_mask(_mm512_set1_epi64(eight(c.usedLanes)));
+        const __mmask64 passing = _mm512_mask_testn_epi8_mask(used, fails, fails);
+        // A neighbour of i passes where some lane of its group does.
+        const __m512i lanes = _mm512_movm_epi8(passing);
+        survivors[kept] = std::uint8_t(k);
+        kept += reaches(unsigned(_mm512_test_epi64_mask(lanes, lanes)));
+    }
+    return kept;
+}
+
+// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
+// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
+// (two turns).
+PELORIN_WIDEST int Matcher::exactSurvivorsWidest(const std::uint8_t *candidates, int count,
+                                                 std::uint8_t *survivors) const
+{
+    const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
+    const __m512i distance = quarters(&s.distance), bearing = quarters(&s.bearing), relKey = quarters(&s.relKey);
+    const __m512i distanceTol = quarters(&s.distanceTol), bearingTol = quarters(&s.bearingTol);
+    const __m512i bearingFar = quarters(&s.bearingFar), relKeyTol = quarters(&s.relKeyTol);
+    const __m512i relKeyFar = quarters(&s.relKeyFar);
+    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
+    static constexpr auto kPicks = [] {
+        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
+        for (int t = 0; t < 2; ++t)
+            for (int q = 0; q < 4; ++q)
+                for (int w = 0; w < 8; ++w) {
+                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
+                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
+                }
+        return bytes;
+    }();
+    const __m512i picks[2] = {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())};
+    const SeedReach reaches = seedReach();
+    int kept = 0;
+    for (int n = 0; n < count; ++n) {
+        const int k = candidates[n];
+        const MatchMinutia &y = B.m[k];
+        const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
+        const __m512i laneRelKey = quarters(&y.laneRelKey);
+        // Unused lanes of k hold a distance no test accepts.
+        std::uint32_t pass = 0;
+        for (int t = 0; t < 2; ++t) {
+            const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(distance, _mm512_shuffle_epi8(laneDistance, picks[t])));
+            const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(bearing, _mm512_shuffle_epi8(laneBearing, picks[t])));
+            const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(relKey, _mm512_shuffle_epi8(laneRelKey, picks[t])));
+            // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+            const __mmask32 bearingOk = _mm512_cmple_epi16_mask(db, bearingTol) | _mm512_cmpge_epi16_mask(db, bearingFar);
+            const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, relKeyTol) | _mm512_cmpge_epi16_mask(dq, relKeyFar);
+            pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, distanceTol);
+        }
+        pass |= pass >> 16;
+        pass |= pass >> 8;
+        survivors[kept] = std::uint8_t(k);
+        kept += reaches(pass & 0xFFu);
+    }
+    return kept;
+}
+#endif
+
 // Whether the neighbours of the screened record that passed (a bit each)
 // could, with the best similarity each can reach, make a seed.
 bool Matcher::reachesSeed(unsigned passed) const
 {
     const Screen &s = *screen;
     passed &= (1u << s.count) - 1;
-    // Most pairs pass in no neighbour or one, and one neighbour alone
-    // cannot reach the seed threshold when none can.
-    if ((passed & (passed - 1)) == 0 && s.largestBest < seedMin)
+    // Most pairs pass in fewer neighbours than a seed needs.
+    if (kBitsSet[passed] < s.fewest)
         return false;
     int reach = 0;
     for (; passed; passed &= passed - 1)
@@ -1223,6 +1521,121 @@ bool Matcher::maySeed(int k) const
     return reachesSeed(passed);
 }
 
+#ifdef PELORIN_WIDE_SCREENING
+
+// localSimilarityOf on 256-bit lanes: two neighbours of i at a time (u in
+// the low half against the eight of k, u + 1 in the high half), with the
+// same 16-bit arithmetic; the rule of one partner per neighbour of k and
+// the sum are the same code.
+__attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, Partner *partners,
+                                                                int *partnerCount) const
+{
+    const MatchMinutia &x = A.m[i];
+    const MatchMinutia &y = B.m[k];
+    const int count = x.neighbourCount;
+    alignas(32) int bestV[kNeighbours] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    alignas(32) int bestSim[kNeighbours] = {};
+    auto twice = [](const NeighbourLanes &lanes) {
+        __m128i v;
+        std::memcpy(&v, &lanes, sizeof v);
+        return v;
+    };
+    const __m256i yd = _mm256_broadcastsi128_si256(twice(y.laneDistance));
+    const __m256i yb = _mm256_broadcastsi128_si256(twice(y.laneBearing));
+    const __m256i yq = _mm256_broadcastsi128_si256(twice(y.laneRelKey));
+    const __m256i xd = _mm256_broadcastsi128_si256(twice(x.laneDistance));
+    const __m256i xb = _mm256_broadcastsi128_si256(twice(x.laneBearing));
+    const __m256i xq = _mm256_broadcastsi128_si256(twice(x.laneRelKey));
+    // The tolerances of i's neighbours from the table by distance, as the
+    // narrow form takes them one by one.
+    static_assert(sizeof(Tolerance) == 6 * sizeof(int));
+    const __m256i row = _mm256_mullo_epi32(
+        _mm256_and_si256(_mm256_cvtepi16_epi32(twice(x.laneDistance)), _mm256_set1_epi32(1023)), _mm256_set1_epi32(6));
+    const int *entries = &table->byDistance[0].T;
+    const __m256i T = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4));
+    const __m256i G = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4));
+    const __m256i cT = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cT) / sizeof(int), row, 4));
+    const __m256i cG = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cG) / sizeof(int), row, 4));
+    const __m256i top = lowWordsTwice(_mm256_add_epi32(
+        _mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4), _mm256_set1_epi32(D)));
+    const __m256i one = _mm256_set1_epi16(1), turn = _mm256_set1_epi16(360);
+    const __m256i relKeyTol = _mm256_set1_epi16(std::int16_t(P[4])), relKeyCap = _mm256_set1_epi16(std::int16_t(P[4] + 1));
+    const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
+    const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
+                                               0, 1, 0, 1, 0, 1, 0, 1);
+    for (int u = 0; u < count; u += 2) {
+        // Word u in every lane of the low half, word u + 1 of the high one.
+        const __m256i pick = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2,
+                                                              3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3),
+                                             _mm256_set1_epi8(char(2 * u)));
+        const __m256i Tu = _mm256_shuffle_epi8(T, pick), Gu = _mm256_shuffle_epi8(G, pick);
+        __m256i dr = _mm256_abs_epi16(_mm256_sub_epi16(yd, _mm256_shuffle_epi8(xd, pick)));
+        __m256i db = _mm256_abs_epi16(_mm256_sub_epi16(yb, _mm256_shuffle_epi8(xb, pick)));
+        db = _mm256_min_epi16(db, _mm256_sub_epi16(turn, db));
+        __m256i dq = _mm256_abs_epi16(_mm256_sub_epi16(yq, _mm256_shuffle_epi8(xq, pick)));
+        dq = _mm256_min_epi16(dq, _mm256_sub_epi16(turn, dq));
+        const __m256i fail = _mm256_or_si256(_mm256_cmpgt_epi16(dr, Tu),
+                                             _mm256_or_si256(_mm256_cmpgt_epi16(db, Gu), _mm256_cmpgt_epi16(dq, relKeyTol)));
+        dr = _mm256_min_epi16(dr, _mm256_add_epi16(Tu, one));
+        db = _mm256_min_epi16(db, _mm256_add_epi16(Gu, one));
+        dq = _mm256_min_epi16(dq, relKeyCap);
+        __m256i sim = _mm256_sub_epi16(_mm256_shuffle_epi8(top, pick),
+                                       _mm256_mullo_epi16(_mm256_shuffle_epi8(cT, pick), dr));
+        sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(_mm256_shuffle_epi8(cG, pick), db));
+        sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(dirWeight, dq));
+        sim = _mm256_blendv_epi8(sim, none, fail);
+        // Largest lane of each half, and the first lane holding it.
+        __m256i most = _mm256_max_epi16(sim, _mm256_bsrli_epi128(sim, 8));
+        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 4));
+        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 2));
+        const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
+        const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
+        const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
+        for (int h = 0; h < 2 && u + h < count; ++h) {
+            if ((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu) {
+                bestV[u + h] = -1;
+                bestSim[u + h] = INT_MIN;
+            } else {
+                bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2;
+                bestSim[u + h] = sims[h];
+            }
+        }
+    }
+    // One partner per neighbour of k, as keptSimilarity gives it: each
+    // neighbour of i keeps its choice unless another chose the same with a
+    // higher similarity, or the same one from a nearer place (the sequence
+    // of that rule keeps the first of the highest).
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestV));
+    const __m256i sims = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestSim));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
+    for (int r = 1; r < kNeighbours; ++r) {
+        // Lane u holds neighbour w = u + r (round the eight).
+        const __m256i w = _mm256_and_si256(_mm256_add_epi32(lane, _mm256_set1_epi32(r)), _mm256_set1_epi32(7));
+        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), sw = _mm256_permutevar8x32_epi32(sims, w);
+        const __m256i higher = _mm256_or_si256(
+            _mm256_cmpgt_epi32(sw, sims), _mm256_and_si256(_mm256_cmpeq_epi32(sw, sims), _mm256_cmpgt_epi32(lane, w)));
+        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), higher));
+    }
+    const __m256i kept = _mm256_andnot_si256(beaten, _mm256_max_epi32(sims, _mm256_setzero_si256()));
+    __m128i total = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
+    total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
+    if (partners || partnerCount) {
+        int n = 0;
+        for (unsigned rest = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu; rest; rest &= rest - 1) {
+            const int u = __builtin_ctz(rest);
+            if (partners)
+                partners[n] = {x.nb[u].index, y.nb[bestV[u]].index};
+            ++n;
+        }
+        if (partnerCount)
+            *partnerCount = n;
+    }
+    return _mm_cvtsi128_si32(total);
+}
+#endif
+
 inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *partnerCount) const
 {
     const MatchMinutia &x = A.m[i];
@@ -1280,6 +1693,14 @@ inline int Matcher::localSimilarityOf(int i, int k, Partner *partners, int *part
         bestSim[u] = bsim;
 #endif
     }
+    return keptSimilarity(x, y, bestV, bestSim, partners, partnerCount);
+}
+
+// The similarities kept of a record pair's neighbour correspondences
+// (bestV: the neighbour of k each neighbour of i chose, -1 for none), summed.
+inline int Matcher::keptSimilarity(const MatchMinutia &x, const MatchMinutia &y, int *bestV, const int *bestSim,
+                                   Partner *partners, int *partnerCount) const
+{
     // One partner per neighbour of k: the higher similarity keeps it, the
     // nearer neighbour of i on a tie.
     for (int u = 0; u < x.neighbourCount; ++u) {
@@ -1896,6 +2317,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
     if (filled <= 360)
         std::memset(firstAtKey + filled, B.count, std::size_t(361 - filled));
+#ifdef PELORIN_WIDE_SCREENING
+    // The outer samples of B in key order, so that the samples of a key
+    // run lie side by side.
+    std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
+    if (useDescriptors && wideScreening)
+        for (int pos = 0; pos < B.count; ++pos)
+            std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
+#endif
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
@@ -1916,17 +2345,27 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // A pair the samples reject is left as it is: weighed on
             // demand, its samples are tested again, with these limits or
             // the second search's tighter ones, and it comes out 0.
-            for (; pos < end; ++pos) {
-                const int k = B.byKey[pos];
-                left[nleft] = std::uint8_t(k);
-                nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
+            // Where the processor has the wide lanes, two candidates at a
+            // time; the second set only where the first passed.
+#ifdef PELORIN_WIDE_SCREENING
+            if (wideScreening) {
+                nleft = agreeingSamplesInRun(x, B, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, innerLimit,
+                                             left);
+            } else
+#endif
+            {
+                for (; pos < end; ++pos) {
+                    const int k = B.byKey[pos];
+                    left[nleft] = std::uint8_t(k);
+                    nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
+                }
+                int kept = 0;
+                for (int n = 0; n < nleft; ++n) {
+                    left[kept] = left[n];
+                    kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
+                }
+                nleft = kept;
             }
-            int kept = 0;
-            for (int n = 0; n < nleft; ++n) {
-                left[kept] = left[n];
-                kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
-            }
-            nleft = kept;
         } else {
             run = B.byKey + pos;
             nleft = end - pos;
@@ -1936,7 +2375,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (screenSeeds && screened != i) {
             // Only for records with a candidate left after the samples.
             if (!prepared[i]) {
-                prepareScreen(i);
+#ifdef PELORIN_WIDE_SCREENING
+                if (wideScreening)
+                    prepareScreenWide(i);
+                else
+#endif
+                    prepareScreen(i);
                 prepared[i] = true;
             }
             screened = i;
@@ -1957,11 +2401,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
             if (coarse)
-                nleft = coarseSurvivorsWide(run, nleft, left);
+                nleft = widestScreening ? coarseSurvivorsWidest(run, nleft, left) : coarseSurvivorsWide(run, nleft, left);
             else
                 std::memmove(left, run, std::size_t(nleft));
             if (nleft > 0)
-                nleft = exactSurvivorsWide(left, nleft, left);
+                nleft = widestScreening ? exactSurvivorsWidest(left, nleft, left) : exactSurvivorsWide(left, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }
@@ -1990,7 +2434,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             return;
         }
         const int span = hi - lo;
-        lo = (lo % 360 + 360) % 360;
+        // Bands start within a turn of 0..359 (windows are at most 180
+        // degrees): one turn added or taken off, not two remainders.
+        lo = lo < 0 ? lo + 360 : (lo >= 360 ? lo - 360 : lo);
+        if (lo < 0 || lo >= 360)
+            lo = (lo % 360 + 360) % 360;
         hi = lo + span;
         if (hi > 359) {
             scan(i, lo, 359);

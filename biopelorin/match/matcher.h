@@ -55,6 +55,17 @@ inline int coarseTolerance(int t)
     return (t * 256 + 359) / 360 + 2;
 }
 
+// The orientation-sample test of candidate pairs: the records of b named in
+// candidates (count of them) whose samples of one set (MatchMinutia::inner
+// or ::outer) have a mean orientation difference below limit from x's, as
+// the descriptor test counts it; they go to survivors (which may be
+// candidates itself) in their order, and are counted. wide: on 256-bit
+// lanes, two candidates at a time, where the processor has them (the same
+// outcome).
+using SampleSet = std::uint8_t (MatchMinutia::*)[kSamples];
+int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set, const std::uint8_t *candidates,
+                    int count, int limit, std::uint8_t *survivors, bool wide);
+
 // Result word: score (0..65535) in bits 16-31, number of pairs in bits 0-15.
 // useDescriptors: compare the orientation samples of the records (both
 // templates must come from full 9052-byte templates for that to mean anything).

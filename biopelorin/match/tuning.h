@@ -46,6 +46,8 @@ struct MatcherTuning {
     bool quickSecondPass = true; // the second pass looks B's minutiae up by bands of grid rows, four
                                // at a time, and orders a hull's points by their columns (the same
                                // result, sooner); off for checking exactly that
+    bool widestLanes = true;   // with wideLanes, the screening on 512-bit lanes where the processor has
+                               // them (the same result, sooner); off for checking exactly that
 };
 
 MatcherTuning &tuning();

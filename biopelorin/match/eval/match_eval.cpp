@@ -13,7 +13,7 @@
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
-//                      [--records folder] [--large] [--narrow]
+//                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
@@ -29,7 +29,7 @@
 // files after changing the extraction). With --large it writes instead the
 // words of the large prints (below), pooled from every set named.
 // --narrow keeps the matcher off its 256-bit lanes (their result must be
-// the same).
+// the same); --lanes256 keeps it off its 512-bit lanes only.
 //
 // Large prints: the templates of every set with at least kLargeMinutiae
 // minutiae, pooled, every ordered pair of different ones compared. The
@@ -429,6 +429,8 @@ int main(int argc, char **argv)
             large = true;
         else if (a == "--narrow")
             tuning().wideLanes = false;
+        else if (a == "--lanes256")
+            tuning().widestLanes = false;
         else if (a == "--first" && i + 1 < argc)
             first = std::max(1, std::atoi(argv[++i]));
         else if (a == "--kind" && i + 1 < argc) {

@@ -10,7 +10,9 @@
 
 #include "biopelorin.h"
 #include "match/compare.h"
+#include "match/matcher.h"
 #include "match/security.h"
+#include "match/tuning.h"
 #include "test_support.h"
 
 using namespace pelorin;
@@ -334,6 +336,121 @@ TEST(CoarseScreening, NoAnglesWithinATolerancePartOnTheCoarseCircle)
     }
     EXPECT_EQ(coarseAngle(0), 0);
     EXPECT_EQ(coarseAngle(359), 255);
+}
+
+// Every form of the pairing stage (512-bit, 256-bit and 16-byte lanes, and
+// without the screening) gives the same result word, on fingers with many
+// minutiae and with minutiae repeated at the same place and direction, whose
+// neighbours choose the same partner with the same similarity (the first
+// of the highest keeps it), with and without orientation samples.
+TEST(PairingForms, EveryFormGivesTheSameWords)
+{
+    std::mt19937 rng(21);
+    const DegreeMap degrees = test::syntheticDegrees(0.0);
+    int compared = 0, found = 0;
+    for (int round = 0; round < 40; ++round) {
+        auto f = test::randomFinger(rng, 40 + round);
+        // Repeated minutiae, and some one pixel apart.
+        for (int r = 0; r < 2 * round; ++r) {
+            Minutia twin = f[std::size_t(r * 3) % f.size()];
+            twin.column += r % 3 == 0;
+            f.push_back(twin);
+        }
+        const double angle = round % 2 ? 25.0 : -40.0;
+        const auto g = test::reimpress(f, rng, angle, 6, -4, 2, 5, 5);
+        const DegreeMap turned = test::syntheticDegrees(angle);
+        const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
+        const Bytes ca = test::template404(f), cb = test::template404(g);
+        std::uint32_t words[4][3];
+        for (int setting = 0; setting < 4; ++setting) {
+            tuning().screenSeeds = setting != 3;
+            tuning().wideLanes = setting < 2;
+            tuning().widestLanes = setting == 0;
+            words[setting][0] = matchFull(fa.data(), fb.data(), kCompareParams);
+            words[setting][1] = matchCompactFull(ca.data(), fb.data(), kCompareParams);
+            words[setting][2] = matchCompact(ca.data(), cb.data(), kCompareParams);
+        }
+        tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = true;
+        for (int setting = 1; setting < 4; ++setting)
+            for (int kind = 0; kind < 3; ++kind) {
+                EXPECT_EQ(words[0][kind], words[setting][kind])
+                    << "round " << round << ", setting " << setting << ", kind " << kind;
+                ++compared;
+            }
+        found += (words[0][0] >> 16) >= 2805;
+    }
+    EXPECT_EQ(compared, 40 * 3 * 3);
+    EXPECT_GE(found, 15);   // the same finger is found (twins confuse some), so growth and the second pass ran
+}
+
+// The sample test of a run of candidates keeps exactly the records whose
+// mean orientation difference (both bytes present, folded to 0..90, the
+// integer quotient; 0 when no pair counts) is below the limit, in their
+// order, on the wide lanes and without them, over odd and even runs, for
+// sets with no sample, limits at the edges of the byte arithmetic, and
+// differences at the fold.
+TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
+{
+    auto b = std::make_unique<MatchTemplate>();
+    b->count = kMaxTemplateMinutiae;
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    std::uint8_t x[kSamples];
+    auto fill = [&](std::uint8_t *to, int missingShare) {
+        for (int j = 0; j < kSamples; ++j)
+            to[j] = int(next() % 100) < missingShare ? 255 : std::uint8_t(next() % 180);
+    };
+    auto mean = [&](const std::uint8_t *y) {
+        int sum = 0, count = 0;
+        for (int j = 0; j < kSamples; ++j)
+            if (x[j] != 255 && y[j] != 255) {
+                const int d = std::abs(x[j] - y[j]);
+                sum += d <= 90 ? d : 180 - d;
+                ++count;
+            }
+        return count == 0 ? 0 : sum / count;
+    };
+    int kept = 0, tested = 0;
+    for (int round = 0; round < 60; ++round) {
+        fill(x, round % 10 == 0 ? 100 : round % 3 * 30);
+        for (int k = 0; k < b->count; ++k) {
+            MatchMinutia &y = b->m[k];
+            const int kind = int(next() % 6);
+            for (int j = 0; j < kSamples; ++j)
+                y.outer[j] = kind == 0 ? 255                                              // no samples
+                             : kind == 1 ? x[j]                                           // the same
+                             : kind == 2 && x[j] != 255 ? std::uint8_t((x[j] + 90) % 180)  // at the fold
+                             : kind == 3 && x[j] != 255 ? std::uint8_t((x[j] + next() % 30) % 180)
+                                                        : (next() % 4 == 0 ? 255 : std::uint8_t(next() % 180));
+            std::memcpy(y.inner, y.outer, kSamples);
+        }
+        const int count = int(next() % kMaxTemplateMinutiae) + 1;
+        std::uint8_t candidates[kMaxTemplateMinutiae];
+        for (int n = 0; n < count; ++n)
+            candidates[n] = std::uint8_t(next() % b->count);
+        for (const int limit : {-3, 0, 1, 2, 10, 15, 45, 89, 90, 91, 92, 200, 1000}) {
+            std::uint8_t expected[kMaxTemplateMinutiae];
+            int expectedCount = 0;
+            for (int n = 0; n < count; ++n)
+                if (mean(b->m[candidates[n]].outer) < limit)
+                    expected[expectedCount++] = candidates[n];
+            for (const bool wide : {false, true})
+                for (const bool inPlace : {false, true}) {
+                    std::uint8_t run[kMaxTemplateMinutiae], out[kMaxTemplateMinutiae];
+                    std::memcpy(run, candidates, std::size_t(count));
+                    std::uint8_t *to = inPlace ? run : out;
+                    const SampleSet set = round % 2 ? &MatchMinutia::outer : &MatchMinutia::inner;
+                    const int got = agreeingSamples(x, *b, set, run, count, limit, to, wide);
+                    ASSERT_EQ(got, expectedCount) << "round " << round << " limit " << limit << " wide " << wide;
+                    EXPECT_TRUE(std::equal(to, to + got, expected)) << "round " << round << " limit " << limit;
+                }
+            kept += expectedCount;
+            tested += count;
+        }
+    }
+    // The cases reached both outcomes.
+    EXPECT_GT(kept, tested / 10);
+    EXPECT_LT(kept, tested * 9 / 10);
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST_F(SharedFingerprints, ScoresAreSymmetricEnough)
 // correspondence reaches them: every result word, with and without
 // orientation samples and with enrolment's parameters, must be the same as
 // when every candidate is weighed at once, whether the screening runs on
-// the processor's wide lanes (where it has them) or not.
+// the processor's wide lanes (where it has them: 512-bit, or 256-bit only)
+// or not.
 TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
 {
     const int n = kFingers * kImpressions;
@@ -105,11 +106,13 @@ TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
         for (int b = 0; b < n; ++b) {
             if (a == b)
                 continue;
-            // Unscreened, screened, screened without the wide lanes.
-            std::uint32_t words[3][4];
-            for (int setting = 0; setting < 3; ++setting) {
+            // Unscreened, screened, screened without the wide lanes, screened
+            // on 256-bit lanes at most.
+            std::uint32_t words[4][4];
+            for (int setting = 0; setting < 4; ++setting) {
                 tuning().screenSeeds = setting > 0;
-                tuning().wideLanes = setting < 2;
+                tuning().wideLanes = setting != 2;
+                tuning().widestLanes = setting != 3;
                 words[setting][0] = matchFull(full(a), full(b), kCompareParams);
                 words[setting][1] = matchFull(full(a), full(b), kEnrolParams);
                 words[setting][2] = matchCompactFull(compact(a), full(b), kCompareParams);
@@ -117,7 +120,8 @@ TEST_F(SharedFingerprints, ScreeningCandidatePairsChangesNoResult)
             }
             tuning().screenSeeds = true;
             tuning().wideLanes = true;
-            for (int setting = 1; setting < 3; ++setting)
+            tuning().widestLanes = true;
+            for (int setting = 1; setting < 4; ++setting)
                 for (int kind = 0; kind < 4; ++kind) {
                     ++compared;
                     differing += words[0][kind] != words[setting][kind];
