@@ -476,18 +476,70 @@ __attribute__((target("avx2"), always_inline)) inline __m128i insertKey(__m128i 
     return _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
 }
 
-// The eight keys of a register, one after the other.
-__attribute__((target("avx2"), always_inline)) inline __m128i insertLanes(__m128i best, __m128i lanes)
+// One layer of a bitonic sorting network over the eight 16-bit lanes of
+// each 128-bit half: lane i meets lane i ^ span, and keeps the smaller when
+// it is the lower of the two in a run of `run` lanes sorted upwards (runs
+// alternate up and down), else the larger.
+template <int span, int run> struct BitonicLayer {
+    static constexpr int blend()
+    {
+        int mask = 0;
+        for (int i = 0; i < 8; ++i) {
+            const bool up = (i & run) == 0, lower = (i & span) == 0;
+            if (up != lower)
+                mask |= 1 << i;
+        }
+        return mask;
+    }
+};
+
+template <int span, int run>
+__attribute__((target("avx2"), always_inline)) inline __m256i bitonicLayer(__m256i v, __m256i partner)
 {
-    const __m128i low = _mm_unpacklo_epi16(lanes, lanes), high = _mm_unpackhi_epi16(lanes, lanes);
-    best = insertKey(best, _mm_shuffle_epi32(low, 0x00));
-    best = insertKey(best, _mm_shuffle_epi32(low, 0x55));
-    best = insertKey(best, _mm_shuffle_epi32(low, 0xAA));
-    best = insertKey(best, _mm_shuffle_epi32(low, 0xFF));
-    best = insertKey(best, _mm_shuffle_epi32(high, 0x00));
-    best = insertKey(best, _mm_shuffle_epi32(high, 0x55));
-    best = insertKey(best, _mm_shuffle_epi32(high, 0xAA));
-    return insertKey(best, _mm_shuffle_epi32(high, 0xFF));
+    constexpr int mask = BitonicLayer<span, run>::blend();
+    const __m256i other = _mm256_shuffle_epi8(v, partner);
+    return _mm256_blend_epi16(_mm256_min_epi16(v, other), _mm256_max_epi16(v, other), mask);
+}
+
+template <int span>
+__attribute__((target("avx2"), always_inline)) inline __m128i bitonicLayer(__m128i v, __m128i partner)
+{
+    constexpr int mask = BitonicLayer<span, 8>::blend();
+    const __m128i other = _mm_shuffle_epi8(v, partner);
+    return _mm_blend_epi16(_mm_min_epi16(v, other), _mm_max_epi16(v, other), mask);
+}
+
+// Byte shuffles that bring each 16-bit lane its partner span lanes away.
+template <int span> __attribute__((target("avx2"), always_inline)) inline __m256i partnerLanes()
+{
+    constexpr auto b = [](int i) { return char(2 * ((i / 2) ^ span) + i % 2); };
+    return _mm256_setr_epi8(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11), b(12), b(13),
+                            b(14), b(15), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
+                            b(12), b(13), b(14), b(15));
+}
+
+// The eight smallest of sixteen keys (eight in each half), in order: both
+// halves sorted upwards by one network, the second turned round so that
+// the smaller of each pair of lanes are the eight smallest (a sequence
+// that rises then falls), which three more layers put in order. Equal
+// keys (only the 0x7FFF of no record) are alike, so any network gives the
+// same register as inserting the keys one by one.
+__attribute__((target("avx2"), always_inline)) inline __m128i smallestEight(__m128i a, __m128i b)
+{
+    const __m256i one = partnerLanes<1>(), two = partnerLanes<2>(), four = partnerLanes<4>();
+    __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    v = bitonicLayer<1, 2>(v, one);
+    v = bitonicLayer<2, 4>(v, two);
+    v = bitonicLayer<1, 4>(v, one);
+    v = bitonicLayer<4, 8>(v, four);
+    v = bitonicLayer<2, 8>(v, two);
+    v = bitonicLayer<1, 8>(v, one);
+    const __m128i reversed = _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1),
+                                              _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+    __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), reversed);
+    m = bitonicLayer<4>(m, _mm256_castsi256_si128(four));
+    m = bitonicLayer<2>(m, _mm256_castsi256_si128(two));
+    return bitonicLayer<1>(m, _mm256_castsi256_si128(one));
 }
 
 __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const Positions &position)
@@ -502,7 +554,6 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
         tail[l] = (groups - 1) * 16 + kLaneRecord[l] < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
     const __m256i tailMask = _mm256_load_si256(reinterpret_cast<const __m256i *>(tail));
     const __m256i noKey = _mm256_set1_epi16(0x7FFF);
-    const __m128i noKeyHalf = _mm_set1_epi16(0x7FFF);
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
     const __m128i one = _mm_set1_epi16(1);
     const __m256i sixteen = _mm256_set1_epi16(16);
@@ -542,9 +593,7 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
         // lane above its two smallest and at most the eighth smallest so
         // far (the bound is not lowered as keys go in: a key above the
         // register's last lane changes nothing).
-        __m128i best = noKeyHalf;
-        best = insertLanes(best, min8);
-        best = insertLanes(best, next8);
+        __m128i best = smallestEight(min8, next8);
         const __m256i next = _mm256_broadcastsi128_si256(next8);
         const __m256i bound = _mm256_broadcastsi128_si256(
             _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey));
