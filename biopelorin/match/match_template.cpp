@@ -50,7 +50,7 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
 
 // Both sets of a record (inner then outer, side by side in the record and
 // in the working form); true when any sample is present.
-bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
+__attribute__((always_inline)) inline bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
 {
     static_assert(offsetof(MatchMinutia, outer) == offsetof(MatchMinutia, inner) + kSamples);
     const __m128i inner = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
@@ -88,7 +88,7 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
     return (present[0] | present[1]) != 0;
 }
 
-bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
+__attribute__((always_inline)) inline bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
 {
     const bool innerPresent = readSamples(src, m.inner);
     const bool outerPresent = readSamples(src + kSamples, m.outer);
