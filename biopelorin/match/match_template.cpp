@@ -4,10 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "match/tuning.h"
-
 #if defined(__SSE2__)
-#include <immintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace pelorin {
@@ -202,65 +200,6 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
     m.neighboursSorted = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_slli_si128(distance, 2), distance)) == 0;
     return true;
 }
-
-struct NarrowNeighbourhood {
-    static bool read(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
-    {
-        return readWholeNeighbourhood(rec, self, n, m);
-    }
-};
-
-// The same on 256-bit lanes: the eight words in one register, the fields
-// narrowed two at a time into [distance | relative key] and [bearing |
-// record number], and the entries interleaved from those two.
-struct WideNeighbourhood {
-    __attribute__((target("avx2"))) static bool read(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
-    {
-        static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
-                      offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(rec + 4));
-        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(rec + 36)));
-        const __m256i nineBits = _mm256_set1_epi32(0x1FF);
-        const __m256i distance = _mm256_and_si256(w, _mm256_set1_epi32(0x3FF));
-        const __m256i bearing = _mm256_and_si256(_mm256_srli_epi32(w, 10), nineBits);
-        const __m256i relKey = _mm256_and_si256(_mm256_srli_epi32(w, 19), nineBits);
-        __m256i dr = _mm256_permute4x64_epi64(_mm256_packs_epi32(distance, relKey), 0xD8);
-        __m256i bi = _mm256_permute4x64_epi64(_mm256_packs_epi32(bearing, index), 0xD8);
-        // n is at most 99 and self below it; no distance, bearing or key
-        // field is -1 or above 32767.
-        const __m128i never = _mm_set1_epi16(0x7FFF), none = _mm_set1_epi16(-1);
-        const __m256i unusable = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpgt_epi16(bi, _mm256_setr_m128i(never, _mm_set1_epi16(std::int16_t(n - 1)))),
-                            _mm256_cmpeq_epi16(bi, _mm256_setr_m128i(none, _mm_set1_epi16(std::int16_t(self))))),
-            _mm256_cmpeq_epi16(dr, _mm256_setr_m128i(_mm_setzero_si128(), none)));
-        if (_mm256_movemask_epi8(unusable) != 0)
-            return false;
-        // Relative keys and bearings folded onto 0..359.
-        const __m128i lastDegree = _mm_set1_epi16(359);
-        const __m256i full = _mm256_set1_epi16(360);
-        dr = _mm256_sub_epi16(dr, _mm256_and_si256(_mm256_cmpgt_epi16(dr, _mm256_setr_m128i(never, lastDegree)), full));
-        bi = _mm256_sub_epi16(bi, _mm256_and_si256(_mm256_cmpgt_epi16(bi, _mm256_setr_m128i(lastDegree, never)), full));
-        const __m128i d = _mm256_castsi256_si128(dr);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&m.laneDistance), d);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&m.laneBearing), _mm256_castsi256_si128(bi));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(&m.laneRelKey), _mm256_extracti128_si256(dr, 1));
-        // (distance, bearing) and (relative key, index) pairs of slots 0-3
-        // and 4-7, brought together entry by entry.
-        const __m256i low = _mm256_permute4x64_epi64(_mm256_unpacklo_epi16(dr, bi), 0xD8);
-        const __m256i high = _mm256_permute4x64_epi64(_mm256_unpackhi_epi16(dr, bi), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(m.nb), _mm256_shuffle_epi32(low, 0xD8));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(m.nb + 4), _mm256_shuffle_epi32(high, 0xD8));
-        m.neighbourCount = kNeighbours;
-        m.neighboursSorted = _mm_movemask_epi8(_mm_cmpgt_epi16(_mm_slli_si128(d, 2), d)) == 0;
-        return true;
-    }
-};
-
-bool wideFormsAvailable()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 #else
 // The eight neighbour entries of a record when every one is in use (the
 // usual case), read side by side; false leaves m alone for the entry-by-
@@ -298,21 +237,7 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
     return false;
 #endif
 }
-
-struct NarrowNeighbourhood {
-    static bool read(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
-    {
-        return readWholeNeighbourhood(rec, self, n, m);
-    }
-};
-
-bool wideFormsAvailable()
-{
-    return false;
-}
 #endif
-
-const bool kWideFormsAvailable = wideFormsAvailable();
 
 // The key order of n records in ascending key 1..360 whose last `front`
 // have key 360 (read as 0): the records turned round to begin with those.
@@ -351,11 +276,7 @@ bool valid404(const std::uint8_t *t404)
     return templateCount404(t404) < 100;
 }
 
-namespace {
-
-// The unpacking, with the reader of a record's whole neighbourhood.
-template <typename Neighbourhood>
-__attribute__((always_inline)) inline void unpack9052(const std::uint8_t *t9052, MatchTemplate &out)
+void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
@@ -372,7 +293,7 @@ __attribute__((always_inline)) inline void unpack9052(const std::uint8_t *t9052,
         rowMax = std::max<int>(rowMax, m.row);
         colMin = std::min<int>(colMin, m.col);
         colMax = std::max<int>(colMax, m.col);
-        if (!Neighbourhood::read(rec, i, n, m)) {
+        if (!readWholeNeighbourhood(rec, i, n, m)) {
             int kept = 0;
             bool sorted = true;
             int last = -1;
@@ -431,33 +352,6 @@ __attribute__((always_inline)) inline void unpack9052(const std::uint8_t *t9052,
     } else {
         out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
     }
-}
-
-void unpack9052Narrow(const std::uint8_t *t9052, MatchTemplate &out)
-{
-    unpack9052<NarrowNeighbourhood>(t9052, out);
-}
-
-#if defined(__SSE2__)
-__attribute__((target("avx2"))) void unpack9052Wide(const std::uint8_t *t9052, MatchTemplate &out)
-{
-    unpack9052<WideNeighbourhood>(t9052, out);
-}
-#else
-void unpack9052Wide(const std::uint8_t *t9052, MatchTemplate &out)
-{
-    unpack9052Narrow(t9052, out);
-}
-#endif
-
-} // namespace
-
-void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
-{
-    if (kWideFormsAvailable && tuning().wideLanes)
-        unpack9052Wide(t9052, out);
-    else
-        unpack9052Narrow(t9052, out);
 }
 
 void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)

@@ -4,7 +4,7 @@
 // 20 templates of a set against the other 60.
 //
 //   pelorin_convert_bench [set-folder ...] [--reps n] [--part name] [--rounds n]
-//                         [--records folder] [--large]
+//                         [--records folder] [--large] [--narrow]
 //
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. Timed: processor time of this thread, best of --reps rounds
@@ -19,7 +19,8 @@
 // --large adds, after the sets, one more line "large" for the templates of
 // at least 55 minutiae pooled from every set named (30 of the shared 320):
 // each of them taken into the working forms, and every ordered pair of
-// different ones compared; with --part only that line runs.
+// different ones compared; with --part only that line runs. --narrow keeps
+// the working forms, the layout and the matcher off 256-bit lanes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,7 @@
 #include "match/compare.h"
 #include "match/match_template.h"
 #include "match/params.h"
+#include "match/tuning.h"
 
 using namespace pelorin;
 
@@ -183,6 +185,8 @@ int main(int argc, char **argv)
             recordFolder = argv[++i];
         else if (a == "--large")
             large = true;
+        else if (a == "--narrow")
+            tuning().wideLanes = layoutWideLanes() = false;
         else
             folders.emplace_back(a);
     }

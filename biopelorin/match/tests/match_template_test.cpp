@@ -1,19 +1,16 @@
 // The working form of a 9052-byte template whose neighbour entries were
 // damaged: each unusable entry is dropped on its own, the others keep their
-// order, and out-of-range angles are folded onto the circle, whether the
-// unpacking runs on 256-bit lanes or not. Records out of key order and
-// sample bytes of every kind are read as they stand.
+// order, and out-of-range angles are folded onto the circle. Records out of
+// key order and sample bytes of every kind are read as they stand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <numeric>
-#include <string>
 #include <memory>
 #include <vector>
 
 #include "match/match_template.h"
-#include "match/tuning.h"
 #include "test_support.h"
 
 using namespace pelorin;
@@ -69,43 +66,36 @@ TEST(WorkingForm9052, DamagedNeighbourEntriesAreDroppedOneByOne)
     std::mt19937 rng(11);
     const int count = 40;
     const Bytes clean = test::template9052(test::randomFinger(rng, count));
-    struct LanesGuard {
-        bool saved = tuning().wideLanes;
-        ~LanesGuard() { tuning().wideLanes = saved; }
-    } guard;
-    for (const bool wide : {true, false}) {
-        for (const Case &c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (wide ? ", wide lanes" : ", narrow lanes"));
-            tuning().wideLanes = wide;
-            Bytes t = clean;
-            // Every other record damaged, in a different slot each time.
-            for (int i = 0; i < count; i += 2)
-                c.damage(t.data() + 4 + kRecordBytes * i, i, (i / 2) % kNeighbours, count);
-            auto form = std::make_unique<MatchTemplate>();
-            loadTemplate9052(t.data(), *form);
-            ASSERT_EQ(form->count, count);
-            for (int i = 0; i < count; ++i) {
-                const std::vector<Entry> expected = usableEntries(t, i, count);
-                const MatchMinutia &m = form->m[i];
-                ASSERT_EQ(m.neighbourCount, int(expected.size())) << i;
-                bool sorted = true;
-                for (int u = 0; u < kNeighbours; ++u) {
-                    if (u >= int(expected.size())) {
-                        EXPECT_EQ(m.laneDistance[u], 20000) << i << ' ' << u;
-                        continue;
-                    }
-                    const Entry &e = expected[std::size_t(u)];
-                    EXPECT_EQ(m.nb[u].distance, e.distance) << i << ' ' << u;
-                    EXPECT_EQ(m.nb[u].bearing, e.bearing) << i << ' ' << u;
-                    EXPECT_EQ(m.nb[u].relKey, e.relKey) << i << ' ' << u;
-                    EXPECT_EQ(m.nb[u].index, e.index) << i << ' ' << u;
-                    EXPECT_EQ(m.laneDistance[u], e.distance) << i << ' ' << u;
-                    EXPECT_EQ(m.laneBearing[u], e.bearing) << i << ' ' << u;
-                    EXPECT_EQ(m.laneRelKey[u], e.relKey) << i << ' ' << u;
-                    sorted = sorted && (u == 0 || e.distance >= expected[std::size_t(u - 1)].distance);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes t = clean;
+        // Every other record damaged, in a different slot each time.
+        for (int i = 0; i < count; i += 2)
+            c.damage(t.data() + 4 + kRecordBytes * i, i, (i / 2) % kNeighbours, count);
+        auto form = std::make_unique<MatchTemplate>();
+        loadTemplate9052(t.data(), *form);
+        ASSERT_EQ(form->count, count);
+        for (int i = 0; i < count; ++i) {
+            const std::vector<Entry> expected = usableEntries(t, i, count);
+            const MatchMinutia &m = form->m[i];
+            ASSERT_EQ(m.neighbourCount, int(expected.size())) << i;
+            bool sorted = true;
+            for (int u = 0; u < kNeighbours; ++u) {
+                if (u >= int(expected.size())) {
+                    EXPECT_EQ(m.laneDistance[u], 20000) << i << ' ' << u;
+                    continue;
                 }
-                EXPECT_EQ(m.neighboursSorted, sorted) << i;
+                const Entry &e = expected[std::size_t(u)];
+                EXPECT_EQ(m.nb[u].distance, e.distance) << i << ' ' << u;
+                EXPECT_EQ(m.nb[u].bearing, e.bearing) << i << ' ' << u;
+                EXPECT_EQ(m.nb[u].relKey, e.relKey) << i << ' ' << u;
+                EXPECT_EQ(m.nb[u].index, e.index) << i << ' ' << u;
+                EXPECT_EQ(m.laneDistance[u], e.distance) << i << ' ' << u;
+                EXPECT_EQ(m.laneBearing[u], e.bearing) << i << ' ' << u;
+                EXPECT_EQ(m.laneRelKey[u], e.relKey) << i << ' ' << u;
+                sorted = sorted && (u == 0 || e.distance >= expected[std::size_t(u - 1)].distance);
             }
+            EXPECT_EQ(m.neighboursSorted, sorted) << i;
         }
     }
 }
