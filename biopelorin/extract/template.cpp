@@ -568,40 +568,49 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
     for (int r = 0; r < n; ++r) {
         const __m256i me = _mm256_set1_epi32(position[r]);
         __m256i index = firstIndex;
-        // Lane by lane, the two smallest keys over all groups.
-        __m256i laneMin = noKey, laneNext = noKey;
+        // Lane by lane, the three smallest keys over all groups.
+        __m256i laneMin = noKey, laneNext = noKey, laneThird = noKey;
         for (int g = 0; g < groups - 1; ++g) {
             const __m256i k = wideKeys(pos + 2 * g, me, index);
             index = _mm256_add_epi16(index, sixteen);
             _mm256_store_si256(key + g, k);
+            laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
             laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));
             laneMin = _mm256_min_epi16(laneMin, k);
         }
         const __m256i last = _mm256_max_epi16(wideKeys(pos + 2 * (groups - 1), me, index), tailMask);
         _mm256_store_si256(key + groups - 1, last);
+        laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, last));
         laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, last));
         laneMin = _mm256_min_epi16(laneMin, last);
-        // The two halves' lanes together: the smallest two of four keys of
-        // which each half holds its two smallest in order.
+        // The two halves' lanes together: the smallest two of the six keys
+        // of which each half holds its three smallest in order, and the
+        // third smallest, the least of the keys left out.
         const __m128i minLow = _mm256_castsi256_si128(laneMin), minHigh = _mm256_extracti128_si256(laneMin, 1);
         const __m128i nextLow = _mm256_castsi256_si128(laneNext), nextHigh = _mm256_extracti128_si256(laneNext, 1);
+        const __m128i thirdLow = _mm256_castsi256_si128(laneThird), thirdHigh = _mm256_extracti128_si256(laneThird, 1);
         const __m128i min8 = _mm_min_epi16(minLow, minHigh);
         const __m128i next8 = _mm_min_epi16(_mm_max_epi16(minLow, minHigh), _mm_min_epi16(nextLow, nextHigh));
+        const __m128i third8 = _mm_min_epi16(_mm_min_epi16(thirdLow, thirdHigh),
+                                             _mm_min_epi16(_mm_max_epi16(minLow, nextHigh), _mm_max_epi16(nextLow, minHigh)));
 
         // The sorted register of the eight smallest keys, as in the narrow
-        // search: the two smallest of every lane first, then the keys of a
-        // lane above its two smallest and at most the eighth smallest so
-        // far (the bound is not lowered as keys go in: a key above the
-        // register's last lane changes nothing).
+        // search: the two smallest of every lane first, then, unless every
+        // key left out lies above the eighth smallest so far, the keys of a
+        // lane above its two smallest and at most that eighth (the bound
+        // is not lowered as keys go in: a key above the register's last
+        // lane changes nothing).
         __m128i best = smallestEight(min8, next8);
-        const __m256i next = _mm256_broadcastsi128_si256(next8);
-        const __m256i bound = _mm256_broadcastsi128_si256(
-            _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey));
-        for (int g = 0; g < groups; ++g) {
-            const __m256i k = _mm256_load_si256(key + g);
-            const __m256i take = _mm256_andnot_si256(_mm256_cmpgt_epi16(k, bound), _mm256_cmpgt_epi16(k, next));
-            for (unsigned below = unsigned(_mm256_movemask_epi8(take)) & 0x55555555u; below; below &= below - 1)
-                best = insertKey(best, _mm_set1_epi16(keys[g * 16 + __builtin_ctz(below) / 2]));
+        const __m128i bound8 = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(third8, bound8)) != 0xFFFF) {
+            const __m256i next = _mm256_broadcastsi128_si256(next8);
+            const __m256i bound = _mm256_broadcastsi128_si256(bound8);
+            for (int g = 0; g < groups; ++g) {
+                const __m256i k = _mm256_load_si256(key + g);
+                const __m256i take = _mm256_andnot_si256(_mm256_cmpgt_epi16(k, bound), _mm256_cmpgt_epi16(k, next));
+                for (unsigned below = unsigned(_mm256_movemask_epi8(take)) & 0x55555555u; below; below &= below - 1)
+                    best = insertKey(best, _mm_set1_epi16(keys[g * 16 + __builtin_ctz(below) / 2]));
+            }
         }
         // Missing keys are the last lanes: distance 0, index 0xFF.
         const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
