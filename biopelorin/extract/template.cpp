@@ -8,7 +8,7 @@
 #include <numbers>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace pelorin {
@@ -154,7 +154,9 @@ int bearingOf(int dy, int dx)
 constexpr int kNearBearing = 127;
 constexpr int kNearWidth = 2 * kNearBearing + 1; // 255: an offset's entry fits 16 bits
 struct BearingTable {
-    std::array<std::int16_t, kNearWidth * kNearWidth> degrees{};
+    // One entry more than the offsets: the 256-bit reading takes 32 bits
+    // from an entry on.
+    std::array<std::int16_t, kNearWidth * kNearWidth + 1> degrees{};
     BearingTable()
     {
         for (int dy = 0; dy <= kNearBearing; ++dy)
@@ -269,11 +271,14 @@ void sortByKey(const std::uint32_t *words, int n, std::uint16_t *order)
 }
 
 constexpr int kGroups = (kMaxRecords + 7) / 8;
+constexpr int kWideGroups = (kMaxRecords + 15) / 16;
 
 // Each record's row and column as the low and high 16-bit halves of one
-// word, in groups of eight; lanes beyond the last record hold 0.
+// word, in groups of eight (or sixteen); lanes beyond the last record hold
+// 0. key holds the records' keys on 32-bit lanes.
 struct Positions {
-    alignas(16) std::int32_t word[kGroups * 8] = {};
+    alignas(32) std::int32_t word[kWideGroups * 16] = {};
+    std::int32_t key[kMaxRecords];
     std::int32_t operator[](int j) const { return word[j]; }
     const std::int32_t *data() const { return word; }
 };
@@ -446,6 +451,226 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
     }
 }
 
+// ---- the same on the 256-bit lanes of processors that have them ----------
+//
+// Sixteen records per register. The narrowing of two registers of eight
+// 32-bit distances keeps 128-bit halves apart, so a register's lanes hold
+// the records 0-3, 8-11, 4-7 and 12-15 of its group: the record numbers
+// come in that order too, and since a key carries its record number, the
+// order of the lanes matters nowhere else.
+
+// The keys of sixteen records (two registers of positions) seen from me.
+__attribute__((target("avx2"), always_inline)) inline __m256i wideKeys(const __m256i *pos, __m256i me, __m256i index)
+{
+    const __m256i d0 = _mm256_sub_epi16(_mm256_load_si256(pos), me);
+    const __m256i d1 = _mm256_sub_epi16(_mm256_load_si256(pos + 1), me);
+    const __m256i w0 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d0, d0))));
+    const __m256i w1 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d1, d1))));
+    return _mm256_add_epi16(_mm256_slli_epi16(_mm256_packs_epi32(w0, w1), kRecordBits), index);
+}
+
+// A key (in every lane) into the sorted register of the eight smallest.
+__attribute__((target("avx2"), always_inline)) inline __m128i insertKey(__m128i best, __m128i v)
+{
+    const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
+    return _mm_max_epi16(_mm_min_epi16(best, v), _mm_or_si128(_mm_slli_si128(best, 2), lowest));
+}
+
+// One layer of a bitonic sorting network over the eight 16-bit lanes of
+// each 128-bit half: lane i meets lane i ^ span, and keeps the smaller when
+// it is the lower of the two in a run of `run` lanes sorted upwards (runs
+// alternate up and down), else the larger.
+template <int span, int run> struct BitonicLayer {
+    static constexpr int blend()
+    {
+        int mask = 0;
+        for (int i = 0; i < 8; ++i) {
+            const bool up = (i & run) == 0, lower = (i & span) == 0;
+            if (up != lower)
+                mask |= 1 << i;
+        }
+        return mask;
+    }
+};
+
+template <int span, int run>
+__attribute__((target("avx2"), always_inline)) inline __m256i bitonicLayer(__m256i v, __m256i partner)
+{
+    constexpr int mask = BitonicLayer<span, run>::blend();
+    const __m256i other = _mm256_shuffle_epi8(v, partner);
+    return _mm256_blend_epi16(_mm256_min_epi16(v, other), _mm256_max_epi16(v, other), mask);
+}
+
+template <int span>
+__attribute__((target("avx2"), always_inline)) inline __m128i bitonicLayer(__m128i v, __m128i partner)
+{
+    constexpr int mask = BitonicLayer<span, 8>::blend();
+    const __m128i other = _mm_shuffle_epi8(v, partner);
+    return _mm_blend_epi16(_mm_min_epi16(v, other), _mm_max_epi16(v, other), mask);
+}
+
+// Byte shuffles that bring each 16-bit lane its partner span lanes away.
+template <int span> __attribute__((target("avx2"), always_inline)) inline __m256i partnerLanes()
+{
+    constexpr auto b = [](int i) { return char(2 * ((i / 2) ^ span) + i % 2); };
+    return _mm256_setr_epi8(b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11), b(12), b(13),
+                            b(14), b(15), b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7), b(8), b(9), b(10), b(11),
+                            b(12), b(13), b(14), b(15));
+}
+
+// The eight smallest of sixteen keys (eight in each half), in order: both
+// halves sorted upwards by one network, the second turned round so that
+// the smaller of each pair of lanes are the eight smallest (a sequence
+// that rises then falls), which three more layers put in order. Equal
+// keys (only the 0x7FFF of no record) are alike, so any network gives the
+// same register as inserting the keys one by one.
+__attribute__((target("avx2"), always_inline)) inline __m128i smallestEight(__m128i a, __m128i b)
+{
+    const __m256i one = partnerLanes<1>(), two = partnerLanes<2>(), four = partnerLanes<4>();
+    __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    v = bitonicLayer<1, 2>(v, one);
+    v = bitonicLayer<2, 4>(v, two);
+    v = bitonicLayer<1, 4>(v, one);
+    v = bitonicLayer<4, 8>(v, four);
+    v = bitonicLayer<2, 8>(v, two);
+    v = bitonicLayer<1, 8>(v, one);
+    const __m128i reversed = _mm_shuffle_epi8(_mm256_extracti128_si256(v, 1),
+                                              _mm_setr_epi8(14, 15, 12, 13, 10, 11, 8, 9, 6, 7, 4, 5, 2, 3, 0, 1));
+    __m128i m = _mm_min_epi16(_mm256_castsi256_si128(v), reversed);
+    m = bitonicLayer<4>(m, _mm256_castsi256_si128(four));
+    m = bitonicLayer<2>(m, _mm256_castsi256_si128(two));
+    return bitonicLayer<1>(m, _mm256_castsi256_si128(one));
+}
+
+__attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const Positions &position)
+{
+    const int n = out.count;
+    const int groups = (n + 15) / 16;
+    const __m256i *pos = reinterpret_cast<const __m256i *>(position.data());
+    alignas(32) static constexpr std::int16_t kLaneRecord[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+    // Lanes beyond the last record never win.
+    alignas(32) std::int16_t tail[16];
+    for (int l = 0; l < 16; ++l)
+        tail[l] = (groups - 1) * 16 + kLaneRecord[l] < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
+    const __m256i tailMask = _mm256_load_si256(reinterpret_cast<const __m256i *>(tail));
+    const __m256i noKey = _mm256_set1_epi16(0x7FFF);
+    const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
+    const __m128i one = _mm_set1_epi16(1);
+    const __m256i sixteen = _mm256_set1_epi16(16);
+    // The bias and the distance less one, as in the narrow search.
+    const __m256i firstIndex = _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(kLaneRecord)),
+                                                _mm256_set1_epi16(std::int16_t(-32768 - (1 << kRecordBits))));
+    const __m128i recordMask = _mm_set1_epi16(kRecordMask);
+    const __m128i byteMask = _mm_set1_epi16(0xFF);
+
+    alignas(32) std::int16_t keys[kWideGroups * 16];
+    __m256i *key = reinterpret_cast<__m256i *>(keys);
+    for (int r = 0; r < n; ++r) {
+        const __m256i me = _mm256_set1_epi32(position[r]);
+        __m256i index = firstIndex;
+        // Lane by lane, the three smallest keys over all groups.
+        __m256i laneMin = noKey, laneNext = noKey, laneThird = noKey;
+        for (int g = 0; g < groups - 1; ++g) {
+            const __m256i k = wideKeys(pos + 2 * g, me, index);
+            index = _mm256_add_epi16(index, sixteen);
+            _mm256_store_si256(key + g, k);
+            laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
+            laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));
+            laneMin = _mm256_min_epi16(laneMin, k);
+        }
+        const __m256i last = _mm256_max_epi16(wideKeys(pos + 2 * (groups - 1), me, index), tailMask);
+        _mm256_store_si256(key + groups - 1, last);
+        laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, last));
+        laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, last));
+        laneMin = _mm256_min_epi16(laneMin, last);
+        // The two halves' lanes together: the smallest two of the six keys
+        // of which each half holds its three smallest in order, and the
+        // third smallest, the least of the keys left out.
+        const __m128i minLow = _mm256_castsi256_si128(laneMin), minHigh = _mm256_extracti128_si256(laneMin, 1);
+        const __m128i nextLow = _mm256_castsi256_si128(laneNext), nextHigh = _mm256_extracti128_si256(laneNext, 1);
+        const __m128i thirdLow = _mm256_castsi256_si128(laneThird), thirdHigh = _mm256_extracti128_si256(laneThird, 1);
+        const __m128i min8 = _mm_min_epi16(minLow, minHigh);
+        const __m128i next8 = _mm_min_epi16(_mm_max_epi16(minLow, minHigh), _mm_min_epi16(nextLow, nextHigh));
+        const __m128i third8 = _mm_min_epi16(_mm_min_epi16(thirdLow, thirdHigh),
+                                             _mm_min_epi16(_mm_max_epi16(minLow, nextHigh), _mm_max_epi16(nextLow, minHigh)));
+
+        // The sorted register of the eight smallest keys, as in the narrow
+        // search: the two smallest of every lane first, then, unless every
+        // key left out lies above the eighth smallest so far, the keys of a
+        // lane above its two smallest and at most that eighth (the bound
+        // is not lowered as keys go in: a key above the register's last
+        // lane changes nothing).
+        __m128i best = smallestEight(min8, next8);
+        const __m128i bound8 = _mm_min_epi16(_mm_shuffle_epi32(_mm_shufflehi_epi16(best, 0xFF), 0xFF), lastKey);
+        if (_mm_movemask_epi8(_mm_cmpgt_epi16(third8, bound8)) != 0xFFFF) {
+            const __m256i next = _mm256_broadcastsi128_si256(next8);
+            const __m256i bound = _mm256_broadcastsi128_si256(bound8);
+            for (int g = 0; g < groups; ++g) {
+                const __m256i k = _mm256_load_si256(key + g);
+                const __m256i take = _mm256_andnot_si256(_mm256_cmpgt_epi16(k, bound), _mm256_cmpgt_epi16(k, next));
+                for (unsigned below = unsigned(_mm256_movemask_epi8(take)) & 0x55555555u; below; below &= below - 1)
+                    best = insertKey(best, _mm_set1_epi16(keys[g * 16 + __builtin_ctz(below) / 2]));
+            }
+        }
+        // Missing keys are the last lanes: distance 0, index 0xFF.
+        const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
+        const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
+                        _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), one)));
+        const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, recordMask), _mm_and_si128(missing, byteMask));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
+        const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
+        out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+    }
+}
+
+// Bearings and relative keys of a record's eight neighbours on 32-bit
+// lanes, positions, table degrees and keys gathered; offsets beyond the
+// table go slot by slot.
+__attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const BearingTable &table,
+                                                     const Positions &position)
+{
+    const __m256i full = _mm256_set1_epi32(360);
+    const __m256i reach = _mm256_set1_epi16(kNearBearing);
+    const __m256i centre = _mm256_set1_epi16(kNearBearing);
+    const __m256i weights = _mm256_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    const int *deg = reinterpret_cast<const int *>(table.degrees.data());
+    for (int r = 0; r < out.count; ++r) {
+        if (out.neighbourCount[r] != kNeighbours) {
+            bearingsPlain(out, table, r);
+            continue;
+        }
+        const __m256i j = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(out.index[r])));
+        const __m256i d = _mm256_sub_epi16(_mm256_set1_epi32(position[r]), _mm256_i32gather_epi32(position.word, j, 4));
+        if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(_mm256_abs_epi16(d), reach))) {
+            bearingsPlain(out, table, r);
+            continue;
+        }
+        // Entries are below 255 x 255, read as 32 bits from an entry on.
+        const __m256i entry = _mm256_madd_epi16(_mm256_add_epi16(d, centre), weights);
+        const __m256i degrees = _mm256_and_si256(_mm256_i32gather_epi32(deg, entry, 2), low16);
+        const __m256i keys = _mm256_i32gather_epi32(position.key, j, 4);
+        const __m256i own = _mm256_set1_epi32(out.key[r]);
+        // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
+        __m256i bearing = _mm256_sub_epi32(degrees, own);
+        bearing = _mm256_add_epi32(bearing, _mm256_and_si256(_mm256_srai_epi32(bearing, 31), full));
+        __m256i relative = _mm256_sub_epi32(keys, own);
+        relative = _mm256_add_epi32(relative, _mm256_and_si256(_mm256_srai_epi32(relative, 31), full));
+        // Narrowed by halves (bearings 0-3, relative keys 0-3, bearings
+        // 4-7, relative keys 4-7), then the bearings put together.
+        const __m256i both = _mm256_permute4x64_epi64(_mm256_packs_epi32(bearing, relative), 0xD8);
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.bearing[r]), _mm256_castsi256_si128(both));
+        _mm_store_si128(reinterpret_cast<__m128i *>(out.relativeKey[r]), _mm256_extracti128_si256(both, 1));
+    }
+}
+
+bool wideLanesAvailable()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
 #else
 
 void nearestAll(TemplateLayout &out, const Positions &)
@@ -460,9 +685,32 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
         bearingsPlain(out, table, r);
 }
 
+void nearestAllWide(TemplateLayout &out, const Positions &position)
+{
+    nearestAll(out, position);
+}
+
+void bearingsAllWide(TemplateLayout &out, const BearingTable &table, const Positions &position)
+{
+    bearingsAll(out, table, position);
+}
+
+bool wideLanesAvailable()
+{
+    return false;
+}
+
 #endif
 
+const bool kWideLanesAvailable = wideLanesAvailable();
+
 } // namespace
+
+bool &layoutWideLanes()
+{
+    static bool wide = true;
+    return wide;
+}
 
 int bearingDegrees(int row0, int col0, int row1, int col1)
 {
@@ -488,6 +736,7 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
         out.row[r] = std::int16_t(row);
         out.column[r] = std::int16_t(column);
         position.word[r] = std::int32_t(std::uint32_t(row) | (std::uint32_t(column) << 16));
+        position.key[r] = out.key[r];
         minRow = std::min(minRow, row);
         maxRow = std::max(maxRow, row);
         minColumn = std::min(minColumn, column);
@@ -498,13 +747,19 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     // Keys need whole distances up to 510, which minutiae of the image
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
-    if (spreadRows * spreadRows + spreadColumns * spreadColumns < 511 * 511) {
-        nearestAll(out, position);
-    } else {
+    const bool wide = kWideLanesAvailable && layoutWideLanes();
+    if (spreadRows * spreadRows + spreadColumns * spreadColumns >= 511 * 511) {
         for (int r = 0; r < n; ++r)
             nearestPlain(out, r);
+    } else if (wide) {
+        nearestAllWide(out, position);
+    } else {
+        nearestAll(out, position);
     }
-    bearingsAll(out, bearingTable(), position);
+    if (wide)
+        bearingsAllWide(out, bearingTable(), position);
+    else
+        bearingsAll(out, bearingTable(), position);
     return true;
 }
 

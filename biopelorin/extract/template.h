@@ -146,6 +146,11 @@ struct TemplateLayout {
 // no allocation.
 bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out);
 
+// Whether the layout may run on the 256-bit lanes of processors that have
+// them (the same layout, sooner; on by default). Off for checking exactly
+// that.
+bool &layoutWideLanes();
+
 // Writes a whole 9456-byte feature record: the 9052-byte template built from
 // words, then the compact template of the same words.
 void writeFeatureRecord(const std::uint32_t *words, int count, const DegreeMap *degrees,

@@ -45,6 +45,27 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0xFFFF;
 }
+
+// Both sets of a record (inner then outer, side by side in the record and
+// in the working form); true when any sample is present.
+__attribute__((always_inline)) inline bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
+{
+    static_assert(offsetof(MatchMinutia, outer) == offsetof(MatchMinutia, inner) + kSamples);
+    const __m128i inner = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src));
+    const __m128i outer = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + kSamples));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i over = _mm_subs_epu8(_mm_max_epu8(inner, outer), _mm_set1_epi8(char(180)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(over, zero)) != 0xFFFF) {
+        readSamples(src, m.inner);
+        readSamples(src + kSamples, m.outer);
+    } else {
+        // A missing sample (0) less one wraps to 255, the mark of none.
+        const __m128i oneLess = _mm_set1_epi8(1);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m.inner), _mm_sub_epi8(inner, oneLess));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(m.outer), _mm_sub_epi8(outer, oneLess));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(inner, outer), zero)) != 0xFFFF;
+}
 #else
 bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
 {
@@ -63,6 +84,13 @@ bool readSamples(const std::uint8_t *src, std::uint8_t *dst)
     }
     std::memcpy(present, &v, sizeof present);
     return (present[0] | present[1]) != 0;
+}
+
+__attribute__((always_inline)) inline bool readBothSamples(const std::uint8_t *src, MatchMinutia &m)
+{
+    const bool innerPresent = readSamples(src, m.inner);
+    const bool outerPresent = readSamples(src + kSamples, m.outer);
+    return innerPresent || outerPresent;
 }
 #endif
 
@@ -252,8 +280,8 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
-    out.hasSamples = false;
     int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    bool anySamples = false;
     for (int i = 0; i < n; ++i) {
         const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
         MatchMinutia &m = out.m[i];
@@ -292,11 +320,10 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
             }
             m.neighboursSorted = sorted;
         }
-        const bool innerPresent = readSamples(rec + 44, m.inner);
-        const bool outerPresent = readSamples(rec + 60, m.outer);
-        m.hasSamples = innerPresent || outerPresent;
-        out.hasSamples = out.hasSamples || m.hasSamples;
+        m.hasSamples = readBothSamples(rec + 44, m);
+        anySamples |= m.hasSamples;
     }
+    out.hasSamples = anySamples;
     // Records come in ascending key 1..360, so only the keys of 360 (read
     // as 0) are out of place, at the end: the key order is then the records
     // turned round to begin with them. An insertion sort puts any other

@@ -1,5 +1,6 @@
 // Template parsing and rebuilding on arbitrary bytes: a foreign 9052-byte
-// template, and a foreign 404-byte template turned into a 9052-byte one.
+// template, and a foreign 404-byte template turned into a 9052-byte one
+// (the same with and without the layout's 256-bit lanes).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const CompactTemplate c = readCompact(t404.data());
     std::vector<std::uint8_t> built(kTemplateSize);
     buildTemplate(c.words, c.used(), nullptr, built.data());
+    // The layout gives the same bytes on 256-bit lanes and without them.
+    std::vector<std::uint8_t> narrow(kTemplateSize);
+    layoutWideLanes() = false;
+    buildTemplate(c.words, c.used(), nullptr, narrow.data());
+    layoutWideLanes() = true;
+    if (narrow != built)
+        __builtin_trap();
     const TemplateStatus s = parseTemplate(built.data(), parsed);
     const bool expectValid = c.used() >= kMinRecords;
     if ((s == TemplateStatus::Valid) != expectValid || s == TemplateStatus::Malformed)

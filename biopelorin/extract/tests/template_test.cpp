@@ -383,3 +383,68 @@ TEST(Padding, FiveToEightMinutiaeArePaddedToNineFromTheFirstOnes)
     EXPECT_EQ(padMinutiaWords(w.data(), 4), 4);
     EXPECT_EQ(padMinutiaWords(w.data(), 9), 9);
 }
+
+// The layout runs on 256-bit lanes where the processor has them: both
+// forms give the same records, slot for slot, on every count around the
+// groups of eight and sixteen, crowded and spread minutiae, stacked ones
+// (fewer than eight neighbours) and neighbours at the edge of the bearing
+// table (127 and 128 pixels off on either axis).
+TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
+{
+    struct LanesGuard {
+        bool saved = layoutWideLanes();
+        ~LanesGuard() { layoutWideLanes() = saved; }
+    } guard;
+    std::vector<std::vector<std::uint32_t>> inputs;
+    for (int n : {9, 15, 16, 17, 24, 31, 32, 33, 48, 63, 64, 65, 67, 80, 92, 96, 97, 99, 100})
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            std::mt19937 rng(seed * 1000u + unsigned(n));
+            const int rows = seed == 1 ? 288 : seed == 2 ? 90 : 20, columns = seed == 1 ? 352 : seed == 2 ? 120 : 24;
+            std::vector<std::uint32_t> w;
+            for (int i = 0; i < n; ++i)
+                w.push_back(packMinutia({int(rng() % std::uint32_t(rows)) + 20, int(rng() % std::uint32_t(columns)) + 20,
+                                         int(rng() % 360)}));
+            inputs.push_back(w);
+        }
+    // Nine records on one place and a few others; records at the table's edge.
+    std::vector<std::uint32_t> stacked(12, packMinutia({50, 50, 7}));
+    stacked[9] = packMinutia({60, 50, 10}), stacked[10] = packMinutia({50, 61, 11}), stacked[11] = packMinutia({200, 300, 3});
+    inputs.push_back(stacked);
+    for (int far : {127, 128}) {
+        std::vector<std::uint32_t> edge;
+        for (int i = 0; i < 9; ++i)
+            edge.push_back(packMinutia({140 + (i % 3 == 1 ? far : i % 3 == 2 ? -far : 0),
+                                        170 + (i / 3 == 1 ? far : i / 3 == 2 ? -far : 0), 40 * i}));
+        inputs.push_back(edge);
+    }
+    for (std::size_t c = 0; c < inputs.size(); ++c) {
+        const auto &w = inputs[c];
+        TemplateLayout wide, narrow;
+        layoutWideLanes() = true;
+        ASSERT_TRUE(layOutTemplate(w.data(), int(w.size()), wide));
+        const auto wideBytes = build(w);
+        layoutWideLanes() = false;
+        ASSERT_TRUE(layOutTemplate(w.data(), int(w.size()), narrow));
+        const auto narrowBytes = build(w);
+        ASSERT_EQ(wide.count, narrow.count);
+        const std::size_t n = std::size_t(wide.count);
+        EXPECT_EQ(std::memcmp(wide.key, narrow.key, sizeof wide.key[0] * n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.neighbourCount, narrow.neighbourCount, n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.distance, narrow.distance, sizeof wide.distance[0] * n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.index, narrow.index, sizeof wide.index[0] * n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.bearing, narrow.bearing, sizeof wide.bearing[0] * n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.relativeKey, narrow.relativeKey, sizeof wide.relativeKey[0] * n), 0) << "input " << c;
+        EXPECT_EQ(wideBytes, narrowBytes) << "input " << c;
+        // And both are the nearest records with the arctangent's bearings.
+        Template p;
+        ASSERT_EQ(parseTemplate(wideBytes.data(), p), TemplateStatus::Valid);
+        for (int i = 0; i < p.count; ++i) {
+            const auto expected = expectedNeighbours(p, i);
+            for (int s = 0; s < kNeighbours && s < int(expected.size()); ++s) {
+                const Neighbour &nb = p.records[i].neighbours[s];
+                ASSERT_EQ(nb.index, expected[std::size_t(s)].second) << "input " << c << " record " << i;
+                EXPECT_EQ(nb.bearing, expectedBearing(p.records[i], p.records[nb.index]));
+            }
+        }
+    }
+}

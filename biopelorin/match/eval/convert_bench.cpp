@@ -4,7 +4,7 @@
 // 20 templates of a set against the other 60.
 //
 //   pelorin_convert_bench [set-folder ...] [--reps n] [--part name] [--rounds n]
-//                         [--records folder]
+//                         [--records folder] [--large] [--narrow]
 //
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. Timed: processor time of this thread, best of --reps rounds
@@ -16,6 +16,11 @@
 // --records reads each set's extracted records from <folder>/<set>.rec as
 // pelorin_match_eval --records writes them (extracting when the file is
 // missing), so that a run under callgrind skips the extraction.
+// --large adds, after the sets, one more line "large" for the templates of
+// at least 55 minutiae pooled from every set named (30 of the shared 320):
+// each of them taken into the working forms, and every ordered pair of
+// different ones compared; with --part only that line runs. --narrow keeps
+// the working forms, the layout and the matcher off 256-bit lanes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +36,7 @@
 #include "match/compare.h"
 #include "match/match_template.h"
 #include "match/params.h"
+#include "match/tuning.h"
 
 using namespace pelorin;
 
@@ -46,12 +52,34 @@ double cpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+constexpr int kLargeMinutiae = 55; // the large prints of pelorin_match_eval
+
 struct Set {
     std::string name;
-    std::vector<std::uint8_t> records; // kImages records of kRecordSize
+    std::vector<std::uint8_t> records; // `images` records of kRecordSize
+    int images = kImages;
+    int probes = kProbes;              // compared with the templates after them
+    bool allPairs = false;             // every ordered pair of different ones instead
     const std::uint8_t *full(int i) const { return records.data() + std::size_t(i) * kRecordSize; }
     const std::uint8_t *compact(int i) const { return full(i) + kCompactOffset; }
 };
+
+// The records of at least kLargeMinutiae minutiae of every set, in set order.
+Set largeSet(const std::vector<Set> &sets)
+{
+    Set large;
+    large.name = "large";
+    large.images = 0;
+    for (const Set &set : sets)
+        for (int i = 0; i < set.images; ++i)
+            if (templateCount9052(set.full(i)) >= kLargeMinutiae) {
+                large.records.insert(large.records.end(), set.full(i), set.full(i) + kRecordSize);
+                ++large.images;
+            }
+    large.probes = large.images;
+    large.allPairs = true;
+    return large;
+}
 
 bool loadSet(const std::filesystem::path &folder, const std::string &recordFolder, Set &set)
 {
@@ -90,7 +118,7 @@ Round runPart(const Set &set, const std::string &part, MatchTemplate &form)
 {
     Round r;
     if (part == "conv404" || part == "conv9052") {
-        for (int i = 0; i < kImages; ++i) {
+        for (int i = 0; i < set.images; ++i) {
             if (part == "conv404")
                 loadTemplate404(set.compact(i), form);
             else
@@ -100,8 +128,10 @@ Round runPart(const Set &set, const std::string &part, MatchTemplate &form)
         }
         return r;
     }
-    for (int i = 0; i < kProbes; ++i)
-        for (int j = kProbes; j < kImages; ++j) {
+    for (int i = 0; i < set.probes; ++i)
+        for (int j = set.allPairs ? 0 : set.probes; j < set.images; ++j) {
+            if (j == i)
+                continue;
             std::uint32_t word = 0;
             if (part == "9052")
                 word = matchFull(set.full(i), set.full(j), kCompareParams);
@@ -142,6 +172,7 @@ int main(int argc, char **argv)
     std::vector<std::filesystem::path> folders;
     int reps = 5, rounds = 1;
     std::string only, recordFolder;
+    bool large = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--reps" && i + 1 < argc)
@@ -152,6 +183,10 @@ int main(int argc, char **argv)
             only = argv[++i];
         else if (a == "--records" && i + 1 < argc)
             recordFolder = argv[++i];
+        else if (a == "--large")
+            large = true;
+        else if (a == "--narrow")
+            tuning().wideLanes = layoutWideLanes() = false;
         else
             folders.emplace_back(a);
     }
@@ -169,10 +204,20 @@ int main(int argc, char **argv)
     if (only.empty())
         std::printf("%-14s %12s %12s %12s %12s %12s   (per second, best of %d)\n", "set", "404 form", "9052 form",
                     "9052", "404v9052", "404v404", reps);
+    std::vector<Set> sets;
     for (const auto &folder : folders) {
         Set set;
         if (!loadSet(folder, recordFolder, set))
             return 1;
+        sets.push_back(std::move(set));
+    }
+    if (large) {
+        Set pooled = largeSet(sets);
+        if (!only.empty())
+            sets.clear();
+        sets.push_back(std::move(pooled));
+    }
+    for (const Set &set : sets) {
         if (!only.empty()) {
             long operations = 0;
             for (int r = 0; r < rounds; ++r) {

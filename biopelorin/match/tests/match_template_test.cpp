@@ -137,10 +137,15 @@ TEST(WorkingForm9052, KeyOrderAndSamplesOfAnyRecordOrder)
             std::uint8_t *rec = t.data() + 4 + kRecordBytes * i;
             storeWord(rec, (loadWord(rec) & ~0x1FFu) | std::uint32_t(c.key(i, count)));
             keys[std::size_t(i)] = c.key(i, count) % 360;
-            // Samples only on every third record, of every kind of byte.
+            // Samples of every kind of byte or of the half circle only
+            // (1..180, some missing) in each set, or none, in every pairing.
             for (int s = 0; s < kSamplesPerSet; ++s) {
-                rec[44 + s] = i % 3 == 0 ? sampleBytes[std::size_t(i + s) % std::size(sampleBytes)] : 0;
-                rec[60 + s] = i % 3 == 0 ? sampleBytes[std::size_t(i + 2 * s) % std::size(sampleBytes)] : 0;
+                const std::uint8_t any = sampleBytes[std::size_t(i + s) % std::size(sampleBytes)];
+                const std::uint8_t anyOuter = sampleBytes[std::size_t(i + 2 * s) % std::size(sampleBytes)];
+                const std::uint8_t plain = s == 5 ? 0 : std::uint8_t(1 + (i * 7 + s * 11) % 180);
+                const std::uint8_t sets[5][2] = {{any, anyOuter}, {plain, anyOuter}, {any, 0}, {0, plain}, {0, 0}};
+                rec[44 + s] = sets[i % 5][0];
+                rec[60 + s] = sets[i % 5][1];
             }
         }
         std::vector<int> order(count);
