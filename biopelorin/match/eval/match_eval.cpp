@@ -28,8 +28,9 @@
 // <folder>/<set>.rec and reads them from there when present (delete the
 // files after changing the extraction). With --large it writes instead the
 // words of the large prints (below), pooled from every set named.
-// --narrow keeps the matcher off its 256-bit lanes (their result must be
-// the same); --lanes256 keeps it off its 512-bit lanes only.
+// --narrow keeps the matcher and the template layout off their 256-bit
+// lanes (their result must be the same); --lanes256 keeps the matcher off
+// its 512-bit lanes only.
 //
 // Large prints: the templates of every set with at least kLargeMinutiae
 // minutiae, pooled, every ordered pair of different ones compared. The
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "extract/extract.h"
+#include "extract/template.h"
 #include "extract/tests/pgm.h"
 #include "match/compare.h"
 #include "match/enroll.h"
@@ -427,8 +429,10 @@ int main(int argc, char **argv)
             recordFolder = argv[++i];
         else if (a == "--large")
             large = true;
-        else if (a == "--narrow")
+        else if (a == "--narrow") {
             tuning().wideLanes = false;
+            layoutWideLanes() = false;
+        }
         else if (a == "--lanes256")
             tuning().widestLanes = false;
         else if (a == "--first" && i + 1 < argc)
