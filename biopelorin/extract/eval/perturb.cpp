@@ -184,7 +184,8 @@ const std::vector<Transform> &standardTransforms()
         {"none", Op::None, 0},          {"scale-0.85", Op::Scale, 0.85},    {"scale-0.9", Op::Scale, 0.9},
         {"scale-1.1", Op::Scale, 1.1},  {"scale-1.15", Op::Scale, 1.15},    {"contrast-0.4", Op::Contrast, 0.4},
         {"gamma-0.5", Op::Gamma, 0.5},  {"gamma-2", Op::Gamma, 2.0},        {"bg-grey", Op::Background, 128},
-        {"bg-dark", Op::Background, 24}, {"inverted", Op::Invert, 0},       {"noise-12", Op::Noise, 12},
+        {"bg-dark", Op::Background, 24}, {"inverted", Op::Invert, 0},       {"noise-6", Op::Noise, 6},
+        {"noise-12", Op::Noise, 12},
         {"blur-1.2", Op::Blur, 1.2},    {"shift-edge", Op::Shift, 0},       {"shift-corner", Op::Shift, 1},
         {"fill", Op::Fill, 1.4},        {"rotate-20", Op::Rotate, 20},      {"rotate-40", Op::Rotate, 40},
     };
@@ -259,7 +260,12 @@ std::vector<std::uint8_t> apply(const Transform &t, const std::vector<std::uint8
         return out;
     }
     case Op::Noise: {
-        std::mt19937 rng(12345);
+        // Seeded by the image, so that every impression has its own noise
+        // and every run the same.
+        std::uint32_t seed = 12345;
+        for (std::uint8_t v : image)
+            seed = seed * 31 + v;
+        std::mt19937 rng(seed);
         std::normal_distribution<double> noise(0.0, t.amount);
         std::vector<std::uint8_t> out(image.size());
         for (std::size_t i = 0; i < image.size(); ++i)

@@ -21,7 +21,7 @@ enum class Op {
     Gamma,      // 255 (v / 255)^amount
     Background, // the background (no ridges) set to grey `amount`, its grain kept
     Invert,     // 255 - v
-    Noise,      // additive Gaussian noise of deviation `amount`, the same on every run
+    Noise,      // additive Gaussian noise of deviation `amount`, its own for every image, the same on every run
     Blur,       // Gaussian blur of deviation `amount` pixels
     Shift,      // the print's centre moved to (cols / 4, rows / 2), or to (cols / 4, rows / 4) when amount is 1
     Fill,       // the print centred and enlarged to fill the frame, by at most `amount`

@@ -8,11 +8,12 @@
 // leave-one-set-out figure.
 //
 //   pelorin_perturb_eval [transformation ...] [--keep folder] [--full] [--list]
-//                        [-- options for pelorin_match_eval]
+//                        [--eval program] [-- options for pelorin_match_eval]
 // Without names every transformation is run, the image as it is first.
 // --keep writes the transformed images under folder/<transformation>/<set>/352x288
 // and leaves them there (for pelorin_extract_eval --stages, or another run of
-// pelorin_match_eval); --full prints pelorin_match_eval's whole report too.
+// pelorin_match_eval); --full prints pelorin_match_eval's whole report too;
+// --eval runs another build's pelorin_match_eval (to compare two builds).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -120,12 +121,14 @@ bool evaluate(const fs::path &program, const std::vector<fs::path> &folders, con
 int main(int argc, char **argv)
 {
     std::vector<const perturb::Transform *> chosen;
-    std::string keep, extra;
+    std::string keep, extra, evalProgram;
     bool full = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--keep" && i + 1 < argc)
             keep = argv[++i];
+        else if (a == "--eval" && i + 1 < argc)
+            evalProgram = argv[++i];
         else if (a == "--full")
             full = true;
         else if (a == "--list") {
@@ -151,7 +154,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::error_code ec;
-    const fs::path program = fs::read_symlink("/proc/self/exe", ec).parent_path() / "pelorin_match_eval";
+    const fs::path program = !evalProgram.empty() ? fs::path(evalProgram)
+                                                  : fs::read_symlink("/proc/self/exe", ec).parent_path() / "pelorin_match_eval";
     if (!fs::exists(program)) {
         std::fprintf(stderr, "%s is missing: build pelorin_match_eval too\n", program.c_str());
         return 1;
