@@ -182,7 +182,8 @@ const std::vector<Transform> &standardTransforms()
 {
     static const std::vector<Transform> all = {
         {"none", Op::None, 0},          {"scale-0.85", Op::Scale, 0.85},    {"scale-0.9", Op::Scale, 0.9},
-        {"scale-1.1", Op::Scale, 1.1},  {"scale-1.15", Op::Scale, 1.15},    {"contrast-0.4", Op::Contrast, 0.4},
+        {"scale-1.1", Op::Scale, 1.1},  {"scale-1.15", Op::Scale, 1.15},
+        {"crop-0.87", Op::Crop, 1 / 1.15},    {"contrast-0.4", Op::Contrast, 0.4},
         {"gamma-0.5", Op::Gamma, 0.5},  {"gamma-2", Op::Gamma, 2.0},        {"bg-grey", Op::Background, 128},
         {"bg-dark", Op::Background, 24}, {"inverted", Op::Invert, 0},       {"noise-6", Op::Noise, 6},
         {"noise-12", Op::Noise, 12},
@@ -283,6 +284,16 @@ std::vector<std::uint8_t> apply(const Transform &t, const std::vector<std::uint8
         const double s = std::clamp(std::max(double(kCols) / (b.right - b.left + 1), double(kRows) / (b.bottom - b.top + 1)),
                                     1.0, t.amount);
         return similarity(image, s, 0, (b.left + b.right) / 2.0, (b.top + b.bottom) / 2.0, cx, cy);
+    }
+    case Op::Crop: {
+        const int bg = backgroundGrey(image);
+        const double halfCols = kCols * t.amount / 2, halfRows = kRows * t.amount / 2;
+        std::vector<std::uint8_t> out(image);
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < kCols; ++x)
+                if (std::abs(x + 0.5 - kCols / 2.0) > halfCols || std::abs(y + 0.5 - kRows / 2.0) > halfRows)
+                    out[std::size_t(y) * kCols + std::size_t(x)] = std::uint8_t(bg);
+        return out;
     }
     case Op::Rotate: {
         const PrintBox b = printBox(image);

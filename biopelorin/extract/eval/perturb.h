@@ -26,6 +26,8 @@ enum class Op {
     Shift,      // the print's centre moved to (cols / 4, rows / 2), or to (cols / 4, rows / 4) when amount is 1
     Fill,       // the print centred and enlarged to fill the frame, by at most `amount`
     Rotate,     // about the print's centre, by `amount` degrees counter-clockwise
+    Crop,       // only the central `amount` of the frame's width and height kept, the rest background
+                // (what a scale of 1 / amount cuts off, without the scale)
 };
 
 struct Transform {
