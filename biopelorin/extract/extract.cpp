@@ -201,15 +201,17 @@ void stretch(Work &w)
     // the bright quantile puts that point at 255 and leaves a print on a
     // grey background in the lower half of the range, too flat for the
     // segmentation to find.
-    // Noise spreads a saturated area over the levels below 255, and its
-    // pixels there would be taken for the print's brightest: pixels within
-    // two of a saturated one along the line count as saturated too.
+    // Noise spreads a saturated area over the levels below 255 (by about
+    // three deviations), and its pixels there would be taken for the
+    // print's brightest: such pixels within two of a saturated one along
+    // the line count as saturated too.
     std::array<int, 256> bright = histogram;
+    const int spread = 255 - int(std::ceil(3 * w.noise));
     if (histogram[255])
         for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
             const std::uint8_t *line = w.image + l * kWorkStride;
             for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
-                if (line[p] == 255 || !(line[p - 2] == 255 || line[p - 1] == 255 || line[p + 1] == 255 ||
+                if (line[p] == 255 || line[p] < spread || !(line[p - 2] == 255 || line[p - 1] == 255 || line[p + 1] == 255 ||
                                         line[p + 2] == 255))
                     continue;
                 --bright[line[p]];
