@@ -374,6 +374,69 @@ void smoothNoise(Work &w)
     w.smoothed = true;
 }
 
+// A background darker than the valleys (a dark or grey surround) carries
+// the gradient energy of its step to the print into the blocks beyond the
+// outline, which are then foreground; the band-pass filter makes a ridge
+// of the flat dark band there, every ridge of the outline runs into it, and
+// the border probes do not reach the row of false bifurcations it leaves.
+// Blocks at the mask's edge whose 12 x 12 pixels are flat (a deviation
+// below 10 grey levels, or three noise deviations) and darker than half the
+// print's mean grey are peeled off, three rounds at most (the reach of the
+// step's energy); flat dark parts inside the print (wide ridges, a dark
+// core) are out of reach.
+constexpr double kDarkOutlineShare = 0.5;
+constexpr double kFlatDeviation = 10;
+constexpr int kDarkOutlineRounds = 3;
+
+void peelDarkOutline(Work &w)
+{
+    double sum = 0;
+    int n = 0;
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp)
+            if (w.blocks[bl * kBlockStride + bp] != kBackground)
+                for (int l = bl * 4; l < bl * 4 + 4; ++l)
+                    for (int p = bp * 4; p < bp * 4 + 4; ++p) {
+                        sum += w.image[l * kWorkStride + p];
+                        ++n;
+                    }
+    if (!n)
+        return;
+    const double printMean = sum / n;
+    const double flat = std::max(kFlatDeviation, 3 * w.noise);
+    // Whether a block is flat and dark, worked out for the blocks the
+    // peeling reaches only.
+    auto darkAndFlat = [&](int bl, int bp) {
+        int s = 0, q = 0;
+        for (int l = bl * 4 - 4; l < bl * 4 + 8; ++l)
+            for (int p = bp * 4 - 4; p < bp * 4 + 8; ++p) {
+                const int v = w.image[l * kWorkStride + p];
+                s += v;
+                q += v * v;
+            }
+        const double mean = s / 144.0, deviation = std::sqrt(std::max(0.0, q / 144.0 - mean * mean));
+        return deviation < flat && mean < printMean * kDarkOutlineShare;
+    };
+    std::vector<int> drop;
+    for (int round = 0; round < kDarkOutlineRounds; ++round) {
+        drop.clear();
+        for (int bl = 1; bl < kBlockLines - 1; ++bl)
+            for (int bp = 1; bp < kBlockStride - 1; ++bp) {
+                const int b = bl * kBlockStride + bp;
+                if (w.blocks[b] == kBackground)
+                    continue;
+                if ((w.blocks[b - 1] == kBackground || w.blocks[b + 1] == kBackground ||
+                     w.blocks[b - kBlockStride] == kBackground || w.blocks[b + kBlockStride] == kBackground) &&
+                    darkAndFlat(bl, bp))
+                    drop.push_back(b);
+            }
+        if (drop.empty())
+            break;
+        for (int b : drop)
+            w.blocks[b] = kBackground;
+    }
+}
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -458,6 +521,7 @@ void segment(Work &w)
         if (energy[std::size_t(b)] > threshold)
             w.blocks[b] = 0;
     cleanMask(w.blocks);
+    peelDarkOutline(w);
 }
 
 bool foregroundAtWork(const Work &w, int line, int pos)

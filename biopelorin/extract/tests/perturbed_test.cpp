@@ -1,7 +1,8 @@
 // Prints as other sensors give them: the shared prints transformed (another
 // resolution, contrast, background, noise, blur, position, rotation) still
-// give templates, and noisy prints on a grey background still match their
-// finger and not another.
+// give templates; noisy prints on a grey background still match their
+// finger and not another; prints on a surround darker than their valleys
+// do not match other fingers.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,6 +100,28 @@ TEST_F(Perturbed, NoisyGreyBackgroundPrintsMatchTheirFinger)
         else
             EXPECT_LT(s, level4) << c.name;
     }
+}
+
+// A surround darker than the valleys: its step to the print made the
+// blocks beyond the outline foreground, the band-pass filter made a ridge
+// of the flat dark band, and every ridge of the outline ran into it, a row
+// of false bifurcations that impostors shared (these scored 3,100 to
+// 3,200, above level 4, and the genuine attempt 1,950).
+TEST_F(Perturbed, PrintsOnADarkerSurroundDoNotMatchOtherFingers)
+{
+    const perturb::Transform *grey = perturb::findTransform("bg-grey");
+    ASSERT_NE(grey, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto onGrey = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2000-db2b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*grey, image));
+    };
+    const Extracted a = onGrey(101, 7), b = onGrey(108, 4), c = onGrey(104, 3), d = onGrey(105, 8);
+    const Extracted g1 = onGrey(108, 1), g5 = onGrey(108, 5);
+    EXPECT_LT(score9052(a, b), level4) << "101_7 / 108_4";
+    EXPECT_LT(score9052(c, d), level4) << "104_3 / 105_8";
+    EXPECT_GE(score9052(g1, g5), level4) << "108_1 / 108_5";
 }
 
 // The transformations themselves: the image as it is stays as it is, every
