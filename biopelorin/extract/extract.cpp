@@ -49,6 +49,8 @@ struct Work {
     std::uint8_t ridge[kSkPixels];
     std::uint8_t valley[kSkPixels];
     std::uint8_t scratch[kSkPixels];
+    double noise;   // deviation of the sensor's pixel noise, grey levels of the stretched image
+    bool smoothed;  // the image was smoothed against that noise
 };
 
 struct Candidate {
@@ -56,6 +58,38 @@ struct Candidate {
     int direction;  // degrees 0..359, -1 before it is known
     bool alive;
 };
+
+// ---- noise ----------------------------------------------------------------
+
+// The deviation of the sensor's pixel noise in the loaded image, from the
+// response to the 3 x 3 mask [1 -2 1] x [1 -2 1], which cancels every grey
+// ramp and nearly cancels ridges as wide as a print's (a ridge period of
+// 9 pixels leaves about a twentieth of its contrast), while white noise of
+// deviation s gives a deviation of 6 s. The median of the absolute
+// responses (0.6745 deviations for normal noise) is taken, so that the
+// sharp edges of a print's ridges do not count; every other line is
+// enough.
+double noiseDeviation(const Work &w)
+{
+    std::array<int, 1021> histogram{};
+    int count = 0;
+    for (int l = kMargin + 1; l < kWorkLines - kMargin - 1; l += 2) {
+        const std::uint8_t *a = w.image + (l - 1) * kWorkStride, *b = a + kWorkStride, *c = b + kWorkStride;
+        for (int p = kMargin + 1; p < kWorkStride - kMargin - 1; ++p) {
+            const int r = (a[p - 1] - 2 * a[p] + a[p + 1]) - 2 * (b[p - 1] - 2 * b[p] + b[p + 1]) +
+                          (c[p - 1] - 2 * c[p] + c[p + 1]);
+            ++histogram[std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
+        }
+        count += kWorkStride - 2 * kMargin - 2;
+    }
+    int median = 0;
+    for (int sum = 0; median < 1020; ++median) {
+        sum += histogram[std::size_t(median)];
+        if (2 * sum > count)
+            break;
+    }
+    return double(median) / (6 * 0.6745);
+}
 
 // ---- 1. load -------------------------------------------------------------
 
@@ -167,10 +201,26 @@ void stretch(Work &w)
     // the bright quantile puts that point at 255 and leaves a print on a
     // grey background in the lower half of the range, too flat for the
     // segmentation to find.
+    // Noise spreads a saturated area over the levels below 255 (by about
+    // three deviations), and its pixels there would be taken for the
+    // print's brightest: such pixels within two of a saturated one along
+    // the line count as saturated too.
+    std::array<int, 256> bright = histogram;
+    const int spread = 255 - int(std::ceil(3 * w.noise));
+    if (histogram[255])
+        for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
+            const std::uint8_t *line = w.image + l * kWorkStride;
+            for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
+                if (line[p] == 255 || line[p] < spread || !(line[p - 2] == 255 || line[p - 1] == 255 || line[p + 1] == 255 ||
+                                        line[p + 2] == 255))
+                    continue;
+                --bright[line[p]];
+            }
+        }
     int high = 254;
     sum = 0;
     for (high = 254; high > 0; --high) {
-        sum += histogram[std::size_t(high)];
+        sum += bright[std::size_t(high)];
         if (sum > 5067)
             break;
     }
@@ -188,6 +238,7 @@ void stretch(Work &w)
         }
         low = std::max(0, low - 2);
     }
+    w.noise *= 255.0 / double(high - low - 1);
     std::array<std::uint8_t, 256> map{};
     for (int v = 0; v < 256; ++v) {
         if (v <= low + 1)
@@ -291,6 +342,101 @@ void cleanMask(std::uint8_t *blocks)
 constexpr int kRelativeSegmentation = 10;
 constexpr int kLowestSegmentation = 8;
 
+// A block must carry more gradient energy than noise alone gives its
+// window: the window sums 9 x 9 half-scale pixels, each the mean of four
+// pixels, whose differences to the right and downwards add up to s^2 of
+// noise of deviation s. Ridges give windows many times that.
+constexpr double kNoiseMargin = 1.0;
+// An image is noisy when noise alone gives a window more than an eighth of
+// the energy of the print's strongest blocks (no print of the shared sets
+// comes above a thirtieth).
+constexpr double kNoisyShare = 8;
+
+// A 3 x 3 mean over the image (its border pixels take the mean of their
+// neighbours inside), which leaves a third of the noise's deviation.
+void smoothNoise(Work &w)
+{
+    std::vector<std::uint8_t> copy(w.image, w.image + kWorkPixels);
+    for (int l = kMargin; l < kWorkLines - kMargin; ++l)
+        for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
+            int sum = 0, n = 0;
+            for (int dl = -1; dl <= 1; ++dl)
+                for (int dp = -1; dp <= 1; ++dp) {
+                    const int ll = l + dl, pp = p + dp;
+                    if (ll < kMargin || pp < kMargin || ll >= kWorkLines - kMargin || pp >= kWorkStride - kMargin)
+                        continue;
+                    sum += copy[std::size_t(ll * kWorkStride + pp)];
+                    ++n;
+                }
+            w.image[l * kWorkStride + p] = std::uint8_t((sum + n / 2) / n);
+        }
+    w.noise /= 3;
+    w.smoothed = true;
+}
+
+// A background darker than the valleys (a dark or grey surround) carries
+// the gradient energy of its step to the print into the blocks beyond the
+// outline, which are then foreground; the band-pass filter makes a ridge
+// of the flat dark band there, every ridge of the outline runs into it, and
+// the border probes do not reach the row of false bifurcations it leaves.
+// Blocks at the mask's edge whose 12 x 12 pixels are flat (a deviation
+// below 10 grey levels, or three noise deviations) and darker than half the
+// print's mean grey are peeled off, three rounds at most (the reach of the
+// step's energy); flat dark parts inside the print (wide ridges, a dark
+// core) are out of reach.
+constexpr double kDarkOutlineShare = 0.5;
+constexpr double kFlatDeviation = 10;
+constexpr int kDarkOutlineRounds = 3;
+
+void peelDarkOutline(Work &w)
+{
+    double sum = 0;
+    int n = 0;
+    for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp)
+            if (w.blocks[bl * kBlockStride + bp] != kBackground)
+                for (int l = bl * 4; l < bl * 4 + 4; ++l)
+                    for (int p = bp * 4; p < bp * 4 + 4; ++p) {
+                        sum += w.image[l * kWorkStride + p];
+                        ++n;
+                    }
+    if (!n)
+        return;
+    const double printMean = sum / n;
+    const double flat = std::max(kFlatDeviation, 3 * w.noise);
+    // Whether a block is flat and dark, worked out for the blocks the
+    // peeling reaches only.
+    auto darkAndFlat = [&](int bl, int bp) {
+        int s = 0, q = 0;
+        for (int l = bl * 4 - 4; l < bl * 4 + 8; ++l)
+            for (int p = bp * 4 - 4; p < bp * 4 + 8; ++p) {
+                const int v = w.image[l * kWorkStride + p];
+                s += v;
+                q += v * v;
+            }
+        const double mean = s / 144.0, deviation = std::sqrt(std::max(0.0, q / 144.0 - mean * mean));
+        return deviation < flat && mean < printMean * kDarkOutlineShare;
+    };
+    std::vector<int> drop;
+    for (int round = 0; round < kDarkOutlineRounds; ++round) {
+        drop.clear();
+        for (int bl = 1; bl < kBlockLines - 1; ++bl)
+            for (int bp = 1; bp < kBlockStride - 1; ++bp) {
+                const int b = bl * kBlockStride + bp;
+                if (w.blocks[b] == kBackground)
+                    continue;
+                if ((w.blocks[b - 1] == kBackground || w.blocks[b + 1] == kBackground ||
+                     w.blocks[b - kBlockStride] == kBackground || w.blocks[b + kBlockStride] == kBackground) &&
+                    darkAndFlat(bl, bp))
+                    drop.push_back(b);
+            }
+        if (drop.empty())
+            break;
+        for (int b : drop)
+            w.blocks[b] = kBackground;
+    }
+}
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -352,16 +498,30 @@ void segment(Work &w)
     // a soft smudge) has strongest blocks of a hundredth of a print's energy
     // and must stay background, while the faintest prints of the shared
     // sets need no less than about a sixth.
+    const auto at = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
+    std::nth_element(sorted.begin(), at, sorted.end());
+    threshold = std::min(threshold, std::max(*at / kRelativeSegmentation, threshold / kLowestSegmentation));
+    // Noise (a grainy or thermal sensor) spreads gradient energy over the
+    // whole image, background included, where the band-pass filter then
+    // makes ridges and false minutiae of it. When the noise's share of the
+    // print's strongest blocks is large, the image is smoothed first (the
+    // band-pass filter keeps the ridges of a softened image well); either
+    // way no block is taken for less than noise alone gives.
     {
-        const auto at = sorted.begin() + std::ptrdiff_t(sorted.size() * 9 / 10);
-        std::nth_element(sorted.begin(), at, sorted.end());
-        threshold = std::min(threshold, std::max(*at / kRelativeSegmentation, threshold / kLowestSegmentation));
+        const double noiseEnergy = 81 * w.noise * w.noise;
+        if (!w.smoothed && noiseEnergy * kNoisyShare > double(*at)) {
+            smoothNoise(w);
+            segment(w);
+            return;
+        }
+        threshold = std::max(threshold, std::int64_t(kNoiseMargin * noiseEnergy));
     }
     std::memset(w.blocks, kBackground, sizeof w.blocks);
     for (int b = 0; b < kBlockLines * kBlockStride; ++b)
         if (energy[std::size_t(b)] > threshold)
             w.blocks[b] = 0;
     cleanMask(w.blocks);
+    peelDarkOutline(w);
 }
 
 bool foregroundAtWork(const Work &w, int line, int pos)
@@ -1487,6 +1647,8 @@ std::vector<std::uint8_t> fromSkeleton(const std::uint8_t *ridges, const std::ui
 void runPipeline(const std::uint8_t *image, Work &w, Found &out, ExtractionStages *stages = nullptr)
 {
     load(image, w);
+    w.noise = noiseDeviation(w);
+    w.smoothed = false;
     median(w);
     stretch(w);
     segment(w);

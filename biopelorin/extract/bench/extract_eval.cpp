@@ -7,7 +7,7 @@
 // 2880 impostor pairs).
 //
 //   pelorin_extract_eval [--set NAME]
-//   pelorin_extract_eval --stages NAME FINGER_IMPRESSION FOLDER
+//   pelorin_extract_eval --stages NAME|IMAGE-FOLDER FINGER_IMPRESSION FOLDER
 //   pelorin_extract_eval --outline [--set NAME]
 //
 // --set takes another shared set than fvc2002-db1b. --stages writes the
@@ -60,7 +60,10 @@ int writeStages(const std::string &set, const std::string &print, const std::str
     }
     const int finger = std::atoi(print.substr(0, cut).c_str());
     const int impression = std::atoi(print.substr(cut + 1).c_str());
-    const auto img = readPgm(fingerprintPath(set, finger, impression));
+    // A set name, or a folder of images named like the shared ones (the
+    // transformed sets that pelorin_perturb_eval --keep leaves).
+    const auto img = set.find('/') == std::string::npos ? readPgm(fingerprintPath(set, finger, impression))
+                                                        : readPgm(set + "/" + print + ".pgm");
     if (img.empty()) {
         std::fprintf(stderr, "cannot read image %s of %s\n", print.c_str(), set.c_str());
         return 1;

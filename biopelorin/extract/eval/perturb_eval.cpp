@@ -1,0 +1,195 @@
+// How extraction and matching hold on images unlike the shared sets: every
+// image of every shared set is transformed one way at a time (perturb.h),
+// the transformed sets are written to a scratch folder and the standard
+// protocol of pelorin_match_eval (--quick: the 9052-byte comparison) is run
+// on them; per transformation and set it prints the images without a
+// template, the minutiae per template, the EER, FNMR at FMR 1 % and 0.1 %,
+// and the level-4 false accepts and rejects, then the sets together and the
+// leave-one-set-out figure.
+//
+//   pelorin_perturb_eval [transformation ...] [--keep folder] [--full] [--list]
+//                        [--eval program] [-- options for pelorin_match_eval]
+// Without names every transformation is run, the image as it is first.
+// --keep writes the transformed images under folder/<transformation>/<set>/352x288
+// and leaves them there (for pelorin_extract_eval --stages, or another run of
+// pelorin_match_eval); --full prints pelorin_match_eval's whole report too;
+// --eval runs another build's pelorin_match_eval (to compare two builds).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <suite/fileio.h>
+#include <suite/pgm.h>
+
+#include "extract/eval/perturb.h"
+#include "extract/tests/pgm.h"
+
+using namespace pelorin;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Row {
+    std::string set;
+    int without = 0;
+    double meanMinutiae = 0, eer = 0, fnmr1 = 0, fnmr01 = 0, fa4 = 0, fr4 = 0;
+};
+
+struct Report {
+    std::vector<Row> rows; // every set, then "all"
+    double leaveOneOut = -1, worstFmr = -1;
+};
+
+std::string setName(const fs::path &folder)
+{
+    return (folder.filename() == "352x288" ? folder.parent_path().filename() : folder.filename()).string();
+}
+
+bool writeSet(const fs::path &from, const fs::path &to, const perturb::Transform &t)
+{
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    for (const auto &e : fs::directory_iterator(from, ec)) {
+        if (e.path().extension() != ".pgm")
+            continue;
+        const auto image = testdata::readPgm(e.path().string(), perturb::kCols, perturb::kRows);
+        if (image.empty()) {
+            std::fprintf(stderr, "cannot read %s\n", e.path().c_str());
+            return false;
+        }
+        suite::GreyImage out{perturb::kCols, perturb::kRows, perturb::apply(t, image)};
+        std::string error;
+        if (!suite::writeFileAtomic((to / e.path().filename()).string(), suite::encodePgm(out), &error)) {
+            std::fprintf(stderr, "cannot write %s: %s\n", (to / e.path().filename()).c_str(), error.c_str());
+            return false;
+        }
+    }
+    return !ec;
+}
+
+// Runs the evaluation on the folders and reads its per-set and summary lines.
+bool evaluate(const fs::path &program, const std::vector<fs::path> &folders, const std::string &extra, bool full,
+              Report &report)
+{
+    std::string cmd = "'" + program.string() + "' --quick";
+    for (const auto &f : folders)
+        cmd += " '" + f.string() + "'";
+    cmd += " " + extra;
+    std::FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return false;
+    std::map<std::string, double> means;
+    bool summary = false;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        if (full)
+            std::fputs(line, stdout);
+        char name[256];
+        int images = 0, without = 0, lo = 0, hi = 0;
+        double mean = 0, a = 0, b = 0;
+        if (std::sscanf(line, "== %255[^:]: %d images, %d without template; minutiae per template min %d, mean %lf, max %d",
+                        name, &images, &without, &lo, &mean, &hi) == 6)
+            means[name] = mean;
+        else if (std::sscanf(line, " mean half total error at the chosen EER threshold %lf %%; highest FMR at the chosen"
+                                   " 0.1 %% threshold %lf",
+                             &a, &b) == 2) {
+            report.leaveOneOut = a;
+            report.worstFmr = b;
+        } else if (std::string(line).rfind("== summary", 0) == 0)
+            summary = true;
+        else if (summary) {
+            Row r;
+            char dash[16];
+            if (std::sscanf(line, " %255s %d %lf%% %15s %lf%% %lf%% %lf/%lf%%", name, &r.without, &r.eer, dash, &r.fnmr1,
+                            &r.fnmr01, &r.fa4, &r.fr4) == 8) {
+                r.set = name;
+                r.meanMinutiae = means.count(name) ? means[name] : -1;
+                report.rows.push_back(r);
+            }
+        }
+    }
+    return pclose(p) == 0 && !report.rows.empty();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<const perturb::Transform *> chosen;
+    std::string keep, extra, evalProgram;
+    bool full = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--keep" && i + 1 < argc)
+            keep = argv[++i];
+        else if (a == "--eval" && i + 1 < argc)
+            evalProgram = argv[++i];
+        else if (a == "--full")
+            full = true;
+        else if (a == "--list") {
+            for (const auto &t : perturb::standardTransforms())
+                std::printf("%s\n", t.name);
+            return 0;
+        } else if (a == "--") {
+            for (++i; i < argc; ++i)
+                extra += std::string(" '") + argv[i] + "'";
+        } else if (const auto *t = perturb::findTransform(a))
+            chosen.push_back(t);
+        else {
+            std::fprintf(stderr, "unknown transformation or option %s (--list names them)\n", a.c_str());
+            return 2;
+        }
+    }
+    if (chosen.empty())
+        for (const auto &t : perturb::standardTransforms())
+            chosen.push_back(&t);
+    const auto sets = testdata::sharedSetFolders();
+    if (sets.empty()) {
+        std::fprintf(stderr, "no image sets under %s/fingerprints\n", SUITE_DATA_DIR);
+        return 1;
+    }
+    std::error_code ec;
+    const fs::path program = !evalProgram.empty() ? fs::path(evalProgram)
+                                                  : fs::read_symlink("/proc/self/exe", ec).parent_path() / "pelorin_match_eval";
+    if (!fs::exists(program)) {
+        std::fprintf(stderr, "%s is missing: build pelorin_match_eval too\n", program.c_str());
+        return 1;
+    }
+    const bool scratch = keep.empty();
+    const fs::path root = scratch ? fs::temp_directory_path() / ("pelorin_perturb_" + std::to_string(::getpid())) : fs::path(keep);
+
+    std::printf("%-13s %-13s %5s %6s %7s %8s %9s %7s %7s\n", "transform", "set", "no t.", "min.", "EER", "FNMR@1%",
+                "FNMR@.1%", "L4 FA", "L4 FR");
+    int status = 0;
+    for (const auto *t : chosen) {
+        std::vector<fs::path> folders;
+        bool ok = true;
+        for (const auto &s : sets) {
+            folders.push_back(root / t->name / setName(s) / "352x288");
+            ok = ok && writeSet(s, folders.back(), *t);
+        }
+        Report r;
+        ok = ok && evaluate(program, folders, extra, full, r);
+        if (scratch)
+            fs::remove_all(root / t->name, ec);
+        if (!ok) {
+            std::fprintf(stderr, "%s: the evaluation failed\n", t->name);
+            status = 1;
+            continue;
+        }
+        for (const Row &row : r.rows)
+            std::printf("%-13s %-13s %5d %6.1f %6.2f%% %7.2f%% %8.2f%% %6.3f%% %6.2f%%\n", t->name, row.set.c_str(),
+                        row.without, row.meanMinutiae, row.eer, row.fnmr1, row.fnmr01, row.fa4, row.fr4);
+        std::printf("%-13s leave one set out: mean half total error %.2f %%, highest FMR at the 0.1 %% threshold %.3f %%\n",
+                    t->name, r.leaveOneOut, r.worstFmr);
+        std::fflush(stdout);
+    }
+    if (scratch)
+        fs::remove_all(root, ec);
+    return status;
+}

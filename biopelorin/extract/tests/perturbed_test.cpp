@@ -1,0 +1,148 @@
+// Prints as other sensors give them: the shared prints transformed (another
+// resolution, contrast, background, noise, blur, position, rotation) still
+// give templates; noisy prints on a grey background still match their
+// finger and not another; prints on a surround darker than their valleys
+// do not match other fingers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "extract/eval/perturb.h"
+#include "extract/extract.h"
+#include "extract/template.h"
+#include "extract/tests/pgm.h"
+#include "match/compare.h"
+#include "match/params.h"
+#include "match/security.h"
+
+using namespace pelorin;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes loadImage(const std::string &set, int finger, int impression)
+{
+    return testdata::readPgm(testdata::fingerprintPath(set, finger, impression), perturb::kCols, perturb::kRows);
+}
+
+struct Extracted {
+    Bytes record = Bytes(kRecordSize);
+    int minutiae = 0;
+};
+
+Extracted extract(const Bytes &image)
+{
+    Extracted e;
+    e.minutiae = extractFeatures(image.data(), e.record.data()).minutiae;
+    return e;
+}
+
+int score9052(const Extracted &a, const Extracted &b)
+{
+    return int(matchFull(a.record.data(), b.record.data(), kCompareParams) >> 16);
+}
+
+class Perturbed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { buildAlgorithmTables(); }
+};
+
+// Every transformation of the evaluation leaves a clear print with a
+// template, on every sensor.
+TEST_F(Perturbed, EveryTransformedPrintGivesATemplate)
+{
+    const char *const sets[] = {"fvc2000-db2b", "fvc2002-db1b", "fvc2002-db3b", "fvc2004-db2b"};
+    for (const char *set : sets)
+        for (int finger : {101, 106}) {
+            const Bytes image = loadImage(set, finger, 1);
+            ASSERT_FALSE(image.empty()) << set;
+            for (const perturb::Transform &t : perturb::standardTransforms()) {
+                const Extracted e = extract(perturb::apply(t, image));
+                EXPECT_GE(e.minutiae, 9) << set << ' ' << finger << "_1 " << t.name;
+            }
+        }
+}
+
+// Additive noise on a grey-background sensor whose frame is saturated: the
+// noise spread the frame below 255, the contrast stretch took it for the
+// print's brightest grey and flattened the print, and the noise in the
+// background became ridges and false minutiae. These genuine attempts
+// scored from 0 to 1,400, far below level 4.
+TEST_F(Perturbed, NoisyGreyBackgroundPrintsMatchTheirFinger)
+{
+    const perturb::Transform *noise = perturb::findTransform("noise-6");
+    ASSERT_NE(noise, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto noisy = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2002-db3b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*noise, image));
+    };
+    const Extracted a2 = noisy(101, 2), a7 = noisy(101, 7), b1 = noisy(102, 1), b2 = noisy(102, 2);
+    for (const Extracted *e : {&a2, &a7, &b1, &b2})
+        EXPECT_LE(e->minutiae, 50); // not the background's noise
+    struct Case {
+        const char *name;
+        const Extracted &a, &b;
+        bool genuine;
+    };
+    const Case cases[] = {
+        {"101_2 / 101_7", a2, a7, true},   {"102_1 / 102_2", b1, b2, true},
+        {"101_7 / 102_2", a7, b2, false},  {"101_2 / 102_1", a2, b1, false},
+    };
+    for (const Case &c : cases) {
+        const int s = score9052(c.a, c.b);
+        if (c.genuine)
+            EXPECT_GE(s, level4) << c.name;
+        else
+            EXPECT_LT(s, level4) << c.name;
+    }
+}
+
+// A surround darker than the valleys: its step to the print made the
+// blocks beyond the outline foreground, the band-pass filter made a ridge
+// of the flat dark band, and every ridge of the outline ran into it, a row
+// of false bifurcations that impostors shared (these scored 3,100 to
+// 3,200, above level 4, and the genuine attempt 1,950).
+TEST_F(Perturbed, PrintsOnADarkerSurroundDoNotMatchOtherFingers)
+{
+    const perturb::Transform *grey = perturb::findTransform("bg-grey");
+    ASSERT_NE(grey, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto onGrey = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2000-db2b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*grey, image));
+    };
+    const Extracted a = onGrey(101, 7), b = onGrey(108, 4), c = onGrey(104, 3), d = onGrey(105, 8);
+    const Extracted g1 = onGrey(108, 1), g5 = onGrey(108, 5);
+    EXPECT_LT(score9052(a, b), level4) << "101_7 / 108_4";
+    EXPECT_LT(score9052(c, d), level4) << "104_3 / 105_8";
+    EXPECT_GE(score9052(g1, g5), level4) << "108_1 / 108_5";
+}
+
+// The transformations themselves: the image as it is stays as it is, every
+// other keeps the frame's size, and the noise is its own for each image
+// but the same on every run.
+TEST(PerturbTransforms, KeepTheFrameAndRepeat)
+{
+    const Bytes a = loadImage("fvc2002-db1b", 101, 1), b = loadImage("fvc2002-db1b", 101, 2);
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(perturb::apply(*perturb::findTransform("none"), a), a);
+    for (const perturb::Transform &t : perturb::standardTransforms())
+        EXPECT_EQ(perturb::apply(t, a).size(), a.size()) << t.name;
+    const perturb::Transform &noise = *perturb::findTransform("noise-12");
+    EXPECT_EQ(perturb::apply(noise, a), perturb::apply(noise, a));
+    const Bytes na = perturb::apply(noise, a), nb = perturb::apply(noise, b);
+    int sameShift = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        sameShift += int(na[i]) - a[i] == int(nb[i]) - b[i] && a[i] > 20 && a[i] < 235 && b[i] > 20 && b[i] < 235;
+    EXPECT_LT(sameShift, int(a.size()) / 8);
+    EXPECT_EQ(perturb::findTransform("no such"), nullptr);
+}
+
+} // namespace
