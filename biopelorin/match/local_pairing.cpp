@@ -15,6 +15,14 @@ inline int directionDifference(int p, int q)
     return d > 180 ? 360 - d : d;
 }
 
+// A direction in degrees folded into 0..359: two directions differ by
+// as much as their folded ones.
+inline int fold360(int d)
+{
+    d %= 360;
+    return d < 0 ? d + 360 : d;
+}
+
 } // namespace
 
 int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs, int count,
@@ -67,6 +75,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         for (int c = 0; c < kBins; ++c)
             start[c + 1] += start[c];
         float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
+        int fkey[kMaxTemplateMinutiae];
         std::uint8_t free[kMaxTemplateMinutiae];
         {
             int at[kBins];
@@ -77,6 +86,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                     free[f] = std::uint8_t(j);
                     fx[f] = float(b[j].x);
                     fy[f] = float(b[j].y);
+                    fkey[f] = fold360(b[j].key);
                 }
         }
         if (nf == 0)
@@ -90,10 +100,24 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             first = std::min(first, fx[f]);
             last = std::max(last, fx[f]);
         }
-        for (int n = 0; n < count; ++n)
+        // A corrected place is the minutia's own moved by the mean
+        // displacement of a few pairs: within the displacements' range.
+        float oxLo = ox[0], oxHi = ox[0], oyLo = oy[0], oyHi = oy[0];
+        for (int n = 0; n < count; ++n) {
             far = std::max(far, std::max(std::abs(ox[n]), std::abs(oy[n])));
+            oxLo = std::min(oxLo, ox[n]), oxHi = std::max(oxHi, ox[n]);
+            oyLo = std::min(oyLo, oy[n]), oyHi = std::max(oyHi, oy[n]);
+        }
         const float left = first - radius - far, right = last + radius + far;
         const float top = lo - radius - far, bottom = hi + radius + far;
+        // The free minutiae that any corrected place reaches lie in that
+        // range widened by the radius and a pixel for rounding, which is
+        // far more than the rounding of places of a few thousand pixels.
+        auto modest = [](float v) { return v >= -4096.0f && v <= 4096.0f; };   // false for not a number
+        const bool skipHopeless = limits.skipHopeless && modest(first) && modest(last) && modest(lo) &&
+                                  modest(hi) && modest(far) && modest(radius) && modest(oxLo) && modest(oyLo);
+        oxLo -= radius + 1.0f, oxHi += radius + 1.0f;
+        oyLo -= radius + 1.0f, oyHi += radius + 1.0f;
         int np = 0;
         for (int i = 0; i < na; ++i) {
             if (usedA[i])
@@ -101,6 +125,20 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             const float ax = float(a[i].x), ay = float(a[i].y);
             if (!(ax >= left && ax <= right && ay >= top && ay <= bottom))
                 continue;   // also a place that is not a number
+            if (skipHopeless) {
+                // Most minutiae of two different fingers have none of the
+                // free ones near in both place and direction: those are
+                // settled in one pass over the columns in reach.
+                const float y0 = ay + oyLo, y1 = ay + oyHi;
+                const int key = fold360(a[i].key);
+                bool any = false;
+                for (int f = start[binOf(ax + oxLo)], end = start[binOf(ax + oxHi) + 1]; f < end; ++f) {
+                    const int d = std::abs(fkey[f] - key);   // the direction difference of the keys as they are
+                    any |= (fy[f] >= y0) & (fy[f] <= y1) & (std::min(d, 360 - d) <= limits.angle);
+                }
+                if (!any)
+                    continue;
+            }
             // The nearest paired minutiae within reach (insertion into a short list).
             float d2s[kMaxTemplateMinutiae];
             for (int n = 0; n < count; ++n) {
