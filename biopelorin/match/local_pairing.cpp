@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace pelorin {
 
@@ -14,6 +16,12 @@ inline int directionDifference(int p, int q)
     d %= 360;
     return d > 180 ? 360 - d : d;
 }
+
+// Four places or keys side by side, and a lane mask (-1 where a test holds).
+typedef float FloatLanes __attribute__((vector_size(16)));
+typedef std::int32_t IntLanes __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+constexpr IntLanes kLaneIndex = {0, 1, 2, 3};
 
 // A direction in degrees folded into 0..359: two directions differ by
 // as much as their folded ones.
@@ -74,8 +82,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             }
         for (int c = 0; c < kBins; ++c)
             start[c + 1] += start[c];
-        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
-        int fkey[kMaxTemplateMinutiae];
+        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae + kLanes];
+        std::int32_t fkey[kMaxTemplateMinutiae + kLanes];   // folded into 0..359
         std::uint8_t free[kMaxTemplateMinutiae];
         {
             int at[kBins];
@@ -91,6 +99,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         }
         if (nf == 0)
             break;
+        std::fill(fy + nf, fy + nf + kLanes, 0.0f);   // read four at a time, never counted
+        std::fill(fkey + nf, fkey + nf + kLanes, 0);
         // A place can move by no more than the largest displacement of a
         // pair: minutiae that even so stay clear of the free ones are skipped.
         float lo = fy[0], hi = fy[0], first = fx[0], last = fx[0], far = 0;
@@ -129,14 +139,24 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                 // Most minutiae of two different fingers have none of the
                 // free ones near in both place and direction: those are
                 // settled in one pass over the columns in reach.
+                // Four at a time; the bins of places of modest size
+                // without a branch.
+                auto bin = [](float x) { return int(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin; };
                 const float y0 = ay + oyLo, y1 = ay + oyHi;
                 const int key = fold360(a[i].key);
-                bool any = false;
-                for (int f = start[binOf(ax + oxLo)], end = start[binOf(ax + oxHi) + 1]; f < end; ++f) {
-                    const int d = std::abs(fkey[f] - key);   // the direction difference of the keys as they are
-                    any |= (fy[f] >= y0) & (fy[f] <= y1) & (std::min(d, 360 - d) <= limits.angle);
+                const int end = start[bin(ax + oxHi) + 1];
+                IntLanes near = {};
+                for (int f = start[bin(ax + oxLo)]; f < end; f += kLanes) {
+                    FloatLanes y;
+                    IntLanes k;
+                    std::memcpy(&y, fy + f, sizeof y);
+                    std::memcpy(&k, fkey + f, sizeof k);
+                    IntLanes d = k - key;   // the direction difference of the keys as they are
+                    d = d < 0 ? -d : d;
+                    d = d > 180 ? 360 - d : d;
+                    near |= (y >= y0) & (y <= y1) & (d <= limits.angle) & (kLaneIndex + f < end);
                 }
-                if (!any)
+                if ((near[0] | near[1] | near[2] | near[3]) == 0)
                     continue;
             }
             // The nearest paired minutiae within reach (insertion into a short list).
