@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace pelorin {
 
@@ -13,6 +15,20 @@ inline int directionDifference(int p, int q)
     d = d < 0 ? -d : d;
     d %= 360;
     return d > 180 ? 360 - d : d;
+}
+
+// Four places or keys side by side, and a lane mask (-1 where a test holds).
+typedef float FloatLanes __attribute__((vector_size(16)));
+typedef std::int32_t IntLanes __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+constexpr IntLanes kLaneIndex = {0, 1, 2, 3};
+
+// A direction in degrees folded into 0..359: two directions differ by
+// as much as their folded ones.
+inline int fold360(int d)
+{
+    d %= 360;
+    return d < 0 ? d + 360 : d;
 }
 
 } // namespace
@@ -66,7 +82,8 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             }
         for (int c = 0; c < kBins; ++c)
             start[c + 1] += start[c];
-        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae];
+        float fx[kMaxTemplateMinutiae], fy[kMaxTemplateMinutiae + kLanes];
+        std::int32_t fkey[kMaxTemplateMinutiae + kLanes];   // folded into 0..359
         std::uint8_t free[kMaxTemplateMinutiae];
         {
             int at[kBins];
@@ -77,10 +94,13 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                     free[f] = std::uint8_t(j);
                     fx[f] = float(b[j].x);
                     fy[f] = float(b[j].y);
+                    fkey[f] = fold360(b[j].key);
                 }
         }
         if (nf == 0)
             break;
+        std::fill(fy + nf, fy + nf + kLanes, 0.0f);   // read four at a time, never counted
+        std::fill(fkey + nf, fkey + nf + kLanes, 0);
         // A place can move by no more than the largest displacement of a
         // pair: minutiae that even so stay clear of the free ones are skipped.
         float lo = fy[0], hi = fy[0], first = fx[0], last = fx[0], far = 0;
@@ -90,10 +110,24 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             first = std::min(first, fx[f]);
             last = std::max(last, fx[f]);
         }
-        for (int n = 0; n < count; ++n)
+        // A corrected place is the minutia's own moved by the mean
+        // displacement of a few pairs: within the displacements' range.
+        float oxLo = ox[0], oxHi = ox[0], oyLo = oy[0], oyHi = oy[0];
+        for (int n = 0; n < count; ++n) {
             far = std::max(far, std::max(std::abs(ox[n]), std::abs(oy[n])));
+            oxLo = std::min(oxLo, ox[n]), oxHi = std::max(oxHi, ox[n]);
+            oyLo = std::min(oyLo, oy[n]), oyHi = std::max(oyHi, oy[n]);
+        }
         const float left = first - radius - far, right = last + radius + far;
         const float top = lo - radius - far, bottom = hi + radius + far;
+        // The free minutiae that any corrected place reaches lie in that
+        // range widened by the radius and a pixel for rounding, which is
+        // far more than the rounding of places of a few thousand pixels.
+        auto modest = [](float v) { return v >= -4096.0f && v <= 4096.0f; };   // false for not a number
+        const bool skipHopeless = limits.skipHopeless && modest(first) && modest(last) && modest(lo) &&
+                                  modest(hi) && modest(far) && modest(radius) && modest(oxLo) && modest(oyLo);
+        oxLo -= radius + 1.0f, oxHi += radius + 1.0f;
+        oyLo -= radius + 1.0f, oyHi += radius + 1.0f;
         int np = 0;
         for (int i = 0; i < na; ++i) {
             if (usedA[i])
@@ -101,6 +135,30 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
             const float ax = float(a[i].x), ay = float(a[i].y);
             if (!(ax >= left && ax <= right && ay >= top && ay <= bottom))
                 continue;   // also a place that is not a number
+            if (skipHopeless) {
+                // Most minutiae of two different fingers have none of the
+                // free ones near in both place and direction: those are
+                // settled in one pass over the columns in reach.
+                // Four at a time; the bins of places of modest size
+                // without a branch.
+                auto bin = [](float x) { return int(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin; };
+                const float y0 = ay + oyLo, y1 = ay + oyHi;
+                const int key = fold360(a[i].key);
+                const int end = start[bin(ax + oxHi) + 1];
+                IntLanes near = {};
+                for (int f = start[bin(ax + oxLo)]; f < end; f += kLanes) {
+                    FloatLanes y;
+                    IntLanes k;
+                    std::memcpy(&y, fy + f, sizeof y);
+                    std::memcpy(&k, fkey + f, sizeof k);
+                    IntLanes d = k - key;   // the direction difference of the keys as they are
+                    d = d < 0 ? -d : d;
+                    d = d > 180 ? 360 - d : d;
+                    near |= (y >= y0) & (y <= y1) & (d <= limits.angle) & (kLaneIndex + f < end);
+                }
+                if ((near[0] | near[1] | near[2] | near[3]) == 0)
+                    continue;
+            }
             // The nearest paired minutiae within reach (insertion into a short list).
             float d2s[kMaxTemplateMinutiae];
             for (int n = 0; n < count; ++n) {

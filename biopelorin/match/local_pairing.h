@@ -22,6 +22,11 @@ struct LocalPairingLimits {
     double reach = 64.0;   // paired minutiae farther than this do not vouch for a place, pixels
     int anchors = 3;       // nearest paired minutiae whose displacement is followed
     int rounds = 1;        // passes; pairs found in one vouch in the next
+    // A minutia of a with no free minutia of b of a direction within angle
+    // near any place its paired neighbours could move it to is passed over
+    // before its nearest paired minutiae are looked for (the same pairs,
+    // sooner); off for checking exactly that.
+    bool skipHopeless = true;
 };
 
 // Decides whether a proposed pair (record of a, record of b) may be taken.

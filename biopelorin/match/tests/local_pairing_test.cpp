@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "match/compare.h"
@@ -127,6 +128,102 @@ TEST(LocalPairing, RefusedProposalsStayUnpairedAndBadCountsAreClamped)
         EXPECT_NE(pairs[std::size_t(k)].a, 2);
         EXPECT_NE(pairs[std::size_t(k)].b, 3);
     }
+}
+
+// Minutiae of a with no free minutia of b near enough in place and
+// direction are passed over before their anchors are looked for: the
+// pairs, their order and the proposals offered for acceptance are those of
+// the full search, on stretched and unrelated clouds, keys beyond 0..359,
+// places on and beyond the cells' edges, and places far out or not numbers.
+TEST(LocalPairing, PassingOverHopelessMinutiaeChangesNothing)
+{
+    std::mt19937 rng(1821);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    struct Offered {
+        std::vector<std::pair<int, int>> calls;
+    };
+    auto run = [](const std::vector<PlacedMinutia> &a, const std::vector<PlacedMinutia> &b,
+                  const std::vector<MatchPair> &start, LocalPairingLimits limits, bool skip, Offered &offered) {
+        limits.skipHopeless = skip;
+        std::vector<MatchPair> pairs(kMaxTemplateMinutiae);
+        std::copy(start.begin(), start.end(), pairs.begin());
+        auto accept = [](void *context, int i, int k) {
+            static_cast<Offered *>(context)->calls.emplace_back(i, k);
+            return (i + k) % 5 != 0;   // some proposals refused
+        };
+        const int n = pairLocally(a.data(), int(a.size()), b.data(), int(b.size()), pairs.data(), int(start.size()),
+                                  limits, accept, &offered);
+        pairs.resize(std::size_t(n));
+        return pairs;
+    };
+    int grew = 0;
+    const char *kinds[] = {"stretched", "unrelated", "edges", "odd values", "at the radius"};
+    for (int trial = 0; trial < 500; ++trial) {
+        const int kind = trial % 5;
+        const LocalPairingLimits limits{uniform(2.0, 20.0), pick(1, 60), uniform(20.0, 120.0), pick(1, 8), pick(1, 4)};
+        SCOPED_TRACE(std::string(kinds[kind]) + " #" + std::to_string(trial));
+        const int na = pick(8, kMaxTemplateMinutiae), nb = pick(8, kMaxTemplateMinutiae);
+        std::vector<PlacedMinutia> a, b;
+        for (int i = 0; i < na; ++i) {
+            if (kind == 2)   // on the cells' edges, some beyond the columns and rows
+                a.push_back({8.0 * pick(-2, 66) - pick(0, 1) * 1e-3, 8.0 * pick(-2, 66), pick(0, 359)});
+            else
+                a.push_back({uniform(0, 400), uniform(0, 400), pick(0, 359)});
+        }
+        for (int k = 0; k < nb; ++k) {
+            const bool partner = kind != 1 && k < na && pick(0, 3) != 0;
+            if (kind == 4 && k < na) {
+                // Moved by one displacement, the unpaired ones (odd) to just
+                // within the radius of it, mostly along an axis, at the
+                // limit of the direction tolerance.
+                const PlacedMinutia &m = a[std::size_t(k)];
+                const double turn = k % 2 ? std::atan2(1.0, 0.0) * pick(0, 3) + uniform(-0.05, 0.05) : 0.0;
+                const double at = k % 2 ? limits.radius * uniform(0.97, 0.999) : 0.0;
+                b.push_back({m.x + 7.5 + at * std::cos(turn), m.y - 4.25 + at * std::sin(turn),
+                             (m.key + (k % 4 == 1 ? limits.angle : -limits.angle) + 720) % 360});
+            } else if (partner) {   // the minutia of a moved a little, its direction a little turned
+                const PlacedMinutia &m = a[std::size_t(k)];
+                const double grow = 1.0 + uniform(0.0, 0.1);
+                b.push_back({200 + (m.x - 200) * grow + uniform(-3, 3), 200 + (m.y - 200) * grow + uniform(-3, 3),
+                             (m.key + pick(-25, 25) + 360) % 360});
+            } else {
+                b.push_back({uniform(0, 400), uniform(0, 400), pick(0, 359)});
+            }
+        }
+        if (kind == 3) {
+            const double odd[] = {std::nan(""), std::numeric_limits<double>::infinity(), -1e7, 5e6, 1e30, -0.0};
+            for (int n = pick(1, 4); n > 0; --n) {
+                PlacedMinutia &m = pick(0, 1) ? a[std::size_t(pick(0, na - 1))] : b[std::size_t(pick(0, nb - 1))];
+                (pick(0, 1) ? m.x : m.y) = odd[pick(0, 5)];
+            }
+            for (int n = pick(1, 4); n > 0; --n)
+                a[std::size_t(pick(0, na - 1))].key = pick(-1000, 1000);
+        }
+        // Rigid pairs: some minutiae paired with their partner (or, on
+        // unrelated clouds, with any), one to one.
+        std::vector<MatchPair> start;
+        std::vector<bool> takenB(std::size_t(nb), false);
+        for (int i = 0; i < std::min(na, nb); ++i)
+            if (kind == 4 ? i % 2 == 0 && pick(0, 1) == 0 : pick(0, 2) == 0) {
+                const int k = kind == 1 ? pick(0, nb - 1) : i;
+                if (!takenB[std::size_t(k)]) {
+                    takenB[std::size_t(k)] = true;
+                    start.push_back({std::uint8_t(i), std::uint8_t(k)});
+                }
+            }
+        Offered full, quick;
+        const std::vector<MatchPair> expected = run(a, b, start, limits, false, full);
+        const std::vector<MatchPair> got = run(a, b, start, limits, true, quick);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t n = 0; n < got.size(); ++n) {
+            EXPECT_EQ(got[n].a, expected[n].a);
+            EXPECT_EQ(got[n].b, expected[n].b);
+        }
+        EXPECT_EQ(quick.calls, full.calls);
+        grew += expected.size() > start.size();
+    }
+    EXPECT_GE(grew, 50);   // the fixtures do reach the pairing
 }
 
 // The same finger pressed so that its skin stretched away from the middle:
