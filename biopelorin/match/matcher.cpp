@@ -1634,14 +1634,14 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
         const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
         const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
         const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
+        // Without a branch on whether a neighbour found a partner (about
+        // as often not as so): -1 for none. The similarity of a neighbour
+        // without a partner is never read below (its lane is beaten, and
+        // no other lane shares its choice).
         for (int h = 0; h < 2 && u + h < count; ++h) {
-            if ((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu) {
-                bestV[u + h] = -1;
-                bestSim[u + h] = INT_MIN;
-            } else {
-                bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2;
-                bestSim[u + h] = sims[h];
-            }
+            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu);
+            bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
+            bestSim[u + h] = sims[h];
         }
     }
     // One partner per neighbour of k, as keptSimilarity gives it: each
