@@ -35,6 +35,11 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kUnknown = -1;
 constexpr int kDeferred = -2;   // a candidate pair that cannot be a seed, weighed when growth asks
+// A weighed pair's entry in the memo may also name where its neighbour
+// correspondences were kept (slot + 1 above the similarity, which is at
+// most eight neighbours of 16-bit similarity each: below 2^18).
+constexpr int kSlotShift = 18;
+constexpr int kSimilarityMask = (1 << kSlotShift) - 1;
 constexpr int kWideWindow = 60;   // key window of the second seed search, degrees
 constexpr int kFewestPairs = 3;   // a correspondence that fixes an alignment and checks it
 
@@ -859,7 +864,20 @@ private:
             v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
         } else if (v == kDeferred)   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
-        return v;
+        return v & kSimilarityMask;
+    }
+    // The neighbour correspondences of (i, k) as localSimilarity gives
+    // them: those kept when the pair was weighed, or weighed again.
+    void partnersOf(int i, int k, Partner *partners, int *partnerCount) const
+    {
+        const int slot = memo[i * nb + k] >> kSlotShift;
+        if (slot > 0) {
+            const KeptPartners &kept = keptPartners[slot - 1];
+            std::memcpy(partners, kept.partners, sizeof kept.partners);
+            *partnerCount = kept.count;
+            return;
+        }
+        localSimilarity(i, k, partners, partnerCount);
     }
 
     // Grows a correspondence from a seed; returns the running sum.
@@ -976,6 +994,31 @@ private:
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
+    // The seed search weighs a candidate pair with its neighbour
+    // correspondences and keeps them while there is room, so that growth
+    // from it or through it need not weigh it again (a few tens per
+    // comparison; the rest are weighed again when asked for).
+    struct KeptPartners {
+        Partner partners[kNeighbours];
+        int count;
+    };
+    static constexpr int kKeptPartners = 256;
+    static_assert(kKeptPartners < (1 << (31 - kSlotShift)));
+    KeptPartners keptPartners[kKeptPartners];
+    int keptCount = 0;
+    int keptRoom = tuning().keepPartners ? kKeptPartners : 0;
+    // Weighs (i, k) for the seed search into its memo entry, keeping its
+    // correspondences where it may be grown from (a positive similarity).
+    int weighForSeeds(int i, int k)
+    {
+        int &v = memo[i * nb + k];
+        if (keptCount == keptRoom)
+            return v = localSimilarity(i, k, nullptr, nullptr);
+        KeptPartners &kept = keptPartners[keptCount];
+        const int sim = localSimilarity(i, k, kept.partners, &kept.count);
+        v = sim > 0 ? sim | ++keptCount << kSlotShift : sim;
+        return sim;
+    }
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
 };
@@ -1591,14 +1634,14 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
         const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
         const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
         const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
+        // Without a branch on whether a neighbour found a partner (about
+        // as often not as so): -1 for none. The similarity of a neighbour
+        // without a partner is never read below (its lane is beaten, and
+        // no other lane shares its choice).
         for (int h = 0; h < 2 && u + h < count; ++h) {
-            if ((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu) {
-                bestV[u + h] = -1;
-                bestSim[u + h] = INT_MIN;
-            } else {
-                bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2;
-                bestSim[u + h] = sims[h];
-            }
+            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu);
+            bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
+            bestSim[u + h] = sims[h];
         }
     }
     // One partner per neighbour of k, as keptSimilarity gives it: each
@@ -1771,7 +1814,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
     pairCount = 0;
     pairs[pairCount++] = {std::uint8_t(seedA), std::uint8_t(seedB)};
     usedA[seedA] = usedB[seedB] = true;
-    localSimilarity(seedA, seedB, stack[0].partners, &stack[0].count);
+    partnersOf(seedA, seedB, stack[0].partners, &stack[0].count);
     stack[0].next = 0;
     depth = 1;
     while (depth > 0 && sum <= stopAbove) {
@@ -1794,7 +1837,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             sum += ls;
             pairs[pairCount++] = {q.a, q.b};
             if (!weighed)
-                localSimilarity(q.a, q.b, g.partners, &g.count);
+                partnersOf(q.a, q.b, g.partners, &g.count);
             g.next = 0;
             ++depth;
             advanced = true;
@@ -2412,12 +2455,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #endif
         for (int n = 0; n < nleft; ++n) {
             const int k = run[n];
-            int &v = memo[i * nb + k];
             if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
-                v = kDeferred;
+                memo[i * nb + k] = kDeferred;
                 continue;
             }
-            v = localSimilarity(i, k, nullptr, nullptr);
+            const int v = weighForSeeds(i, k);
             if (v >= seedMin && ns < kMaxSeeds)
                 seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
             else if (v > 0 && v < seedMin && nw < kMaxSeeds)

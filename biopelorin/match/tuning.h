@@ -48,6 +48,9 @@ struct MatcherTuning {
                                // result, sooner); off for checking exactly that
     bool widestLanes = true;   // with wideLanes, the screening on 512-bit lanes where the processor has
                                // them (the same result, sooner); off for checking exactly that
+    bool keepPartners = true;  // the seed search keeps the neighbour correspondences of the pairs it
+                               // weighs for growth to reuse (the same result, sooner); off for
+                               // checking exactly that
 };
 
 MatcherTuning &tuning();

@@ -338,8 +338,11 @@ TEST(CoarseScreening, NoAnglesWithinATolerancePartOnTheCoarseCircle)
     EXPECT_EQ(coarseAngle(359), 255);
 }
 
-// Every form of the pairing stage (512-bit, 256-bit and 16-byte lanes, and
-// without the screening) gives the same result word, on fingers with many
+// Every form of the pairing stage (512-bit, 256-bit and 16-byte lanes,
+// without the screening, and with every pair's neighbour correspondences
+// weighed again whenever growth asks for them instead of those the seed
+// search kept; unscreened, these fingers weigh more pairs than there is
+// room to keep) gives the same result word, on fingers with many
 // minutiae and with minutiae repeated at the same place and direction, whose
 // neighbours choose the same partner with the same similarity (the first
 // of the highest keeps it), with and without orientation samples.
@@ -361,17 +364,18 @@ TEST(PairingForms, EveryFormGivesTheSameWords)
         const DegreeMap turned = test::syntheticDegrees(angle);
         const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
         const Bytes ca = test::template404(f), cb = test::template404(g);
-        std::uint32_t words[4][3];
-        for (int setting = 0; setting < 4; ++setting) {
+        std::uint32_t words[5][3];
+        for (int setting = 0; setting < 5; ++setting) {
             tuning().screenSeeds = setting != 3;
-            tuning().wideLanes = setting < 2;
-            tuning().widestLanes = setting == 0;
+            tuning().wideLanes = setting < 2 || setting == 4;
+            tuning().widestLanes = setting == 0 || setting == 4;
+            tuning().keepPartners = setting != 4;
             words[setting][0] = matchFull(fa.data(), fb.data(), kCompareParams);
             words[setting][1] = matchCompactFull(ca.data(), fb.data(), kCompareParams);
             words[setting][2] = matchCompact(ca.data(), cb.data(), kCompareParams);
         }
-        tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = true;
-        for (int setting = 1; setting < 4; ++setting)
+        tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = tuning().keepPartners = true;
+        for (int setting = 1; setting < 5; ++setting)
             for (int kind = 0; kind < 3; ++kind) {
                 EXPECT_EQ(words[0][kind], words[setting][kind])
                     << "round " << round << ", setting " << setting << ", kind " << kind;
@@ -379,7 +383,7 @@ TEST(PairingForms, EveryFormGivesTheSameWords)
             }
         found += (words[0][0] >> 16) >= 2805;
     }
-    EXPECT_EQ(compared, 40 * 3 * 3);
+    EXPECT_EQ(compared, 40 * 4 * 3);
     EXPECT_GE(found, 15);   // the same finger is found (twins confuse some), so growth and the second pass ran
 }
 
