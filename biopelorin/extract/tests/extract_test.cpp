@@ -180,6 +180,45 @@ TEST(Extract, AFrameBelowWhiteCountsAsSaturated)
     }
 }
 
+// An empty sensor inside its frame: shading without ridges gives no
+// template whether the frame is white or lowered to one level above the
+// shading (the frame no longer being the bright point, the shading is
+// stretched, and must still stay background).
+TEST(Extract, ShadingInsideALoweredFrameGivesNoTemplate)
+{
+    ASSERT_EQ(AlgoInit(), 1);
+    struct Shade {
+        const char *name;
+        double (*grey)(int row, int column);
+    };
+    const Shade shades[] = {
+        {"flat", [](int, int) { return 180.0; }},
+        {"gradient", [](int, int c) { return 100 + c / 10.0; }},
+        {"vignetting", [](int r, int c) { return 200 - 60 * std::hypot(r - 144.0, c - 176.0) / 230; }},
+        {"dark smudge", [](int r, int c) { return 220 - 150 * std::exp(-((r - 100.0) * (r - 100.0) + (c - 220.0) * (c - 220.0)) / 900); }},
+    };
+    for (const Shade &shade : shades) {
+        std::vector<std::uint8_t> image(kImageSize);
+        int brightest = 0;
+        for (int r = 0; r < kImageHeight; ++r)
+            for (int c = 0; c < kImageWidth; ++c) {
+                const int v = std::clamp(int(std::lround(shade.grey(r, c))), 0, 254);
+                image[std::size_t(r * kImageWidth + c)] = std::uint8_t(v);
+                brightest = std::max(brightest, v);
+            }
+        for (int frame : {255, brightest + 1}) {
+            std::vector<std::uint8_t> framed = image;
+            for (int r = 0; r < kImageHeight; ++r)
+                for (int c = 0; c < kImageWidth; ++c)
+                    if (c < 30 + r / 12 || c >= kImageWidth - 30 - r / 12) // slanted sides
+                        framed[std::size_t(r * kImageWidth + c)] = std::uint8_t(frame);
+            std::vector<std::uint8_t> record(kRecordSize, 0x5A);
+            EXPECT_EQ(ExtractFt(framed.data(), record.data()), 0) << shade.name << ", frame at " << frame;
+            EXPECT_TRUE(allZero(record)) << shade.name << ", frame at " << frame;
+        }
+    }
+}
+
 TEST(Extract, OddImagesGiveAConsistentRecordOrNone)
 {
     AlgoInit();
