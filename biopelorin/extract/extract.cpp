@@ -171,6 +171,86 @@ void median(Work &w)
 
 constexpr int kMinStretchLevels = 128;
 
+// Whether the inner ends of runs of one grey level from an image side lie
+// on a straight line: on all but a twentieth of the rows (or columns) the
+// run is there, and nine in ten of its ends lie within 2 pixels of the line
+// fitted to them (fitted twice more to the ends within 4, so that a few
+// rows where the print touches the frame do not tilt it).
+bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
+{
+    if (std::count(runs.begin(), runs.begin() + n, 0) > n / 20)
+        return false;
+    double a = 0, b = 0;
+    std::array<bool, kImageWidth> used;
+    std::fill(used.begin(), used.begin() + n, true);
+    for (int round = 0; round < 3; ++round) {
+        double m = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (int i = 0; i < n; ++i)
+            if (used[std::size_t(i)]) {
+                m += 1;
+                sx += i;
+                sy += runs[std::size_t(i)];
+                sxx += double(i) * i;
+                sxy += double(i) * runs[std::size_t(i)];
+            }
+        if (m < n / 2)
+            return false;
+        const double d = m * sxx - sx * sx;
+        b = d > 0 ? (m * sxy - sx * sy) / d : 0;
+        a = (sy - b * sx) / m;
+        for (int i = 0; i < n; ++i)
+            used[std::size_t(i)] = std::abs(runs[std::size_t(i)] - (a + b * i)) <= 4;
+    }
+    int near = 0;
+    for (int i = 0; i < n; ++i)
+        near += std::abs(runs[std::size_t(i)] - (a + b * i)) <= 2;
+    return 10 * near >= 9 * n;
+}
+
+// Whether the pixels of grey `level` form a frame along one of the image's
+// sides: on every row (or column) a run of that level from the side,
+// narrower than a quarter of the image, ending on a straight edge (upright
+// or slanted). A sensor's frame or a border put around a narrower print
+// does; a flat background does not (it reaches across the image beside
+// whatever lies on it), nor the bright surround of a print (it ends on the
+// print's ragged outline).
+bool frameAlongASide(const Work &w, int level)
+{
+    std::array<int, kImageWidth> runs{};
+    // Runs along a row, from the image's left and right sides (the working
+    // image is turned: a row is one position on every line).
+    for (int side = 0; side < 2; ++side) {
+        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
+        bool narrow = true;
+        for (int r = 0; r < kImageHeight && narrow; ++r) {
+            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
+            int k = 0;
+            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
+                ++k;
+            runs[std::size_t(r)] = k;
+            narrow = k < kImageWidth / 4;
+        }
+        if (narrow && straightEdge(runs, kImageHeight))
+            return true;
+    }
+    // Runs down a column, from the image's top and bottom.
+    for (int side = 0; side < 2; ++side) {
+        const int first = side == 0 ? kMargin : kWorkStride - kMargin - 1, step = side == 0 ? 1 : -1;
+        bool narrow = true;
+        for (int c = 0; c < kImageWidth && narrow; ++c) {
+            const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
+            int k = 0;
+            while (k < kImageHeight / 4 && p[k * step] == level)
+                ++k;
+            runs[std::size_t(c)] = k;
+            narrow = k < kImageHeight / 4;
+        }
+        if (narrow && straightEdge(runs, kImageWidth))
+            return true;
+    }
+    return false;
+}
+
 void stretch(Work &w)
 {
     // Four partial histograms, so that runs of equal grey values do not wait
@@ -217,6 +297,18 @@ void stretch(Work &w)
                 --bright[line[p]];
             }
         }
+    // A lowered gain (a sensor of lower contrast) leaves the frame below 255,
+    // one level above everything else, where it would become the bright
+    // point and leave the print's valleys in the middle of the range. The
+    // image's top level counts as saturated when it holds at least a
+    // hundredth of the image and forms a frame along a side; a flat
+    // background of one level does not, nor a sensor that saturates its
+    // bright surround a level below 255 (its valleys reach that level too).
+    int top = 254;
+    while (top > 0 && histogram[std::size_t(top)] == 0)
+        --top;
+    if (!histogram[255] && histogram[std::size_t(top)] >= kImageSize / 100 && frameAlongASide(w, top))
+        bright[std::size_t(top)] = 0;
     int high = 254;
     sum = 0;
     for (high = 254; high > 0; --high) {

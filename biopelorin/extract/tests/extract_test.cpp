@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -120,6 +121,101 @@ TEST(Extract, ShadedImagesWithoutRidgesGiveNoTemplate)
         std::vector<std::uint8_t> record(kRecordSize, 0x5A);
         EXPECT_EQ(ExtractFt(image.data(), record.data()), 0) << shade.name;
         EXPECT_TRUE(allZero(record)) << shade.name;
+    }
+}
+
+// A sensor of lower gain gives its frame (or the white border put around a
+// narrower print) one level above the print instead of at 255. Lowered that
+// way, the frame must still count as saturated, not become the contrast
+// stretch's bright point: the record stays the one of the white frame.
+// Upright sides (a border added at both sides), a slanted platen edge, and
+// a frame along the top and bottom only (the image turned: the sides are the
+// rows there).
+TEST(Extract, AFrameBelowWhiteCountsAsSaturated)
+{
+    ASSERT_EQ(AlgoInit(), 1);
+    struct Case {
+        const char *set;
+        int finger, impression;
+        bool turned; // rows and columns exchanged, the frame along the top and bottom
+    };
+    const Case cases[] = {
+        {"fvc2002-db3b", 101, 1, false}, {"fvc2000-db2b", 104, 3, false},
+        {"fvc2004-db2b", 103, 4, false}, {"fvc2004-db2b", 106, 2, false},
+        {"fvc2002-db3b", 105, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.set) + ' ' + std::to_string(c.finger) + '_' + std::to_string(c.impression));
+        std::vector<std::uint8_t> white = testdata::readPgm(testdata::fingerprintPath(c.set, c.finger, c.impression));
+        ASSERT_FALSE(white.empty());
+        if (c.turned) {
+            // The print turned about its diagonal (a square from its middle,
+            // mirrored out to the sides) and a white border put along the top
+            // and the bottom instead of the sides.
+            std::vector<std::uint8_t> turned(kImageSize);
+            for (int r = 0; r < kImageHeight; ++r)
+                for (int col = 0; col < kImageWidth; ++col) {
+                    int k = col - 32;
+                    k = k < 0 ? -1 - k : k >= kImageHeight ? 2 * kImageHeight - 1 - k : k;
+                    turned[std::size_t(r * kImageWidth + col)] =
+                        r < 20 || r >= kImageHeight - 20 ? 255 : white[std::size_t(k * kImageWidth + 32 + r)];
+                }
+            white = turned;
+        }
+        int below = 0;
+        for (std::uint8_t v : white)
+            if (v < 255)
+                below = std::max<int>(below, v);
+        std::vector<std::uint8_t> expected(kRecordSize);
+        ASSERT_EQ(ExtractFt(white.data(), expected.data()), 1);
+        for (int frame : {below + 1, (below + 256) / 2}) {
+            std::vector<std::uint8_t> lowered = white;
+            for (std::uint8_t &v : lowered)
+                if (v == 255)
+                    v = std::uint8_t(frame);
+            std::vector<std::uint8_t> record(kRecordSize);
+            ASSERT_EQ(ExtractFt(lowered.data(), record.data()), 1) << frame;
+            EXPECT_TRUE(record == expected) << "frame at " << frame << " (the print's brightest at " << below << ')';
+        }
+    }
+}
+
+// An empty sensor inside its frame: shading without ridges gives no
+// template whether the frame is white or lowered to one level above the
+// shading (the frame no longer being the bright point, the shading is
+// stretched, and must still stay background).
+TEST(Extract, ShadingInsideALoweredFrameGivesNoTemplate)
+{
+    ASSERT_EQ(AlgoInit(), 1);
+    struct Shade {
+        const char *name;
+        double (*grey)(int row, int column);
+    };
+    const Shade shades[] = {
+        {"flat", [](int, int) { return 180.0; }},
+        {"gradient", [](int, int c) { return 100 + c / 10.0; }},
+        {"vignetting", [](int r, int c) { return 200 - 60 * std::hypot(r - 144.0, c - 176.0) / 230; }},
+        {"dark smudge", [](int r, int c) { return 220 - 150 * std::exp(-((r - 100.0) * (r - 100.0) + (c - 220.0) * (c - 220.0)) / 900); }},
+    };
+    for (const Shade &shade : shades) {
+        std::vector<std::uint8_t> image(kImageSize);
+        int brightest = 0;
+        for (int r = 0; r < kImageHeight; ++r)
+            for (int c = 0; c < kImageWidth; ++c) {
+                const int v = std::clamp(int(std::lround(shade.grey(r, c))), 0, 254);
+                image[std::size_t(r * kImageWidth + c)] = std::uint8_t(v);
+                brightest = std::max(brightest, v);
+            }
+        for (int frame : {255, brightest + 1}) {
+            std::vector<std::uint8_t> framed = image;
+            for (int r = 0; r < kImageHeight; ++r)
+                for (int c = 0; c < kImageWidth; ++c)
+                    if (c < 30 + r / 12 || c >= kImageWidth - 30 - r / 12) // slanted sides
+                        framed[std::size_t(r * kImageWidth + c)] = std::uint8_t(frame);
+            std::vector<std::uint8_t> record(kRecordSize, 0x5A);
+            EXPECT_EQ(ExtractFt(framed.data(), record.data()), 0) << shade.name << ", frame at " << frame;
+            EXPECT_TRUE(allZero(record)) << shade.name << ", frame at " << frame;
+        }
     }
 }
 

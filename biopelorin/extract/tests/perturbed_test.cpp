@@ -2,7 +2,8 @@
 // resolution, contrast, background, noise, blur, position, rotation) still
 // give templates; noisy prints on a grey background still match their
 // finger and not another; prints on a surround darker than their valleys
-// do not match other fingers.
+// do not match other fingers; prints of lowered contrast match their finger
+// and not another.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,6 +123,38 @@ TEST_F(Perturbed, PrintsOnADarkerSurroundDoNotMatchOtherFingers)
     EXPECT_LT(score9052(a, b), level4) << "101_7 / 108_4";
     EXPECT_LT(score9052(c, d), level4) << "104_3 / 105_8";
     EXPECT_GE(score9052(g1, g5), level4) << "108_1 / 108_5";
+}
+
+// A sensor of lower contrast: the grey range about the mean times 0.4 left
+// the white frame of this sensor's platen at about 210, no longer
+// saturated, and the contrast stretch took it for the print's brightest
+// grey, so the print kept only part of the range. Its valleys and ridges
+// came out unlike the same finger's at full contrast: these genuine
+// attempts scored 800 to 1,600 and these impostors 3,050 to 3,200, both on
+// the wrong side of level 4.
+TEST_F(Perturbed, LowContrastPrintsMatchTheirFingerAndNotOthers)
+{
+    const perturb::Transform *low = perturb::findTransform("contrast-0.4");
+    ASSERT_NE(low, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto lowered = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2004-db2b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*low, image));
+    };
+    struct Case {
+        int fingerA, impressionA, fingerB, impressionB;
+    };
+    const Case genuine[] = {{103, 3, 103, 6}, {110, 1, 110, 3}};
+    const Case impostor[] = {{102, 6, 109, 4}, {108, 3, 110, 4}};
+    auto name = [](const Case &c) {
+        return std::to_string(c.fingerA) + '_' + std::to_string(c.impressionA) + " / " + std::to_string(c.fingerB) +
+               '_' + std::to_string(c.impressionB);
+    };
+    for (const Case &c : genuine)
+        EXPECT_GE(score9052(lowered(c.fingerA, c.impressionA), lowered(c.fingerB, c.impressionB)), level4) << name(c);
+    for (const Case &c : impostor)
+        EXPECT_LT(score9052(lowered(c.fingerA, c.impressionA), lowered(c.fingerB, c.impressionB)), level4) << name(c);
 }
 
 // The transformations themselves: the image as it is stays as it is, every
