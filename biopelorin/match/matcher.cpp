@@ -875,16 +875,20 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    int reachable(const Transform &t)
+    // The quick count also keeps the candidates of the one-to-one pairing
+    // under t in cand (*nc of them; -1 when they were not gathered: the
+    // walk over the cells, or more than the pairing keeps), so that the
+    // alignment it ranks best is paired without a second walk.
+    int reachable(const Transform &t, std::uint64_t *cand, int *nc)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
-            return reachableWide(t);
+            return reachableWide(t, cand, nc);
 #endif
-        return reachableOf(t);
+        return reachableOf(t, cand, nc);
     }
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t);
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint64_t *cand, int *nc);
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
@@ -892,7 +896,10 @@ private:
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) { return reachableOf(t); }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint64_t *cand, int *nc)
+    {
+        return reachableOf(t, cand, nc);
+    }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
@@ -1979,12 +1986,16 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
 
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost), every entry of a band run tested
-// four at a time.
-inline int Matcher::reachableOf(const Transform &t)
+// four at a time. The entries within the position tolerance are the ones
+// globalPairsOf weighs, and are weighed here alike.
+inline int Matcher::reachableOf(const Transform &t, std::uint64_t *cand, int *nc)
 {
     const MatcherTuning &u = tuning();
+    *nc = -1;
     if (!u.quickSecondPass)
         return reachableByCells(t);
+    int kept = 0;
+    bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
     const IntLanes lane = {0, 1, 2, 3};
     int count = 0;
@@ -2002,11 +2013,28 @@ inline int Matcher::reachableOf(const Transform &t)
         int from, to;
         bandRun(x, y, from, to);
         IntLanes found = {};
-        for (int e = from; e < to; e += 4)
-            found |= nearLanes(bandX + e, bandY + e, x, y, r2) & turnLanes(bandKey + e, key, u.angle, u.reversed) &
-                     (lane + e < to);
+        for (int e = from; e < to; e += 4) {
+            const IntLanes both = nearLanes(bandX + e, bandY + e, x, y, r2) &
+                                  turnLanes(bandKey + e, key, u.angle, u.reversed) & (lane + e < to);
+            found |= both;
+            // pairCost repeats both tests (one entry in reach, one cost).
+            unsigned bits = unsigned(both[0] & 1) | unsigned(both[1] & 2) | unsigned(both[2] & 4) |
+                            unsigned(both[3] & 8);
+            for (; bits; bits &= bits - 1) {
+                const int k = bandSlot[e + std::countr_zero(bits)];
+                const int cost = pairCost(t, x, y, key, k);
+                if (cost < 0)
+                    continue;
+                if (kept < kMaxCandidates)
+                    cand[kept++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+                else
+                    overflow = true;
+            }
+        }
         count += (found[0] | found[1] | found[2] | found[3]) != 0;
     }
+    if (!overflow)
+        *nc = kept;
     return count;
 }
 
@@ -2565,19 +2593,27 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
-    // One alignment alone needs no ranking.
+    // One alignment alone needs no ranking. The candidates of the best
+    // ranked so far are kept, those of the one being counted go to the
+    // other buffer.
+    std::uint64_t candSpace[2][kMaxCandidates];
+    std::uint64_t *bestCand = candSpace[0], *countedCand = candSpace[1];
+    int bestNc = -1;
     for (int o = 0; o < tried && tried > 1; ++o) {
         const int h = order[o];
-        const int q = reachable(hyp[h]);
+        int nc;
+        const int q = reachable(hyp[h], countedCand, &nc);
         if (q > bestQuick) {
             bestQuick = q;
             bestH = h;
+            bestNc = nc;
+            std::swap(bestCand, countedCand);
         }
     }
     if (tried == 1)
         bestH = order[0];
     t = hyp[bestH];
-    m = globalPairs(t, global, &bestCost);
+    m = bestNc >= 0 ? pickPairs(bestCand, bestNc, global, &bestCost) : globalPairs(t, global, &bestCost);
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
         const Transform refit = estimate(global, m);
         int trialCost = 0;
