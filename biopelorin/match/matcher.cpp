@@ -349,6 +349,48 @@ struct Transform {
     }
 };
 
+// One side of the four extreme points of a hull: from (ox, oy) along
+// (dx, dy).
+struct CornerSide {
+    int ox, oy, dx, dy;
+};
+
+// inside[i]: place i (column * 1024 + row, both within their fields) lies
+// strictly inside the four sides, so that it cannot be a corner of the
+// hull. Every cross product fits 32 bits.
+__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
+                                                           std::uint8_t *inside)
+{
+    for (int i = 0; i < n; ++i) {
+        const int px = places[i] >> 10, py = places[i] & 1023;
+        bool in = true;
+        for (int s = 0; s < 4; ++s)
+            in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
+        inside[i] = in;
+    }
+}
+
+#ifdef PELORIN_WIDE_SCREENING
+// Eight places per register where the processor has 256-bit lanes (the
+// narrow form has no 32-bit multiply in lanes).
+__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *places, int n,
+                                                                 std::uint8_t *inside)
+{
+    insideCornersOf(sides, places, n, inside);
+}
+#endif
+
+void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+        insideCornersWide(sides, places, n, inside);
+        return;
+    }
+#endif
+    insideCornersOf(sides, places, n, inside);
+}
+
 // Convex hull of a template's minutia positions, counter-clockwise in
 // (column, row) coordinates.
 struct Hull {
@@ -385,12 +427,34 @@ struct Hull {
         // key orders them.
         int keys[kMaxTemplateMinutiae];
         int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const Point p{t.m[i].col, t.m[i].row};
-            const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
-                                cross(up, lo, p) > 0;
-            keys[m] = p.first * 1024 + p.second;
-            m += !inside;
+        // Within the fields every cross product fits 32 bits; each of the
+        // four sides is then one multiply-add per point, all four tested
+        // without a branch.
+        const bool inFields = lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024;
+        if (inFields) {
+            const CornerSide sides[4] = {{lo.first, lo.second, dn.first - lo.first, dn.second - lo.second},
+                                   {dn.first, dn.second, hi.first - dn.first, hi.second - dn.second},
+                                   {hi.first, hi.second, up.first - hi.first, up.second - hi.second},
+                                   {up.first, up.second, lo.first - up.first, lo.second - up.second}};
+            // The places first (contiguous), then the four sides of all
+            // of them in lanes, then the corners' candidates gathered.
+            int all[kMaxTemplateMinutiae];
+            std::uint8_t inside[kMaxTemplateMinutiae];
+            for (int i = 0; i < n; ++i)
+                all[i] = t.m[i].col * 1024 + t.m[i].row;
+            insideCorners(sides, all, n, inside);
+            for (int i = 0; i < n; ++i) {
+                keys[m] = all[i];
+                m += !inside[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const Point p{t.m[i].col, t.m[i].row};
+                const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
+                                    cross(up, lo, p) > 0;
+                keys[m] = p.first * 1024 + p.second;
+                m += !inside;
+            }
         }
         Point pts[kMaxTemplateMinutiae];
         Point h[2 * kMaxTemplateMinutiae + 2];
