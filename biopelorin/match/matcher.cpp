@@ -939,20 +939,22 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    // The quick count also keeps the candidates of the one-to-one pairing
-    // under t in cand (*nc of them; -1 when they were not gathered: the
-    // walk over the cells, or more than the pairing keeps), so that the
-    // alignment it ranks best is paired without a second walk.
-    int reachable(const Transform &t, std::uint64_t *cand, int *nc)
+    // The quick count also keeps the entries in reach of the one-to-one
+    // pairing under t in hits (record of A and record of B, *nh of them;
+    // -1 when they were not gathered: the walk over the cells, or more
+    // than the pairing keeps), so that the alignment it ranks best is
+    // paired without a second walk (weighHits).
+    int reachable(const Transform &t, std::uint16_t *hits, int *nh)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
-            return reachableWide(t, cand, nc);
+            return reachableWide(t, hits, nh);
 #endif
-        return reachableOf(t, cand, nc);
+        return reachableOf(t, hits, nh);
     }
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint64_t *cand, int *nc);
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint16_t *hits, int *nh);
+    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
@@ -960,9 +962,9 @@ private:
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint64_t *cand, int *nc)
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint16_t *hits, int *nh)
     {
-        return reachableOf(t, cand, nc);
+        return reachableOf(t, hits, nh);
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
@@ -2050,12 +2052,13 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
 
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost), every entry of a band run tested
-// four at a time. The entries within the position tolerance are the ones
-// globalPairsOf weighs, and are weighed here alike.
-inline int Matcher::reachableOf(const Transform &t, std::uint64_t *cand, int *nc)
+// four at a time. The entries that pass both tests are the candidates
+// globalPairsOf keeps (pairCost makes the same two tests), and are kept in
+// hits as they are met, in the order of A's records.
+inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh)
 {
     const MatcherTuning &u = tuning();
-    *nc = -1;
+    *nh = -1;
     if (!u.quickSecondPass)
         return reachableByCells(t);
     int kept = 0;
@@ -2081,16 +2084,11 @@ inline int Matcher::reachableOf(const Transform &t, std::uint64_t *cand, int *nc
             const IntLanes both = nearLanes(bandX + e, bandY + e, x, y, r2) &
                                   turnLanes(bandKey + e, key, u.angle, u.reversed) & (lane + e < to);
             found |= both;
-            // pairCost repeats both tests (one entry in reach, one cost).
             unsigned bits = unsigned(both[0] & 1) | unsigned(both[1] & 2) | unsigned(both[2] & 4) |
                             unsigned(both[3] & 8);
             for (; bits; bits &= bits - 1) {
-                const int k = bandSlot[e + std::countr_zero(bits)];
-                const int cost = pairCost(t, x, y, key, k);
-                if (cost < 0)
-                    continue;
                 if (kept < kMaxCandidates)
-                    cand[kept++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+                    hits[kept++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
                 else
                     overflow = true;
             }
@@ -2098,8 +2096,31 @@ inline int Matcher::reachableOf(const Transform &t, std::uint64_t *cand, int *nc
         count += (found[0] | found[1] | found[2] | found[3]) != 0;
     }
     if (!overflow)
-        *nc = kept;
+        *nh = kept;
     return count;
+}
+
+// The candidates of the one-to-one pairing under t from the entries the
+// quick count found in reach: each carried again and weighed as
+// globalPairsOf weighs it (the same steps, so the same costs).
+int Matcher::weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const
+{
+    const int turn = mod360(int(std::lround(t.angle)));
+    int nc = 0, at = -1, key = 0;
+    double x = 0.0, y = 0.0;
+    for (int n = 0; n < nh; ++n) {
+        const int i = hits[n] >> 8, k = hits[n] & 0xff;
+        if (i != at) {
+            at = i;
+            t.apply(placesA.x[i], placesA.y[i], x, y);
+            key = keyFoldedA[i] + turn;
+            key -= key >= 360 ? 360 : 0;
+        }
+        const int cost = pairCost(t, x, y, key, k);
+        if (cost >= 0)
+            cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+    }
+    return nc;
 }
 
 // The same count over the cells within cellSpan, one at a time.
@@ -2657,27 +2678,32 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
-    // One alignment alone needs no ranking. The candidates of the best
-    // ranked so far are kept, those of the one being counted go to the
-    // other buffer.
-    std::uint64_t candSpace[2][kMaxCandidates];
-    std::uint64_t *bestCand = candSpace[0], *countedCand = candSpace[1];
-    int bestNc = -1;
+    // One alignment alone needs no ranking. The entries in reach under the
+    // best ranked so far are kept, those of the one being counted go to
+    // the other buffer.
+    std::uint16_t hitSpace[2][kMaxCandidates];
+    std::uint16_t *bestHits = hitSpace[0], *countedHits = hitSpace[1];
+    int bestHitCount = -1;
     for (int o = 0; o < tried && tried > 1; ++o) {
         const int h = order[o];
         int nc;
-        const int q = reachable(hyp[h], countedCand, &nc);
+        const int q = reachable(hyp[h], countedHits, &nc);
         if (q > bestQuick) {
             bestQuick = q;
             bestH = h;
-            bestNc = nc;
-            std::swap(bestCand, countedCand);
+            bestHitCount = nc;
+            std::swap(bestHits, countedHits);
         }
     }
     if (tried == 1)
         bestH = order[0];
     t = hyp[bestH];
-    m = bestNc >= 0 ? pickPairs(bestCand, bestNc, global, &bestCost) : globalPairs(t, global, &bestCost);
+    if (bestHitCount >= 0) {
+        std::uint64_t cand[kMaxCandidates];
+        m = pickPairs(cand, weighHits(t, bestHits, bestHitCount, cand), global, &bestCost);
+    } else {
+        m = globalPairs(t, global, &bestCost);
+    }
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
         const Transform refit = estimate(global, m);
         int trialCost = 0;
