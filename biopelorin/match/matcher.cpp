@@ -354,6 +354,48 @@ struct Transform {
     }
 };
 
+// One side of the four extreme points of a hull: from (ox, oy) along
+// (dx, dy).
+struct CornerSide {
+    int ox, oy, dx, dy;
+};
+
+// inside[i]: place i (column * 1024 + row, both within their fields) lies
+// strictly inside the four sides, so that it cannot be a corner of the
+// hull. Every cross product fits 32 bits.
+__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
+                                                           std::uint8_t *inside)
+{
+    for (int i = 0; i < n; ++i) {
+        const int px = places[i] >> 10, py = places[i] & 1023;
+        bool in = true;
+        for (int s = 0; s < 4; ++s)
+            in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
+        inside[i] = in;
+    }
+}
+
+#ifdef PELORIN_WIDE_SCREENING
+// Eight places per register where the processor has 256-bit lanes (the
+// narrow form has no 32-bit multiply in lanes).
+__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *places, int n,
+                                                                 std::uint8_t *inside)
+{
+    insideCornersOf(sides, places, n, inside);
+}
+#endif
+
+void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+        insideCornersWide(sides, places, n, inside);
+        return;
+    }
+#endif
+    insideCornersOf(sides, places, n, inside);
+}
+
 // Convex hull of a template's minutia positions, counter-clockwise in
 // (column, row) coordinates.
 struct Hull {
@@ -390,12 +432,34 @@ struct Hull {
         // key orders them.
         int keys[kMaxTemplateMinutiae];
         int m = 0;
-        for (int i = 0; i < n; ++i) {
-            const Point p{t.m[i].col, t.m[i].row};
-            const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
-                                cross(up, lo, p) > 0;
-            keys[m] = p.first * 1024 + p.second;
-            m += !inside;
+        // Within the fields every cross product fits 32 bits; each of the
+        // four sides is then one multiply-add per point, all four tested
+        // without a branch.
+        const bool inFields = lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024;
+        if (inFields) {
+            const CornerSide sides[4] = {{lo.first, lo.second, dn.first - lo.first, dn.second - lo.second},
+                                   {dn.first, dn.second, hi.first - dn.first, hi.second - dn.second},
+                                   {hi.first, hi.second, up.first - hi.first, up.second - hi.second},
+                                   {up.first, up.second, lo.first - up.first, lo.second - up.second}};
+            // The places first (contiguous), then the four sides of all
+            // of them in lanes, then the corners' candidates gathered.
+            int all[kMaxTemplateMinutiae];
+            std::uint8_t inside[kMaxTemplateMinutiae];
+            for (int i = 0; i < n; ++i)
+                all[i] = t.m[i].col * 1024 + t.m[i].row;
+            insideCorners(sides, all, n, inside);
+            for (int i = 0; i < n; ++i) {
+                keys[m] = all[i];
+                m += !inside[i];
+            }
+        } else {
+            for (int i = 0; i < n; ++i) {
+                const Point p{t.m[i].col, t.m[i].row};
+                const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
+                                    cross(up, lo, p) > 0;
+                keys[m] = p.first * 1024 + p.second;
+                m += !inside;
+            }
         }
         Point pts[kMaxTemplateMinutiae];
         Point h[2 * kMaxTemplateMinutiae + 2];
@@ -893,16 +957,22 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    int reachable(const Transform &t)
+    // The quick count also keeps the entries in reach of the one-to-one
+    // pairing under t in hits (record of A and record of B, *nh of them;
+    // -1 when they were not gathered: the walk over the cells, or more
+    // than the pairing keeps), so that the alignment it ranks best is
+    // paired without a second walk (weighHits).
+    int reachable(const Transform &t, std::uint16_t *hits, int *nh)
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
-            return reachableWide(t);
+            return reachableWide(t, hits, nh);
 #endif
-        return reachableOf(t);
+        return reachableOf(t, hits, nh);
     }
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t);
+    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint16_t *hits, int *nh);
+    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
@@ -910,7 +980,10 @@ private:
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t) { return reachableOf(t); }
+    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint16_t *hits, int *nh)
+    {
+        return reachableOf(t, hits, nh);
+    }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
     void buildGrid();
@@ -2022,12 +2095,17 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
 
 // How many minutiae of A have some minutia of B in reach under t (the
 // test of pairCost without the cost), every entry of a band run tested
-// four at a time.
-inline int Matcher::reachableOf(const Transform &t)
+// four at a time. The entries that pass both tests are the candidates
+// globalPairsOf keeps (pairCost makes the same two tests), and are kept in
+// hits as they are met, in the order of A's records.
+inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh)
 {
     const MatcherTuning &u = tuning();
+    *nh = -1;
     if (!u.quickSecondPass)
         return reachableByCells(t);
+    int kept = 0;
+    bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
     const IntLanes lane = {0, 1, 2, 3};
     int count = 0;
@@ -2045,12 +2123,47 @@ inline int Matcher::reachableOf(const Transform &t)
         int from, to;
         bandRun(x, y, from, to);
         IntLanes found = {};
-        for (int e = from; e < to; e += 4)
-            found |= nearLanes(bandX + e, bandY + e, x, y, r2) & turnLanes(bandKey + e, key, u.angle, u.reversed) &
-                     (lane + e < to);
+        for (int e = from; e < to; e += 4) {
+            const IntLanes both = nearLanes(bandX + e, bandY + e, x, y, r2) &
+                                  turnLanes(bandKey + e, key, u.angle, u.reversed) & (lane + e < to);
+            found |= both;
+            unsigned bits = unsigned(both[0] & 1) | unsigned(both[1] & 2) | unsigned(both[2] & 4) |
+                            unsigned(both[3] & 8);
+            for (; bits; bits &= bits - 1) {
+                if (kept < kMaxCandidates)
+                    hits[kept++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
+                else
+                    overflow = true;
+            }
+        }
         count += (found[0] | found[1] | found[2] | found[3]) != 0;
     }
+    if (!overflow)
+        *nh = kept;
     return count;
+}
+
+// The candidates of the one-to-one pairing under t from the entries the
+// quick count found in reach: each carried again and weighed as
+// globalPairsOf weighs it (the same steps, so the same costs).
+int Matcher::weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const
+{
+    const int turn = mod360(int(std::lround(t.angle)));
+    int nc = 0, at = -1, key = 0;
+    double x = 0.0, y = 0.0;
+    for (int n = 0; n < nh; ++n) {
+        const int i = hits[n] >> 8, k = hits[n] & 0xff;
+        if (i != at) {
+            at = i;
+            t.apply(placesA.x[i], placesA.y[i], x, y);
+            key = keyFoldedA[i] + turn;
+            key -= key >= 360 ? 360 : 0;
+        }
+        const int cost = pairCost(t, x, y, key, k);
+        if (cost >= 0)
+            cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
+    }
+    return nc;
 }
 
 // The same count over the cells within cellSpan, one at a time.
@@ -2607,19 +2720,32 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
-    // One alignment alone needs no ranking.
+    // One alignment alone needs no ranking. The entries in reach under the
+    // best ranked so far are kept, those of the one being counted go to
+    // the other buffer.
+    std::uint16_t hitSpace[2][kMaxCandidates];
+    std::uint16_t *bestHits = hitSpace[0], *countedHits = hitSpace[1];
+    int bestHitCount = -1;
     for (int o = 0; o < tried && tried > 1; ++o) {
         const int h = order[o];
-        const int q = reachable(hyp[h]);
+        int nc;
+        const int q = reachable(hyp[h], countedHits, &nc);
         if (q > bestQuick) {
             bestQuick = q;
             bestH = h;
+            bestHitCount = nc;
+            std::swap(bestHits, countedHits);
         }
     }
     if (tried == 1)
         bestH = order[0];
     t = hyp[bestH];
-    m = globalPairs(t, global, &bestCost);
+    if (bestHitCount >= 0) {
+        std::uint64_t cand[kMaxCandidates];
+        m = pickPairs(cand, weighHits(t, bestHits, bestHitCount, cand), global, &bestCost);
+    } else {
+        m = globalPairs(t, global, &bestCost);
+    }
     for (int iter = 0; iter < 1 && m >= 3; ++iter) {
         const Transform refit = estimate(global, m);
         int trialCost = 0;

@@ -110,6 +110,29 @@ TEST_F(SecondPass, SyntheticFingersGiveThePlainWalksWords)
         }
 }
 
+TEST_F(SecondPass, AnyNumberOfRankedAlignmentsGivesThePlainWalksWords)
+{
+    // The quick count keeps the pairing candidates of the alignment it
+    // ranks best so far: with one alignment (no count), a few, and more
+    // than a comparison usually has, on fingers where the best is not
+    // always the first, and on crowded minutiae whose candidates overflow
+    // under some alignments only.
+    std::mt19937 rng(21);
+    std::vector<std::pair<std::vector<Minutia>, std::vector<Minutia>>> pairs;
+    for (int round = 0; round < 4; ++round) {
+        const auto f = test::randomFinger(rng, 70);
+        pairs.emplace_back(f, test::reimpress(f, rng, 10.0 * round - 15.0, 12, -8, 4, 12, 12));
+        pairs.emplace_back(f, test::randomFinger(rng, 70));
+    }
+    pairs.emplace_back(lattice(100, 100, 10, 2, 30, 1), lattice(101, 99, 10, 2, 33, 1));
+    pairs.emplace_back(lattice(100, 100, 10, 3, 30, 1), lattice(100, 104, 10, 2, 31, 2));
+    for (const int tried : {1, 2, 3, 5, 12}) {
+        tuning().triedAlignments = tried;
+        for (const auto &[a, b] : pairs)
+            expectSameAsPlainWalk(a, b, tried == 1 ? "one alignment" : "several alignments");
+    }
+}
+
 TEST_F(SecondPass, CrowdedAndEdgeMinutiaeGiveThePlainWalksWords)
 {
     // A hundred minutiae packed two pixels apart (more than a cell holds,
