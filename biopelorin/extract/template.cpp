@@ -285,6 +285,23 @@ struct Positions {
 
 #if defined(__SSE2__)
 
+// The eight smallest keys of record r, in order, written out: whole
+// distances, record numbers and their count. Missing keys are the last
+// lanes, above every neighbour's key: distance 0, index 0xFF.
+__attribute__((always_inline)) inline void storeNearest(TemplateLayout &out, int r, __m128i best)
+{
+    const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
+    const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
+    const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
+    _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
+                    _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), _mm_set1_epi16(1))));
+    const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, _mm_set1_epi16(kRecordMask)),
+                                      _mm_and_si128(missing, _mm_set1_epi16(0xFF)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
+    const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
+    out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+}
+
 // Eight records per register. A record's position is one 32-bit lane
 // holding its row and column as 16-bit halves, so that one multiply-add of
 // the difference with itself gives the squared distance; the square root
@@ -309,14 +326,11 @@ void nearestAll(TemplateLayout &out, const Positions &position)
     const __m128i noKey = _mm_set1_epi16(0x7FFF);
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
     const __m128i lowest = _mm_setr_epi16(-32768, 0, 0, 0, 0, 0, 0, 0);
-    const __m128i one = _mm_set1_epi16(1);
     const __m128i eight = _mm_set1_epi16(8);
     // The bias and the distance less one (-128 above the record number)
     // go in with the record numbers of the first group.
     const __m128i firstIndex = _mm_sub_epi16(_mm_setr_epi16(-32768, -32767, -32766, -32765, -32764, -32763, -32762, -32761),
                                              _mm_set1_epi16(1 << kRecordBits));
-    const __m128i recordMask = _mm_set1_epi16(kRecordMask);
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
 
     // Keys of every group, and one more group of no keys so that groups
     // can be scanned in pairs.
@@ -387,15 +401,7 @@ void nearestAll(TemplateLayout &out, const Positions &position)
             for (unsigned below = unsigned(_mm_movemask_epi8(_mm_packs_epi16(take0, take1))); below; below &= below - 1)
                 insert(_mm_set1_epi16(keys[g * 8 + __builtin_ctz(below)]));
         }
-        // Missing keys are the last lanes: distance 0, index 0xFF.
-        const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
-        const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
-        _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
-                        _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), one)));
-        const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, recordMask), _mm_and_si128(missing, byteMask));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
-        const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
-        out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+        storeNearest(out, r, best);
     }
 }
 
@@ -555,13 +561,10 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
     const __m256i tailMask = _mm256_load_si256(reinterpret_cast<const __m256i *>(tail));
     const __m256i noKey = _mm256_set1_epi16(0x7FFF);
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
-    const __m128i one = _mm_set1_epi16(1);
     const __m256i sixteen = _mm256_set1_epi16(16);
     // The bias and the distance less one, as in the narrow search.
     const __m256i firstIndex = _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(kLaneRecord)),
                                                 _mm256_set1_epi16(std::int16_t(-32768 - (1 << kRecordBits))));
-    const __m128i recordMask = _mm_set1_epi16(kRecordMask);
-    const __m128i byteMask = _mm_set1_epi16(0xFF);
 
     alignas(32) std::int16_t keys[kWideGroups * 16];
     __m256i *key = reinterpret_cast<__m256i *>(keys);
@@ -612,15 +615,7 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
                     best = insertKey(best, _mm_set1_epi16(keys[g * 16 + __builtin_ctz(below) / 2]));
             }
         }
-        // Missing keys are the last lanes: distance 0, index 0xFF.
-        const __m128i missing = _mm_cmpgt_epi16(best, lastKey);
-        const __m128i unbiased = _mm_xor_si128(best, _mm_set1_epi16(-32768));
-        _mm_store_si128(reinterpret_cast<__m128i *>(out.distance[r]),
-                        _mm_andnot_si128(missing, _mm_add_epi16(_mm_srli_epi16(unbiased, kRecordBits), one)));
-        const __m128i slot = _mm_or_si128(_mm_and_si128(unbiased, recordMask), _mm_and_si128(missing, byteMask));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
-        const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
-        out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+        storeNearest(out, r, best);
     }
 }
 

@@ -1967,6 +1967,20 @@ Transform Matcher::estimate(const MatchPair *pairs, int count) const
     return t;
 }
 
+// The position tolerance of the pairing at a place carried by t: skin
+// stretches, so it may grow with the distance from the centre of the pairs
+// the alignment was fitted to (up to radiusMax).
+__attribute__((always_inline)) inline double pairingRadius(const MatcherTuning &u, const Transform &t, double x,
+                                                           double y)
+{
+    double radius = u.radius;
+    if (u.radiusGrowth > 0.0) {
+        const double fx = x - t.cx, fy = y - t.cy;
+        radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
+    }
+    return radius;
+}
+
 // Position and direction tolerance of the pairing under one alignment. Skin
 // stretches, so the position tolerance grows with the distance from the
 // centre of the pairs the alignment was fitted to; the direction of a
@@ -1978,11 +1992,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
     const MatcherTuning &u = tuning();
     const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
     const double d2 = ex * ex + ey * ey;
-    double radius = u.radius;
-    if (u.radiusGrowth > 0.0) {
-        const double fx = x - t.cx, fy = y - t.cy;
-        radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
-    }
+    const double radius = pairingRadius(u, t, x, y);
     if (d2 > radius * radius)
         return -1;
     int da = foldSmall(placesB.key[k] - key);
@@ -2017,11 +2027,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
         int key = keyFoldedA[i] + turn;
         key -= key >= 360 ? 360 : 0;
         // The reach of pairCost, which depends on the carried place only.
-        double radius = u.radius;
-        if (u.radiusGrowth > 0.0) {
-            const double fx = x - t.cx, fy = y - t.cy;
-            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
-        }
+        const double radius = pairingRadius(u, t, x, y);
         int from, to;
         bandRun(x, y, from, to);
         for (int e = from; e < to; e += 4) {
@@ -2114,11 +2120,7 @@ inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh
         t.apply(placesA.x[i], placesA.y[i], x, y);
         int key = keyFoldedA[i] + turn;
         key -= key >= 360 ? 360 : 0;
-        double radius = u.radius;
-        if (u.radiusGrowth > 0.0) {
-            const double fx = x - t.cx, fy = y - t.cy;
-            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
-        }
+        const double radius = pairingRadius(u, t, x, y);
         const double r2 = radius * radius;
         int from, to;
         bandRun(x, y, from, to);
@@ -2179,11 +2181,7 @@ int Matcher::reachableByCells(const Transform &t)
         t.apply(placesA.x[i], placesA.y[i], x, y);
         int key = placesA.key[i] + rot;
         key = ((key % 360) + 360) % 360;
-        double radius = u.radius;
-        if (u.radiusGrowth > 0.0) {
-            const double fx = x - t.cx, fy = y - t.cy;
-            radius = std::min(u.radiusMax, radius + u.radiusGrowth * std::sqrt(fx * fx + fy * fy));
-        }
+        const double radius = pairingRadius(u, t, x, y);
         const double r2 = radius * radius;
         int x0, x1, y0, y1;
         cellRange(x, y, span, x0, x1, y0, y1);

@@ -18,20 +18,7 @@ using test::Bytes;
 
 namespace {
 
-class DenseMinutiae : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved = tuning();
-        resetSecurityLevels();
-    }
-    void TearDown() override
-    {
-        tuning() = saved;
-        resetSecurityLevels();
-    }
-    MatcherTuning saved;
-};
+class DenseMinutiae : public test::TuningRestored {};
 
 // count false minutiae scattered at least 8 pixels apart over a square of
 // 70 pixels around (row, col), along the ridge flow (within 10 degrees of

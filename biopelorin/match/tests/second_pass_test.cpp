@@ -24,18 +24,8 @@ using test::Bytes;
 
 namespace {
 
-class SecondPass : public ::testing::Test {
+class SecondPass : public test::TuningRestored {
 protected:
-    void SetUp() override
-    {
-        saved = tuning();
-        resetSecurityLevels();
-    }
-    void TearDown() override
-    {
-        tuning() = saved;
-        resetSecurityLevels();
-    }
 
     // The words of the four comparisons (9052 with the comparison's and
     // enrolment's parameters, 404 vs 9052, 404 vs 404) of a against b.
@@ -71,8 +61,6 @@ protected:
         expectSameAsPlainWalk(test::template9052(a), test::template9052(b), test::template404(a),
                               test::template404(b), what);
     }
-
-    MatcherTuning saved;
 };
 
 // A square lattice of count minutiae spacing pixels apart from (row, col),

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "match/match_template.h"
+#include "match/security.h"
+#include "match/tuning.h"
 
 namespace pelorin::test {
 
@@ -31,6 +35,23 @@ Bytes record(const std::vector<Minutia> &m, const DegreeMap *degrees = nullptr);
 // A smooth synthetic orientation field (a loop pattern) rotated by angle
 // degrees, as the template builder samples it.
 DegreeMap syntheticDegrees(double angle);
+
+// A test that changes the matcher's tuning or the security levels: both
+// are put back as they were after it.
+class TuningRestored : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = tuning();
+        resetSecurityLevels();
+    }
+    void TearDown() override
+    {
+        tuning() = saved;
+        resetSecurityLevels();
+    }
+    MatcherTuning saved;
+};
 
 std::string fingerprintPath(int finger, int impression);
 bool loadFingerprint(int finger, int impression, Bytes &image);
