@@ -440,13 +440,20 @@ TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
                     expected[expectedCount++] = candidates[n];
             for (const bool wide : {false, true})
                 for (const bool inPlace : {false, true}) {
+                    // Bytes past the run must stay as they were: the
+                    // survivors may replace the run, or go to a buffer of
+                    // its length, even where several are stored at once.
                     std::uint8_t run[kMaxTemplateMinutiae], out[kMaxTemplateMinutiae];
+                    std::memset(run, 0xA5, sizeof run);
+                    std::memset(out, 0xA5, sizeof out);
                     std::memcpy(run, candidates, std::size_t(count));
                     std::uint8_t *to = inPlace ? run : out;
                     const SampleSet set = round % 2 ? &MatchMinutia::outer : &MatchMinutia::inner;
                     const int got = agreeingSamples(x, *b, set, run, count, limit, to, wide);
                     ASSERT_EQ(got, expectedCount) << "round " << round << " limit " << limit << " wide " << wide;
                     EXPECT_TRUE(std::equal(to, to + got, expected)) << "round " << round << " limit " << limit;
+                    EXPECT_TRUE(std::all_of(to + count, to + kMaxTemplateMinutiae, [](std::uint8_t v) { return v == 0xA5; }))
+                        << "round " << round << " limit " << limit << " wide " << wide;
                 }
             kept += expectedCount;
             tested += count;
