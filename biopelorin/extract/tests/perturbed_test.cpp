@@ -125,6 +125,49 @@ TEST_F(Perturbed, PrintsOnADarkerSurroundDoNotMatchOtherFingers)
     EXPECT_GE(score9052(g1, g5), level4) << "108_1 / 108_5";
 }
 
+// A darker surround around a platen of its own grey (this sensor's platen
+// lies at 170 to 220 inside a white frame): the surround meets the platen
+// itself. The skin widened over the white kept a band of it along the
+// platen's straight edges, at the same place in every impression, and
+// impostors shared the ridge endings on that line (109_3 / 110_2 scored
+// 3,670 and 102_1 / 110_6 3,522 on the dark surround; 9 of 2,880
+// impostors passed level 4 on either surround). A print whose valleys reach white keeps them.
+TEST(PerturbTransforms, ADarkerSurroundLeavesNoWhiteAlongAPlaten)
+{
+    auto brightPixels = [](const Bytes &image) {
+        int n = 0;
+        for (std::uint8_t v : image)
+            n += v >= 240;
+        return n;
+    };
+    for (const char *name : {"bg-grey", "bg-dark"}) {
+        const perturb::Transform *t = perturb::findTransform(name);
+        ASSERT_NE(t, nullptr);
+        for (int finger : {101, 110}) {
+            const Bytes image = loadImage("fvc2004-db2b", finger, 3);
+            ASSERT_FALSE(image.empty());
+            EXPECT_EQ(brightPixels(perturb::apply(*t, image)), 0) << name << " fvc2004-db2b " << finger << "_3";
+        }
+        const Bytes white = loadImage("fvc2000-db2b", 101, 1);
+        ASSERT_FALSE(white.empty());
+        EXPECT_GT(brightPixels(perturb::apply(*t, white)), brightPixels(white) / 4) << name << " fvc2000-db2b 101_1";
+    }
+}
+
+TEST_F(Perturbed, PrintsOnADarkerFrameAroundTheirPlatenDoNotMatchOtherFingers)
+{
+    const perturb::Transform *dark = perturb::findTransform("bg-dark");
+    ASSERT_NE(dark, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto onDark = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2004-db2b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*dark, image));
+    };
+    EXPECT_LT(score9052(onDark(109, 3), onDark(110, 2)), level4) << "109_3 / 110_2";
+    EXPECT_LT(score9052(onDark(102, 1), onDark(110, 6)), level4) << "102_1 / 110_6";
+}
+
 // A sensor of lower contrast: the grey range about the mean times 0.4 left
 // the white frame of this sensor's platen at about 210, no longer
 // saturated, and the contrast stretch took it for the print's brightest
