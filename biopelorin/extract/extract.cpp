@@ -176,7 +176,7 @@ constexpr int kMinStretchLevels = 128;
 // run is there, and nine in ten of its ends lie within 2 pixels of the line
 // fitted to them (fitted twice more to the ends within 4, so that a few
 // rows where the print touches the frame do not tilt it).
-bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
+bool straightEdge(const std::array<int, kImageWidth> &runs, int n, double *offset = nullptr, double *slope = nullptr)
 {
     if (std::count(runs.begin(), runs.begin() + n, 0) > n / 20)
         return false;
@@ -204,6 +204,10 @@ bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
     int near = 0;
     for (int i = 0; i < n; ++i)
         near += std::abs(runs[std::size_t(i)] - (a + b * i)) <= 2;
+    if (offset)
+        *offset = a;
+    if (slope)
+        *slope = b;
     return 10 * near >= 9 * n;
 }
 
@@ -529,6 +533,93 @@ void peelDarkOutline(Work &w)
     }
 }
 
+// A frame of its own grey inside the image (a platen's edge against a
+// darker or lighter surround, not saturated): its straight step to the
+// platen carries gradient energy into the blocks along it, which become a
+// strip of foreground where the band-pass filter makes ridges of the step,
+// and the print's ridges ending near it give false minutiae at the same
+// place in every impression, which impostors share. Along each side where
+// the pixels of the side's own grey form a frame (a run from the side on
+// every row or column, narrower than a quarter of the image, its inner
+// ends on a straight line), the blocks within kFrameReach pixels of the
+// frame's inner edge are background. A saturated frame (255 after the
+// stretch) is left as it always was: its flat white is never foreground.
+constexpr int kFrameReach = 16;
+// A line or two of one grey along a side (a dead column of the sensor) is
+// no platen's edge.
+constexpr double kFrameLeast = 3;
+
+void dropFrameStrips(Work &w)
+{
+    std::array<int, kImageWidth> runs{};
+    // The side's grey: the most common level on its outermost line.
+    auto sideLevel = [&](auto pixel, int n) {
+        std::array<int, 256> count{};
+        for (int i = 0; i < n; ++i)
+            ++count[pixel(i)];
+        return int(std::max_element(count.begin(), count.end()) - count.begin());
+    };
+    // Left and right sides of the image: runs along a row (one position on
+    // every line of the turned working image).
+    for (int side = 0; side < 2; ++side) {
+        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
+        const int level = sideLevel([&](int r) { return w.image[first * kWorkStride + kMargin + r]; }, kImageHeight);
+        if (level == 255)
+            continue;
+        bool narrow = true;
+        for (int r = 0; r < kImageHeight && narrow; ++r) {
+            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
+            int k = 0;
+            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
+                ++k;
+            runs[std::size_t(r)] = k;
+            narrow = k < kImageWidth / 4;
+        }
+        double a = 0, b = 0;
+        if (!narrow || !straightEdge(runs, kImageHeight, &a, &b) || a < kFrameLeast)
+            continue;
+        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
+            const double r = bp * 4 + 2 - kMargin;
+            const double reach = a + b * r + kFrameReach;
+            for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl) {
+                const double c = bl * 4 + 2 - kMargin;
+                const double fromSide = side == 0 ? c : kImageWidth - 1 - c;
+                if (fromSide < reach)
+                    w.blocks[bl * kBlockStride + bp] = kBackground;
+            }
+        }
+    }
+    // Top and bottom: runs down a column.
+    for (int side = 0; side < 2; ++side) {
+        const int first = side == 0 ? kMargin : kWorkStride - kMargin - 1, step = side == 0 ? 1 : -1;
+        const int level = sideLevel([&](int c) { return w.image[(kMargin + c) * kWorkStride + first]; }, kImageWidth);
+        if (level == 255)
+            continue;
+        bool narrow = true;
+        for (int c = 0; c < kImageWidth && narrow; ++c) {
+            const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
+            int k = 0;
+            while (k < kImageHeight / 4 && p[k * step] == level)
+                ++k;
+            runs[std::size_t(c)] = k;
+            narrow = k < kImageHeight / 4;
+        }
+        double a = 0, b = 0;
+        if (!narrow || !straightEdge(runs, kImageWidth, &a, &b) || a < kFrameLeast)
+            continue;
+        for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl) {
+            const double c = bl * 4 + 2 - kMargin;
+            const double reach = a + b * c + kFrameReach;
+            for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
+                const double r = bp * 4 + 2 - kMargin;
+                const double fromSide = side == 0 ? r : kImageHeight - 1 - r;
+                if (fromSide < reach)
+                    w.blocks[bl * kBlockStride + bp] = kBackground;
+            }
+        }
+    }
+}
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -614,6 +705,7 @@ void segment(Work &w)
             w.blocks[b] = 0;
     cleanMask(w.blocks);
     peelDarkOutline(w);
+    dropFrameStrips(w);
 }
 
 bool foregroundAtWork(const Work &w, int line, int pos)
