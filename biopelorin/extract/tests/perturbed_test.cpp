@@ -3,7 +3,8 @@
 // give templates; noisy prints on a grey background still match their
 // finger and not another; prints on a surround darker than their valleys
 // do not match other fingers; prints of lowered contrast match their finger
-// and not another.
+// and not another; a frame of its own grey around the platen gives no
+// minutiae along it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
