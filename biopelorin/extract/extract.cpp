@@ -211,6 +211,42 @@ bool straightEdge(const std::array<int, kImageWidth> &runs, int n, double *offse
     return 10 * near >= 9 * n;
 }
 
+// The runs of grey `level` from one of the image's sides (0 left, 1 right,
+// 2 top, 3 bottom), one per row (left and right) or column (top and
+// bottom), each at most a quarter of the image across; false when one
+// reaches that far. Returns the number of runs in `count`.
+bool runsFromSide(const Work &w, int level, int side, std::array<int, kImageWidth> &runs, int &count)
+{
+    if (side < 2) {
+        // Along a row: the working image is turned, a row is one position
+        // on every line.
+        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
+        count = kImageHeight;
+        for (int r = 0; r < kImageHeight; ++r) {
+            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
+            int k = 0;
+            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
+                ++k;
+            runs[std::size_t(r)] = k;
+            if (k == kImageWidth / 4)
+                return false;
+        }
+        return true;
+    }
+    const int first = side == 2 ? kMargin : kWorkStride - kMargin - 1, step = side == 2 ? 1 : -1;
+    count = kImageWidth;
+    for (int c = 0; c < kImageWidth; ++c) {
+        const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
+        int k = 0;
+        while (k < kImageHeight / 4 && p[k * step] == level)
+            ++k;
+        runs[std::size_t(c)] = k;
+        if (k == kImageHeight / 4)
+            return false;
+    }
+    return true;
+}
+
 // Whether the pixels of grey `level` form a frame along one of the image's
 // sides: on every row (or column) a run of that level from the side,
 // narrower than a quarter of the image, ending on a straight edge (upright
@@ -221,37 +257,10 @@ bool straightEdge(const std::array<int, kImageWidth> &runs, int n, double *offse
 bool frameAlongASide(const Work &w, int level)
 {
     std::array<int, kImageWidth> runs{};
-    // Runs along a row, from the image's left and right sides (the working
-    // image is turned: a row is one position on every line).
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
-        bool narrow = true;
-        for (int r = 0; r < kImageHeight && narrow; ++r) {
-            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
-            int k = 0;
-            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
-                ++k;
-            runs[std::size_t(r)] = k;
-            narrow = k < kImageWidth / 4;
-        }
-        if (narrow && straightEdge(runs, kImageHeight))
+    int n = 0;
+    for (int side = 0; side < 4; ++side)
+        if (runsFromSide(w, level, side, runs, n) && straightEdge(runs, n))
             return true;
-    }
-    // Runs down a column, from the image's top and bottom.
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkStride - kMargin - 1, step = side == 0 ? 1 : -1;
-        bool narrow = true;
-        for (int c = 0; c < kImageWidth && narrow; ++c) {
-            const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
-            int k = 0;
-            while (k < kImageHeight / 4 && p[k * step] == level)
-                ++k;
-            runs[std::size_t(c)] = k;
-            narrow = k < kImageHeight / 4;
-        }
-        if (narrow && straightEdge(runs, kImageWidth))
-            return true;
-    }
     return false;
 }
 
@@ -552,71 +561,35 @@ constexpr double kFrameLeast = 3;
 void dropFrameStrips(Work &w)
 {
     std::array<int, kImageWidth> runs{};
-    // The side's grey: the most common level on its outermost line.
-    auto sideLevel = [&](auto pixel, int n) {
-        std::array<int, 256> count{};
-        for (int i = 0; i < n; ++i)
-            ++count[pixel(i)];
-        return int(std::max_element(count.begin(), count.end()) - count.begin());
-    };
-    // Left and right sides of the image: runs along a row (one position on
-    // every line of the turned working image).
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
-        const int level = sideLevel([&](int r) { return w.image[first * kWorkStride + kMargin + r]; }, kImageHeight);
+    for (int side = 0; side < 4; ++side) {
+        // The side's grey: the most common level on its outermost line.
+        std::array<int, 256> levels{};
+        if (side < 2) {
+            const int line = side == 0 ? kMargin : kWorkLines - kMargin - 1;
+            for (int r = 0; r < kImageHeight; ++r)
+                ++levels[w.image[line * kWorkStride + kMargin + r]];
+        } else {
+            const int pos = side == 2 ? kMargin : kWorkStride - kMargin - 1;
+            for (int c = 0; c < kImageWidth; ++c)
+                ++levels[w.image[(kMargin + c) * kWorkStride + pos]];
+        }
+        const int level = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
         if (level == 255)
             continue;
-        bool narrow = true;
-        for (int r = 0; r < kImageHeight && narrow; ++r) {
-            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
-            int k = 0;
-            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
-                ++k;
-            runs[std::size_t(r)] = k;
-            narrow = k < kImageWidth / 4;
-        }
+        int n = 0;
         double a = 0, b = 0;
-        if (!narrow || !straightEdge(runs, kImageHeight, &a, &b) || a < kFrameLeast)
+        if (!runsFromSide(w, level, side, runs, n) || !straightEdge(runs, n, &a, &b) || a < kFrameLeast)
             continue;
-        for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
-            const double r = bp * 4 + 2 - kMargin;
-            const double reach = a + b * r + kFrameReach;
-            for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl) {
-                const double c = bl * 4 + 2 - kMargin;
-                const double fromSide = side == 0 ? c : kImageWidth - 1 - c;
-                if (fromSide < reach)
-                    w.blocks[bl * kBlockStride + bp] = kBackground;
-            }
-        }
-    }
-    // Top and bottom: runs down a column.
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkStride - kMargin - 1, step = side == 0 ? 1 : -1;
-        const int level = sideLevel([&](int c) { return w.image[(kMargin + c) * kWorkStride + first]; }, kImageWidth);
-        if (level == 255)
-            continue;
-        bool narrow = true;
-        for (int c = 0; c < kImageWidth && narrow; ++c) {
-            const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
-            int k = 0;
-            while (k < kImageHeight / 4 && p[k * step] == level)
-                ++k;
-            runs[std::size_t(c)] = k;
-            narrow = k < kImageHeight / 4;
-        }
-        double a = 0, b = 0;
-        if (!narrow || !straightEdge(runs, kImageWidth, &a, &b) || a < kFrameLeast)
-            continue;
-        for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl) {
-            const double c = bl * 4 + 2 - kMargin;
-            const double reach = a + b * c + kFrameReach;
+        // Every block whose centre lies within the reach of the frame's
+        // inner edge, measured across the side.
+        for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
             for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
-                const double r = bp * 4 + 2 - kMargin;
-                const double fromSide = side == 0 ? r : kImageHeight - 1 - r;
-                if (fromSide < reach)
+                const double c = bl * 4 + 2 - kMargin, r = bp * 4 + 2 - kMargin;
+                const double along = side < 2 ? r : c;
+                const double across = side == 0 ? c : side == 1 ? kImageWidth - 1 - c : side == 2 ? r : kImageHeight - 1 - r;
+                if (across < a + b * along + kFrameReach)
                     w.blocks[bl * kBlockStride + bp] = kBackground;
             }
-        }
     }
 }
 
