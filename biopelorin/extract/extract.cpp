@@ -176,7 +176,7 @@ constexpr int kMinStretchLevels = 128;
 // run is there, and nine in ten of its ends lie within 2 pixels of the line
 // fitted to them (fitted twice more to the ends within 4, so that a few
 // rows where the print touches the frame do not tilt it).
-bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
+bool straightEdge(const std::array<int, kImageWidth> &runs, int n, double *offset = nullptr, double *slope = nullptr)
 {
     if (std::count(runs.begin(), runs.begin() + n, 0) > n / 20)
         return false;
@@ -204,7 +204,47 @@ bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
     int near = 0;
     for (int i = 0; i < n; ++i)
         near += std::abs(runs[std::size_t(i)] - (a + b * i)) <= 2;
+    if (offset)
+        *offset = a;
+    if (slope)
+        *slope = b;
     return 10 * near >= 9 * n;
+}
+
+// The runs of grey `level` from one of the image's sides (0 left, 1 right,
+// 2 top, 3 bottom), one per row (left and right) or column (top and
+// bottom), each at most a quarter of the image across; false when one
+// reaches that far. Returns the number of runs in `count`.
+bool runsFromSide(const Work &w, int level, int side, std::array<int, kImageWidth> &runs, int &count)
+{
+    if (side < 2) {
+        // Along a row: the working image is turned, a row is one position
+        // on every line.
+        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
+        count = kImageHeight;
+        for (int r = 0; r < kImageHeight; ++r) {
+            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
+            int k = 0;
+            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
+                ++k;
+            runs[std::size_t(r)] = k;
+            if (k == kImageWidth / 4)
+                return false;
+        }
+        return true;
+    }
+    const int first = side == 2 ? kMargin : kWorkStride - kMargin - 1, step = side == 2 ? 1 : -1;
+    count = kImageWidth;
+    for (int c = 0; c < kImageWidth; ++c) {
+        const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
+        int k = 0;
+        while (k < kImageHeight / 4 && p[k * step] == level)
+            ++k;
+        runs[std::size_t(c)] = k;
+        if (k == kImageHeight / 4)
+            return false;
+    }
+    return true;
 }
 
 // Whether the pixels of grey `level` form a frame along one of the image's
@@ -217,37 +257,10 @@ bool straightEdge(const std::array<int, kImageWidth> &runs, int n)
 bool frameAlongASide(const Work &w, int level)
 {
     std::array<int, kImageWidth> runs{};
-    // Runs along a row, from the image's left and right sides (the working
-    // image is turned: a row is one position on every line).
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkLines - kMargin - 1, step = side == 0 ? 1 : -1;
-        bool narrow = true;
-        for (int r = 0; r < kImageHeight && narrow; ++r) {
-            const std::uint8_t *p = w.image + first * kWorkStride + kMargin + r;
-            int k = 0;
-            while (k < kImageWidth / 4 && p[k * step * kWorkStride] == level)
-                ++k;
-            runs[std::size_t(r)] = k;
-            narrow = k < kImageWidth / 4;
-        }
-        if (narrow && straightEdge(runs, kImageHeight))
+    int n = 0;
+    for (int side = 0; side < 4; ++side)
+        if (runsFromSide(w, level, side, runs, n) && straightEdge(runs, n))
             return true;
-    }
-    // Runs down a column, from the image's top and bottom.
-    for (int side = 0; side < 2; ++side) {
-        const int first = side == 0 ? kMargin : kWorkStride - kMargin - 1, step = side == 0 ? 1 : -1;
-        bool narrow = true;
-        for (int c = 0; c < kImageWidth && narrow; ++c) {
-            const std::uint8_t *p = w.image + (kMargin + c) * kWorkStride + first;
-            int k = 0;
-            while (k < kImageHeight / 4 && p[k * step] == level)
-                ++k;
-            runs[std::size_t(c)] = k;
-            narrow = k < kImageHeight / 4;
-        }
-        if (narrow && straightEdge(runs, kImageWidth))
-            return true;
-    }
     return false;
 }
 
@@ -529,6 +542,57 @@ void peelDarkOutline(Work &w)
     }
 }
 
+// A frame of its own grey inside the image (a platen's edge against a
+// darker or lighter surround, not saturated): its straight step to the
+// platen carries gradient energy into the blocks along it, which become a
+// strip of foreground where the band-pass filter makes ridges of the step,
+// and the print's ridges ending near it give false minutiae at the same
+// place in every impression, which impostors share. Along each side where
+// the pixels of the side's own grey form a frame (a run from the side on
+// every row or column, narrower than a quarter of the image, its inner
+// ends on a straight line), the blocks within kFrameReach pixels of the
+// frame's inner edge are background. A saturated frame (255 after the
+// stretch) is left as it always was: its flat white is never foreground.
+constexpr int kFrameReach = 16;
+// A line or two of one grey along a side (a dead column of the sensor) is
+// no platen's edge.
+constexpr double kFrameLeast = 3;
+
+void dropFrameStrips(Work &w)
+{
+    std::array<int, kImageWidth> runs{};
+    for (int side = 0; side < 4; ++side) {
+        // The side's grey: the most common level on its outermost line.
+        std::array<int, 256> levels{};
+        if (side < 2) {
+            const int line = side == 0 ? kMargin : kWorkLines - kMargin - 1;
+            for (int r = 0; r < kImageHeight; ++r)
+                ++levels[w.image[line * kWorkStride + kMargin + r]];
+        } else {
+            const int pos = side == 2 ? kMargin : kWorkStride - kMargin - 1;
+            for (int c = 0; c < kImageWidth; ++c)
+                ++levels[w.image[(kMargin + c) * kWorkStride + pos]];
+        }
+        const int level = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
+        if (level == 255)
+            continue;
+        int n = 0;
+        double a = 0, b = 0;
+        if (!runsFromSide(w, level, side, runs, n) || !straightEdge(runs, n, &a, &b) || a < kFrameLeast)
+            continue;
+        // Every block whose centre lies within the reach of the frame's
+        // inner edge, measured across the side.
+        for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
+            for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
+                const double c = bl * 4 + 2 - kMargin, r = bp * 4 + 2 - kMargin;
+                const double along = side < 2 ? r : c;
+                const double across = side == 0 ? c : side == 1 ? kImageWidth - 1 - c : side == 2 ? r : kImageHeight - 1 - r;
+                if (across < a + b * along + kFrameReach)
+                    w.blocks[bl * kBlockStride + bp] = kBackground;
+            }
+    }
+}
+
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
@@ -614,6 +678,7 @@ void segment(Work &w)
             w.blocks[b] = 0;
     cleanMask(w.blocks);
     peelDarkOutline(w);
+    dropFrameStrips(w);
 }
 
 bool foregroundAtWork(const Work &w, int line, int pos)

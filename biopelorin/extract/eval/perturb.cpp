@@ -162,9 +162,31 @@ std::vector<std::uint8_t> background(const std::vector<std::uint8_t> &image, dou
     for (std::size_t i = 0; i < image.size(); ++i)
         ink[i] = image[i] + 40 < bg ? 255 : 0;
     const BoxSums nearInk = boxSums(ink, 3);
-    std::vector<std::uint8_t> notSkin(image.size());
+    std::vector<std::uint8_t> near(image.size());
     for (std::size_t i = 0; i < image.size(); ++i)
-        notSkin[i] = nearInk.sum[i] > 0 ? 0 : 255;
+        near[i] = nearInk.sum[i] > 0 ? 255 : 0;
+    // The skin closed (widened, then narrowed again by as much; the window
+    // cut at the image's edge, so ink running off the image stays skin up to
+    // it). When the print's own valleys never reach the surround's grey
+    // (fewer than one closed skin pixel in a thousand within 8 of it), the
+    // surround is a frame around a platen of its own grey and the skin ends
+    // where the platen ends: widened only, it would keep a band of the
+    // frame's white along the platen's edges, a bright line that no sensor
+    // with a darker frame gives, straight and at the same place in every
+    // impression.
+    const BoxSums closing = boxSums(near, 3);
+    std::size_t skin = 0, bright = 0;
+    for (std::size_t i = 0; i < image.size(); ++i)
+        if (closing.sum[i] == 255.0 * closing.count[i]) {
+            ++skin;
+            bright += image[i] + 8 >= bg ? 1 : 0;
+        }
+    const bool frame = bright * 1000 < skin;
+    std::vector<std::uint8_t> notSkin(image.size());
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const bool closedSkin = closing.sum[i] == 255.0 * closing.count[i];
+        notSkin[i] = (frame ? closedSkin : near[i] != 0) ? 0 : 255;
+    }
     // The share of background around each pixel, so the new grey meets the
     // skin over a few pixels rather than in a step.
     const BoxSums share = boxSums(notSkin, 2);

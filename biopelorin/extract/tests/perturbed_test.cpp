@@ -3,9 +3,11 @@
 // give templates; noisy prints on a grey background still match their
 // finger and not another; prints on a surround darker than their valleys
 // do not match other fingers; prints of lowered contrast match their finger
-// and not another.
+// and not another; a frame of its own grey around the platen gives no
+// minutiae along it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -123,6 +125,91 @@ TEST_F(Perturbed, PrintsOnADarkerSurroundDoNotMatchOtherFingers)
     EXPECT_LT(score9052(a, b), level4) << "101_7 / 108_4";
     EXPECT_LT(score9052(c, d), level4) << "104_3 / 105_8";
     EXPECT_GE(score9052(g1, g5), level4) << "108_1 / 108_5";
+}
+
+// A darker surround around a platen of its own grey (this sensor's platen
+// lies at 170 to 220 inside a white frame): the surround meets the platen
+// itself. The skin widened over the white kept a band of it along the
+// platen's straight edges, at the same place in every impression, and
+// impostors shared the ridge endings on that line (109_3 / 110_2 scored
+// 3,670 and 102_1 / 110_6 3,522 on the dark surround; 9 of 2,880
+// impostors passed level 4 on either surround). A print whose valleys reach white keeps them.
+TEST(PerturbTransforms, ADarkerSurroundLeavesNoWhiteAlongAPlaten)
+{
+    auto brightPixels = [](const Bytes &image) {
+        int n = 0;
+        for (std::uint8_t v : image)
+            n += v >= 240;
+        return n;
+    };
+    for (const char *name : {"bg-grey", "bg-dark"}) {
+        const perturb::Transform *t = perturb::findTransform(name);
+        ASSERT_NE(t, nullptr);
+        for (int finger : {101, 110}) {
+            const Bytes image = loadImage("fvc2004-db2b", finger, 3);
+            ASSERT_FALSE(image.empty());
+            EXPECT_EQ(brightPixels(perturb::apply(*t, image)), 0) << name << " fvc2004-db2b " << finger << "_3";
+        }
+        const Bytes white = loadImage("fvc2000-db2b", 101, 1);
+        ASSERT_FALSE(white.empty());
+        EXPECT_GT(brightPixels(perturb::apply(*t, white)), brightPixels(white) / 4) << name << " fvc2000-db2b 101_1";
+    }
+}
+
+TEST_F(Perturbed, PrintsOnADarkerFrameAroundTheirPlatenDoNotMatchOtherFingers)
+{
+    const perturb::Transform *dark = perturb::findTransform("bg-dark");
+    ASSERT_NE(dark, nullptr);
+    const int level4 = thresholdForLevel(LevelKind::Full9052, 4);
+    auto onDark = [&](int finger, int impression) {
+        const Bytes image = loadImage("fvc2004-db2b", finger, impression);
+        EXPECT_FALSE(image.empty());
+        return extract(perturb::apply(*dark, image));
+    };
+    EXPECT_LT(score9052(onDark(109, 3), onDark(110, 2)), level4) << "109_3 / 110_2";
+    EXPECT_LT(score9052(onDark(102, 1), onDark(110, 6)), level4) << "102_1 / 110_6";
+}
+
+// A frame of its own grey inside the image: the step from the platen to a
+// grey or dark frame made a strip of foreground along it, where the
+// band-pass filter made ridges of the step and the print's ridges ending
+// near it gave rows of false bifurcations (five on fvc2002-db3b 101_1, 11
+// to 24 pixels from its frame). No minutia lies within 16 pixels of the
+// frame, on either sensor whose platen has a frame (fvc2002-db3b: upright
+// bands at its sides; fvc2004-db2b: slanted), and every print keeps its
+// template.
+TEST_F(Perturbed, NoMinutiaeAlongAFrameOfItsOwnGrey)
+{
+    struct Case {
+        const char *set;
+        int finger, impression;
+    };
+    const Case cases[] = {{"fvc2002-db3b", 101, 1}, {"fvc2002-db3b", 104, 2}, {"fvc2002-db3b", 108, 5},
+                          {"fvc2004-db2b", 101, 3}, {"fvc2004-db2b", 106, 2}, {"fvc2004-db2b", 110, 6}};
+    for (const char *name : {"bg-grey", "bg-dark"}) {
+        const perturb::Transform *t = perturb::findTransform(name);
+        ASSERT_NE(t, nullptr);
+        for (const Case &c : cases) {
+            const Bytes image = loadImage(c.set, c.finger, c.impression);
+            ASSERT_FALSE(image.empty());
+            // The frame: the sensor's white before the transformation.
+            auto nearFrame = [&](int row, int column) {
+                for (int y = std::max(0, row - 16); y <= std::min(perturb::kRows - 1, row + 16); ++y)
+                    for (int x = std::max(0, column - 16); x <= std::min(perturb::kCols - 1, column + 16); ++x)
+                        if (image[std::size_t(y) * perturb::kCols + std::size_t(x)] == 255 &&
+                            (y - row) * (y - row) + (x - column) * (x - column) <= 16 * 16)
+                            return true;
+                return false;
+            };
+            const Bytes framed = perturb::apply(*t, image);
+            const std::string what = std::string(name) + ' ' + c.set + ' ' + std::to_string(c.finger) + '_' +
+                                     std::to_string(c.impression);
+            const auto found = findMinutiae(framed.data());
+            EXPECT_GE(found.size(), 9u) << what;
+            for (const FoundMinutia &f : found)
+                EXPECT_FALSE(nearFrame(f.m.row, f.m.column)) << what << ": " << f.m.row << ", " << f.m.column;
+        }
+    }
 }
 
 // A sensor of lower contrast: the grey range about the mean times 0.4 left
