@@ -442,8 +442,18 @@ void cleanMask(std::uint8_t *blocks)
     // Label the connected parts: holes (background not reaching the map's
     // edge) are filled; foreground parts much smaller than the largest one
     // (a dark image border, a smudge) are removed.
+    // Blocks on the map's edge: only there are the neighbours checked
+    // against the map's bounds.
+    static constexpr auto onEdge = [] {
+        std::array<bool, kBlockLines * kBlockStride> edge{};
+        for (int b = 0; b < kBlockLines * kBlockStride; ++b) {
+            const int bl = b / kBlockStride, bp = b % kBlockStride;
+            edge[std::size_t(b)] = bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1;
+        }
+        return edge;
+    }();
     std::array<int, kBlockLines * kBlockStride> label{};
-    std::array<int, kBlockLines * kBlockStride> stack{};
+    std::array<int, kBlockLines * kBlockStride> stack; // written before it is read
     std::vector<int> sizes(1, 0);
     std::vector<std::uint8_t> foreground(1, 0), edges(1, 0);
     for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
@@ -458,15 +468,21 @@ void cleanMask(std::uint8_t *blocks)
         while (top) {
             const int b = stack[std::size_t(--top)];
             ++size;
-            const int bl = b / kBlockStride, bp = b % kBlockStride;
-            if (bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1)
-                edge = true;
             auto visit = [&](int nb) {
                 if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
                     return;
                 label[std::size_t(nb)] = id;
                 stack[std::size_t(top++)] = nb;
             };
+            if (!onEdge[std::size_t(b)]) {
+                visit(b - kBlockStride);
+                visit(b + kBlockStride);
+                visit(b - 1);
+                visit(b + 1);
+                continue;
+            }
+            edge = true;
+            const int bl = b / kBlockStride, bp = b % kBlockStride;
             if (bl > 0)
                 visit(b - kBlockStride);
             if (bl < kBlockLines - 1)
@@ -1392,8 +1408,25 @@ void cleanUp(Work &w)
             columns[std::size_t(x)] = std::uint8_t(r[x - kSkStride] + r[x] + r[x + kSkStride]);
         const std::uint8_t *left = columns.data(), *centre = left + 1, *right = left + 2;
         std::uint8_t *out = sk + y * kSkStride + 1;
+#if defined(__SSE2__)
+        // Sixteen at a time (sums of at most 9 compare as signed bytes); the
+        // last sixteen end at the line's end, overlapping the ones before.
+        auto sixteen = [&](int x) {
+            const __m128i sum = _mm_add_epi8(
+                _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(left + x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(centre + x))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                             _mm_and_si128(_mm_cmpgt_epi8(sum, _mm_set1_epi8(4)), _mm_set1_epi8(1)));
+        };
+        static_assert(kSkStride - 2 >= 16);
+        for (int x = 0; x + 16 <= kSkStride - 2; x += 16)
+            sixteen(x);
+        sixteen(kSkStride - 2 - 16);
+#else
         for (int x = 0; x < kSkStride - 2; ++x)
             out[x] = left[x] + centre[x] + right[x] > 4;
+#endif
     }
     std::memcpy(w.ridge, sk, kSkPixels);
     // The valleys are written inside the margins, the margins cleared below.
