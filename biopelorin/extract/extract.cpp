@@ -422,10 +422,44 @@ void cleanMask(std::uint8_t *blocks)
     // left ragged by dry or blotched skin is kept rather than eaten away).
     // The counts are sums of five column counts, each of five blocks.
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
+#if !defined(__SSE2__)
     std::array<int, kBlockStride> column{};
+#endif
     for (int pass = 0; pass < 2; ++pass) {
         for (int b = 0; b < kBlockLines * kBlockStride; ++b)
             copy[std::size_t(b)] = blocks[b] != kBackground;
+#if defined(__SSE2__)
+        // Sixteen blocks at a time in bytes (column counts at most 5, sums
+        // at most 25); the last sixteen of a span overlap the ones before.
+        static_assert(kBlockStride - 4 >= 16 && kBlockStride - 8 >= 16);
+        std::array<std::uint8_t, kBlockStride> columns{};
+        auto load = [](const std::uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+        for (int bl = 4; bl < kBlockLines - 4; ++bl) {
+            const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride;
+            auto sumColumns = [&](int bp) {
+                const __m128i sum = _mm_add_epi8(
+                    _mm_add_epi8(_mm_add_epi8(load(c + bp), load(c + kBlockStride + bp)),
+                                 _mm_add_epi8(load(c + 2 * kBlockStride + bp), load(c + 3 * kBlockStride + bp))),
+                    load(c + 4 * kBlockStride + bp));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(columns.data() + bp), sum);
+            };
+            for (int bp = 2; bp + 16 <= kBlockStride - 2; bp += 16)
+                sumColumns(bp);
+            sumColumns(kBlockStride - 2 - 16);
+            const std::uint8_t *k = columns.data();
+            auto majority = [&](int bp) {
+                const __m128i fg = _mm_add_epi8(_mm_add_epi8(_mm_add_epi8(load(k + bp - 2), load(k + bp - 1)),
+                                                             _mm_add_epi8(load(k + bp), load(k + bp + 1))),
+                                                load(k + bp + 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(blocks + bl * kBlockStride + bp),
+                                 _mm_andnot_si128(_mm_cmpgt_epi8(fg, _mm_set1_epi8(kMaskMajority - 1)),
+                                                  _mm_set1_epi8(char(kBackground))));
+            };
+            for (int bp = 4; bp + 16 <= kBlockStride - 4; bp += 16)
+                majority(bp);
+            majority(kBlockStride - 4 - 16);
+        }
+#else
         for (int bl = 4; bl < kBlockLines - 4; ++bl) {
             for (int bp = 2; bp < kBlockStride - 2; ++bp) {
                 const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride + bp;
@@ -438,6 +472,7 @@ void cleanMask(std::uint8_t *blocks)
                 blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
         }
+#endif
     }
     // Label the connected parts: holes (background not reaching the map's
     // edge) are filled; foreground parts much smaller than the largest one
