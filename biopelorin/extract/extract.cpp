@@ -59,6 +59,16 @@ struct Candidate {
     bool alive;
 };
 
+#if defined(__SSE2__)
+// Four bytes from any address into the low lane of a register.
+inline __m128i load32(const std::uint8_t *at)
+{
+    std::int32_t v;
+    std::memcpy(&v, at, sizeof v);
+    return _mm_cvtsi32_si128(v);
+}
+#endif
+
 // ---- noise ----------------------------------------------------------------
 
 // The deviation of the sensor's pixel noise in the loaded image, from the
@@ -75,7 +85,47 @@ double noiseDeviation(const Work &w)
     int count = 0;
     for (int l = kMargin + 1; l < kWorkLines - kMargin - 1; l += 2) {
         const std::uint8_t *a = w.image + (l - 1) * kWorkStride, *b = a + kWorkStride, *c = b + kWorkStride;
-        for (int p = kMargin + 1; p < kWorkStride - kMargin - 1; ++p) {
+        int p = kMargin + 1;
+#if defined(__SSE2__)
+        // Sixteen responses at once in 16 bits (they lie within +-16 x 255),
+        // their absolute values limited to the histogram's top and counted
+        // one by one.
+        const __m128i zero = _mm_setzero_si128(), top = _mm_set1_epi16(1020);
+        alignas(16) std::int16_t bins[16];
+        // The responses at p..p+15; those from `from` on are counted.
+        auto sixteen = [&](int at, int from) {
+            __m128i lo[3], hi[3];
+            const std::uint8_t *rows[3] = {a, b, c};
+            for (int k = 0; k < 3; ++k) {
+                const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[k] + at - 1));
+                const __m128i mid = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[k] + at));
+                const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i *>(rows[k] + at + 1));
+                const __m128i m0 = _mm_unpacklo_epi8(mid, zero), m1 = _mm_unpackhi_epi8(mid, zero);
+                lo[k] = _mm_sub_epi16(_mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero)),
+                                      _mm_add_epi16(m0, m0));
+                hi[k] = _mm_sub_epi16(_mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero)),
+                                      _mm_add_epi16(m1, m1));
+            }
+            __m128i r0 = _mm_sub_epi16(_mm_add_epi16(lo[0], lo[2]), _mm_add_epi16(lo[1], lo[1]));
+            __m128i r1 = _mm_sub_epi16(_mm_add_epi16(hi[0], hi[2]), _mm_add_epi16(hi[1], hi[1]));
+            r0 = _mm_min_epi16(_mm_max_epi16(r0, _mm_sub_epi16(zero, r0)), top);
+            r1 = _mm_min_epi16(_mm_max_epi16(r1, _mm_sub_epi16(zero, r1)), top);
+            _mm_store_si128(reinterpret_cast<__m128i *>(bins), r0);
+            _mm_store_si128(reinterpret_cast<__m128i *>(bins + 8), r1);
+            for (int k = from; k < 16; ++k)
+                ++histogram[std::size_t(bins[k])];
+        };
+        constexpr int kEnd = kWorkStride - kMargin - 1;
+        for (; p + 16 <= kEnd; p += 16)
+            sixteen(p, 0);
+        // The rest of the line as the last sixteen, overlapping the ones
+        // before.
+        if (p < kEnd) {
+            sixteen(kEnd - 16, 16 - (kEnd - p));
+            p = kEnd;
+        }
+#endif
+        for (; p < kWorkStride - kMargin - 1; ++p) {
             const int r = (a[p - 1] - 2 * a[p] + a[p + 1]) - 2 * (b[p - 1] - 2 * b[p] + b[p + 1]) +
                           (c[p - 1] - 2 * c[p] + c[p + 1]);
             ++histogram[std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
@@ -300,7 +350,7 @@ void stretch(Work &w)
     // the line count as saturated too.
     std::array<int, 256> bright = histogram;
     const int spread = 255 - int(std::ceil(3 * w.noise));
-    if (histogram[255])
+    if (histogram[255] && spread < 255)
         for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
             const std::uint8_t *line = w.image + l * kWorkStride;
             for (int p = kMargin; p < kWorkStride - kMargin; ++p) {
@@ -372,10 +422,44 @@ void cleanMask(std::uint8_t *blocks)
     // left ragged by dry or blotched skin is kept rather than eaten away).
     // The counts are sums of five column counts, each of five blocks.
     std::array<std::uint8_t, kBlockLines * kBlockStride> copy{};
+#if !defined(__SSE2__)
     std::array<int, kBlockStride> column{};
+#endif
     for (int pass = 0; pass < 2; ++pass) {
         for (int b = 0; b < kBlockLines * kBlockStride; ++b)
             copy[std::size_t(b)] = blocks[b] != kBackground;
+#if defined(__SSE2__)
+        // Sixteen blocks at a time in bytes (column counts at most 5, sums
+        // at most 25); the last sixteen of a span overlap the ones before.
+        static_assert(kBlockStride - 4 >= 16 && kBlockStride - 8 >= 16);
+        std::array<std::uint8_t, kBlockStride> columns{};
+        auto load = [](const std::uint8_t *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+        for (int bl = 4; bl < kBlockLines - 4; ++bl) {
+            const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride;
+            auto sumColumns = [&](int bp) {
+                const __m128i sum = _mm_add_epi8(
+                    _mm_add_epi8(_mm_add_epi8(load(c + bp), load(c + kBlockStride + bp)),
+                                 _mm_add_epi8(load(c + 2 * kBlockStride + bp), load(c + 3 * kBlockStride + bp))),
+                    load(c + 4 * kBlockStride + bp));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(columns.data() + bp), sum);
+            };
+            for (int bp = 2; bp + 16 <= kBlockStride - 2; bp += 16)
+                sumColumns(bp);
+            sumColumns(kBlockStride - 2 - 16);
+            const std::uint8_t *k = columns.data();
+            auto majority = [&](int bp) {
+                const __m128i fg = _mm_add_epi8(_mm_add_epi8(_mm_add_epi8(load(k + bp - 2), load(k + bp - 1)),
+                                                             _mm_add_epi8(load(k + bp), load(k + bp + 1))),
+                                                load(k + bp + 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(blocks + bl * kBlockStride + bp),
+                                 _mm_andnot_si128(_mm_cmpgt_epi8(fg, _mm_set1_epi8(kMaskMajority - 1)),
+                                                  _mm_set1_epi8(char(kBackground))));
+            };
+            for (int bp = 4; bp + 16 <= kBlockStride - 4; bp += 16)
+                majority(bp);
+            majority(kBlockStride - 4 - 16);
+        }
+#else
         for (int bl = 4; bl < kBlockLines - 4; ++bl) {
             for (int bp = 2; bp < kBlockStride - 2; ++bp) {
                 const std::uint8_t *c = copy.data() + (bl - 2) * kBlockStride + bp;
@@ -388,12 +472,23 @@ void cleanMask(std::uint8_t *blocks)
                 blocks[bl * kBlockStride + bp] = fg >= kMaskMajority ? 0 : kBackground;
             }
         }
+#endif
     }
     // Label the connected parts: holes (background not reaching the map's
     // edge) are filled; foreground parts much smaller than the largest one
     // (a dark image border, a smudge) are removed.
+    // Blocks on the map's edge: only there are the neighbours checked
+    // against the map's bounds.
+    static constexpr auto onEdge = [] {
+        std::array<bool, kBlockLines * kBlockStride> edge{};
+        for (int b = 0; b < kBlockLines * kBlockStride; ++b) {
+            const int bl = b / kBlockStride, bp = b % kBlockStride;
+            edge[std::size_t(b)] = bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1;
+        }
+        return edge;
+    }();
     std::array<int, kBlockLines * kBlockStride> label{};
-    std::array<int, kBlockLines * kBlockStride> stack{};
+    std::array<int, kBlockLines * kBlockStride> stack; // written before it is read
     std::vector<int> sizes(1, 0);
     std::vector<std::uint8_t> foreground(1, 0), edges(1, 0);
     for (int start = 0; start < kBlockLines * kBlockStride; ++start) {
@@ -408,15 +503,21 @@ void cleanMask(std::uint8_t *blocks)
         while (top) {
             const int b = stack[std::size_t(--top)];
             ++size;
-            const int bl = b / kBlockStride, bp = b % kBlockStride;
-            if (bl == 0 || bp == 0 || bl == kBlockLines - 1 || bp == kBlockStride - 1)
-                edge = true;
             auto visit = [&](int nb) {
                 if (label[std::size_t(nb)] || (blocks[nb] != kBackground) != fg)
                     return;
                 label[std::size_t(nb)] = id;
                 stack[std::size_t(top++)] = nb;
             };
+            if (!onEdge[std::size_t(b)]) {
+                visit(b - kBlockStride);
+                visit(b + kBlockStride);
+                visit(b - 1);
+                visit(b + 1);
+                continue;
+            }
+            edge = true;
+            const int bl = b / kBlockStride, bp = b % kBlockStride;
             if (bl > 0)
                 visit(b - kBlockStride);
             if (bl < kBlockLines - 1)
@@ -495,32 +596,65 @@ constexpr int kDarkOutlineRounds = 3;
 
 void peelDarkOutline(Work &w)
 {
-    double sum = 0;
+    // Summed in integers (exact, as the sum in floating point was: it
+    // stays far below 2^53).
+    std::int64_t sum = 0;
     int n = 0;
     for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
         for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp)
-            if (w.blocks[bl * kBlockStride + bp] != kBackground)
-                for (int l = bl * 4; l < bl * 4 + 4; ++l)
-                    for (int p = bp * 4; p < bp * 4 + 4; ++p) {
-                        sum += w.image[l * kWorkStride + p];
-                        ++n;
-                    }
+            if (w.blocks[bl * kBlockStride + bp] != kBackground) {
+                const std::uint8_t *q = w.image + bl * 4 * kWorkStride + bp * 4;
+#if defined(__SSE2__)
+                const __m128i v = _mm_unpacklo_epi64(_mm_unpacklo_epi32(load32(q), load32(q + kWorkStride)),
+                                                     _mm_unpacklo_epi32(load32(q + 2 * kWorkStride),
+                                                                        load32(q + 3 * kWorkStride)));
+                const __m128i t = _mm_sad_epu8(v, _mm_setzero_si128());
+                sum += _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_srli_si128(t, 8));
+#else
+                for (int l = 0; l < 4; ++l, q += kWorkStride)
+                    sum += q[0] + q[1] + q[2] + q[3];
+#endif
+                n += 16;
+            }
     if (!n)
         return;
-    const double printMean = sum / n;
+    const double printMean = double(sum) / n;
     const double flat = std::max(kFlatDeviation, 3 * w.noise);
     // Whether a block is flat and dark, worked out for the blocks the
-    // peeling reaches only.
+    // peeling reaches only, and once: a block found otherwise stays so.
+    std::array<bool, kBlockLines * kBlockStride> kept{};
     auto darkAndFlat = [&](int bl, int bp) {
+        if (kept[std::size_t(bl * kBlockStride + bp)])
+            return false;
         int s = 0, q = 0;
+#if defined(__SSE2__)
+        // Twelve pixels of a line in one register (the top four bytes
+        // zero): their sum by one sum of absolute differences, their squares
+        // by multiply-adds.
+        const __m128i zero = _mm_setzero_si128();
+        __m128i sums = zero, squares = zero;
+        for (int l = bl * 4 - 4; l < bl * 4 + 8; ++l) {
+            const std::uint8_t *at = w.image + l * kWorkStride + bp * 4 - 4;
+            const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(at)), load32(at + 8));
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(v, zero));
+            const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            squares = _mm_add_epi32(squares, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+        }
+        s = _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+        squares = _mm_add_epi32(squares, _mm_srli_si128(squares, 8));
+        q = _mm_cvtsi128_si32(_mm_add_epi32(squares, _mm_srli_si128(squares, 4)));
+#else
         for (int l = bl * 4 - 4; l < bl * 4 + 8; ++l)
             for (int p = bp * 4 - 4; p < bp * 4 + 8; ++p) {
                 const int v = w.image[l * kWorkStride + p];
                 s += v;
                 q += v * v;
             }
+#endif
         const double mean = s / 144.0, deviation = std::sqrt(std::max(0.0, q / 144.0 - mean * mean));
-        return deviation < flat && mean < printMean * kDarkOutlineShare;
+        const bool drop = deviation < flat && mean < printMean * kDarkOutlineShare;
+        kept[std::size_t(bl * kBlockStride + bp)] = !drop;
+        return drop;
     };
     std::vector<int> drop;
     for (int round = 0; round < kDarkOutlineRounds; ++round) {
@@ -596,15 +730,68 @@ void dropFrameStrips(Work &w)
 void segment(Work &w)
 {
     static_assert(kHalfLines * kHalfStride == 25344);
-    std::vector<int> half(kHalfLines * kHalfStride);
-    for (int hl = 0; hl < kHalfLines; ++hl)
-        for (int hp = 0; hp < kHalfStride; ++hp) {
-            const std::uint8_t *p = w.image + (kMargin + 2 * hl) * kWorkStride + kMargin + 2 * hp;
-            half[std::size_t(hl * kHalfStride + hp)] = (p[0] + p[1] + p[kWorkStride] + p[kWorkStride + 1]) / 4;
-        }
+    // The half-scale image, each pixel the mean of four (rounded down), with
+    // a spare line's worth of room after it for reads that run past the end.
+    std::vector<std::uint8_t> half(kHalfLines * kHalfStride + 16);
     // Integral image of the gradient energy.
     std::vector<std::int64_t> integral((kHalfLines + 1) * (kHalfStride + 1), 0);
     std::int64_t total = 0;
+#if defined(__SSE2__)
+    static_assert(kHalfStride % 16 == 0);
+    {
+        const __m128i low = _mm_set1_epi16(0xff);
+        auto pairs = [&](const std::uint8_t *p) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + kWorkStride));
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_and_si128(a, low), _mm_srli_epi16(a, 8)),
+                                                _mm_add_epi16(_mm_and_si128(b, low), _mm_srli_epi16(b, 8))),
+                                  2);
+        };
+        for (int hl = 0; hl < kHalfLines; ++hl) {
+            const std::uint8_t *p = w.image + (kMargin + 2 * hl) * kWorkStride + kMargin;
+            for (int hp = 0; hp < kHalfStride; hp += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(half.data() + hl * kHalfStride + hp),
+                                 _mm_packus_epi16(pairs(p + 2 * hp), pairs(p + 2 * hp + 16)));
+        }
+    }
+    {
+        // The energy of a line's pixels eight at a time: the differences to
+        // the right and downwards (none past the line's or the image's end)
+        // interleaved and squared with one multiply-add.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lastRight = _mm_setr_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
+        alignas(16) std::array<std::int32_t, kHalfStride> energies;
+        for (int hl = 0; hl < kHalfLines; ++hl) {
+            const std::uint8_t *line = half.data() + hl * kHalfStride;
+            const std::uint8_t *below = hl + 1 < kHalfLines ? line + kHalfStride : line;
+            for (int hp = 0; hp < kHalfStride; hp += 8) {
+                const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + hp)), zero);
+                __m128i right = _mm_sub_epi16(
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(line + hp + 1)), zero), v);
+                if (hp + 8 == kHalfStride)
+                    right = _mm_and_si128(right, lastRight);
+                const __m128i down = _mm_sub_epi16(
+                    _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(below + hp)), zero), v);
+                const __m128i lo = _mm_unpacklo_epi16(right, down), hi = _mm_unpackhi_epi16(right, down);
+                _mm_store_si128(reinterpret_cast<__m128i *>(energies.data() + hp), _mm_madd_epi16(lo, lo));
+                _mm_store_si128(reinterpret_cast<__m128i *>(energies.data() + hp + 4), _mm_madd_epi16(hi, hi));
+            }
+            std::int64_t row = 0;
+            for (int hp = 0; hp < kHalfStride; ++hp) {
+                const int e = energies[std::size_t(hp)];
+                total += e;
+                row += e;
+                integral[std::size_t((hl + 1) * (kHalfStride + 1) + hp + 1)] =
+                    integral[std::size_t(hl * (kHalfStride + 1) + hp + 1)] + row;
+            }
+        }
+    }
+#else
+    for (int hl = 0; hl < kHalfLines; ++hl)
+        for (int hp = 0; hp < kHalfStride; ++hp) {
+            const std::uint8_t *p = w.image + (kMargin + 2 * hl) * kWorkStride + kMargin + 2 * hp;
+            half[std::size_t(hl * kHalfStride + hp)] = std::uint8_t((p[0] + p[1] + p[kWorkStride] + p[kWorkStride + 1]) / 4);
+        }
     for (int hl = 0; hl < kHalfLines; ++hl) {
         std::int64_t row = 0;
         for (int hp = 0; hp < kHalfStride; ++hp) {
@@ -618,6 +805,7 @@ void segment(Work &w)
                 integral[std::size_t(hl * (kHalfStride + 1) + hp + 1)] + row;
         }
     }
+#endif
     const std::int64_t a = total / 25344;
     std::int64_t threshold;
     if (a <= 672)
@@ -1255,8 +1443,25 @@ void cleanUp(Work &w)
             columns[std::size_t(x)] = std::uint8_t(r[x - kSkStride] + r[x] + r[x + kSkStride]);
         const std::uint8_t *left = columns.data(), *centre = left + 1, *right = left + 2;
         std::uint8_t *out = sk + y * kSkStride + 1;
+#if defined(__SSE2__)
+        // Sixteen at a time (sums of at most 9 compare as signed bytes); the
+        // last sixteen end at the line's end, overlapping the ones before.
+        auto sixteen = [&](int x) {
+            const __m128i sum = _mm_add_epi8(
+                _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(left + x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(centre + x))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(right + x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + x),
+                             _mm_and_si128(_mm_cmpgt_epi8(sum, _mm_set1_epi8(4)), _mm_set1_epi8(1)));
+        };
+        static_assert(kSkStride - 2 >= 16);
+        for (int x = 0; x + 16 <= kSkStride - 2; x += 16)
+            sixteen(x);
+        sixteen(kSkStride - 2 - 16);
+#else
         for (int x = 0; x < kSkStride - 2; ++x)
             out[x] = left[x] + centre[x] + right[x] > 4;
+#endif
     }
     std::memcpy(w.ridge, sk, kSkPixels);
     // The valleys are written inside the margins, the margins cleared below.
