@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <type_traits>
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
@@ -730,7 +731,6 @@ public:
         nb = B.count;
         // Weak seeds need the similarity of every candidate pair.
         screenSeeds = tuning().screenSeeds && tuning().weakHypotheses == 0;
-        std::fill(memo, memo + A.count * B.count, kUnknown);
         table = &toleranceTable(P, C);
         // Without orientation samples every candidate pair in the key window
         // is screened, and a coarse test on byte lanes rejects most of them
@@ -1066,7 +1066,21 @@ private:
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
-    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
+    // Row i (B.count entries from i * nb) is set to kUnknown when the first
+    // search reaches record i, eight entries per store: nothing reads a row
+    // before that, and the first search takes every record of A in order
+    // before anything else reads the memo. The room beyond the last row
+    // takes the last store's overreach.
+    static constexpr int kMemoPad = 8;
+    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
+    __attribute__((always_inline)) void clearMemoRow(int i)
+    {
+        typedef int Entries __attribute__((vector_size(32)));
+        const Entries unknown = Entries{} + kUnknown;
+        int *row = memo + i * nb;
+        for (int k = 0; k < nb; k += 8)
+            std::memcpy(row + k, &unknown, sizeof unknown);
+    }
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
     // from it or through it need not weigh it again (a few tens per
@@ -2458,19 +2472,30 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     int ns = 0, nw = 0;
     // Position in B's key order of the first key at or above each key: a
     // table instead of a binary search per run, whose steps no processor
-    // predicts.
-    // Each position holds the keys above the one before it up to its own.
-    std::uint8_t firstAtKey[361];
-    int filled = 0;
-    for (int pos = 0; pos < B.count && filled <= 360; ++pos) {
-        const int upTo = std::min<int>(B.sortedKeys[pos], 360);
-        if (upTo >= filled) {
-            std::memset(firstAtKey + filled, pos, std::size_t(upTo - filled + 1));
-            filled = upTo + 1;
+    // predicts. B's keys are in ascending order, so that position is the
+    // number of keys below: each key (taken as 360 from there up) is
+    // counted at the next key, and the counts summed up the table, sixteen
+    // at a time (shifted sums within the lanes, then the total so far).
+    typedef std::uint8_t KeyCounts __attribute__((vector_size(16)));
+    constexpr int kKeyTable = 368;   // keys 0..361, whole groups of sixteen
+    alignas(16) std::uint8_t firstAtKey[kKeyTable] = {};
+    for (int pos = 0; pos < B.count; ++pos)
+        ++firstAtKey[std::max(std::min<int>(B.sortedKeys[pos], 360) + 1, 0)];
+    {
+        const KeyCounts none{};
+        KeyCounts below{};
+        for (int at = 0; at < kKeyTable; at += 16) {
+            KeyCounts c;
+            std::memcpy(&c, firstAtKey + at, sizeof c);
+            c += __builtin_shufflevector(none, c, 0, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30);
+            c += __builtin_shufflevector(none, c, 0, 1, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29);
+            c += __builtin_shufflevector(none, c, 0, 1, 2, 3, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27);
+            c += __builtin_shufflevector(none, c, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+            c += below;
+            std::memcpy(firstAtKey + at, &c, sizeof c);
+            below = __builtin_shufflevector(c, c, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15);
         }
     }
-    if (filled <= 360)
-        std::memset(firstAtKey + filled, B.count, std::size_t(361 - filled));
 #ifdef PELORIN_WIDE_SCREENING
     // The outer samples of B in key order, so that the samples of a key
     // run lie side by side.
@@ -2554,12 +2579,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
-            if (coarse)
+            if (coarse) {
                 nleft = widestScreening ? coarseSurvivorsWidest(run, nleft, left) : coarseSurvivorsWide(run, nleft, left);
-            else
-                std::memmove(left, run, std::size_t(nleft));
+                run = left;
+            }
+            // The exact test reads the run where it lies (B's key order, or
+            // what the samples or the coarse test left) and writes its
+            // survivors to left.
             if (nleft > 0)
-                nleft = widestScreening ? exactSurvivorsWidest(left, nleft, left) : exactSurvivorsWide(left, nleft, left);
+                nleft = widestScreening ? exactSurvivorsWidest(run, nleft, left) : exactSurvivorsWide(run, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }
@@ -2600,8 +2628,10 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             scan(i, lo, hi);
         }
     };
-    for (int i = 0; i < A.count; ++i)
+    for (int i = 0; i < A.count; ++i) {
+        clearMemoRow(i);
         scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
+    }
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
@@ -2611,7 +2641,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     int bestCount = 0;
     long long bestSum = 0;
     MatchPair cur[kMaxTemplateMinutiae];
-    Transform hyp[kMaxTemplateMinutiae];
+    // The alignments proposed, written as they come (not set beforehand:
+    // only the first nh are read).
+    struct Hypotheses {
+        union {
+            Transform at[kMaxTemplateMinutiae];
+        };
+        Hypotheses() {}
+    } hypSpace;
+    Transform *const hyp = hypSpace.at;
     long long hypSum[kMaxTemplateMinutiae];
     int nh = 0;
     static_assert(kMaxTemplateMinutiae * kMaxTemplateMinutiae <= 65536);
@@ -2632,7 +2670,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
             }
             hypSum[nh] = sum;
-            hyp[nh++] = estimate(cur, count);
+            new (hyp + nh++) Transform(estimate(cur, count));
             ++grown;
             if (sum > bestSum) {
                 bestSum = sum;
@@ -2694,7 +2732,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         });
         for (int n = 0; n < extra && nh < kMaxTemplateMinutiae; ++n) {
             const MatchPair single{weak[n].a, weak[n].b};
-            hyp[nh++] = estimate(&single, 1);
+            new (hyp + nh++) Transform(estimate(&single, 1));
         }
     }
     if (nh == 0)

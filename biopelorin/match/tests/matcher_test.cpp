@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "biopelorin.h"
 #include "match/compare.h"
@@ -385,6 +387,44 @@ TEST(PairingForms, EveryFormGivesTheSameWords)
     }
     EXPECT_EQ(compared, 40 * 4 * 3);
     EXPECT_GE(found, 15);   // the same finger is found (twins confuse some), so growth and the second pass ran
+}
+
+// A comparison's working space is taken afresh each time and holds what
+// the comparison before it left there: nothing of that may show. Prints of
+// many sizes (so that the rows of the pair table fall elsewhere each time)
+// compared in one order and then in the reverse order, each time after a
+// comparison of two other prints, give the same words, for every kind.
+TEST(PairingForms, NoComparisonSeesWhatTheOneBeforeLeft)
+{
+    std::mt19937 rng(33);
+    const DegreeMap degrees = test::syntheticDegrees(0.0);
+    std::vector<Bytes> full, compact;
+    for (int n = 0; n < 8; ++n) {
+        const auto f = test::randomFinger(rng, 15 + 12 * n);
+        const auto g = test::reimpress(f, rng, n % 2 ? 20.0 : -45.0, 5, -3, 2, 4, 4);
+        for (const auto *m : {&f, &g}) {
+            full.push_back(test::template9052(*m, &degrees));
+            compact.push_back(test::template404(*m));
+        }
+    }
+    const int n = int(full.size());
+    auto words = [&](int a, int b) {
+        return std::array<std::uint32_t, 3>{matchFull(full[a].data(), full[b].data(), kCompareParams),
+                                            matchCompactFull(compact[a].data(), full[b].data(), kCompareParams),
+                                            matchCompact(compact[a].data(), compact[b].data(), kCompareParams)};
+    };
+    std::vector<std::array<std::uint32_t, 3>> first(std::size_t(n * n));
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b)
+            first[std::size_t(a * n + b)] = words(a, b);
+    int found = 0;
+    for (int a = n - 1; a >= 0; --a)
+        for (int b = n - 1; b >= 0; --b) {
+            words((a + 3) % n, (b + 5) % n);
+            EXPECT_EQ(words(a, b), first[std::size_t(a * n + b)]) << a << " against " << b;
+            found += a != b && a / 2 == b / 2 && (first[std::size_t(a * n + b)][0] >> 16) >= 2805;
+        }
+    EXPECT_GE(found, 8);   // impressions of one finger are found: growth and the second pass ran
 }
 
 // The sample test of a run of candidates keeps exactly the records whose
