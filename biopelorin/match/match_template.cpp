@@ -154,16 +154,19 @@ void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i 
     static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
                   offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
     const __m128i unused = _mm_and_si128(_mm_cmpeq_epi16(distance, _mm_setzero_si128()), _mm_set1_epi16(20000));
-    const __m128i lanes[3] = {_mm_or_si128(distance, unused), bearing, relKey};
-    static_assert(offsetof(MatchMinutia, laneBearing) == offsetof(MatchMinutia, laneDistance) + 16 &&
-                  offsetof(MatchMinutia, laneRelKey) == offsetof(MatchMinutia, laneDistance) + 32);
-    std::memcpy(&m.laneDistance, lanes, sizeof lanes);
+    // Each register stored in its place (an array of registers copied out
+    // goes through the stack with some compilers).
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneDistance), _mm_or_si128(distance, unused));
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneBearing), bearing);
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneRelKey), relKey);
     const __m128i db01 = _mm_unpacklo_epi16(distance, bearing), db23 = _mm_unpackhi_epi16(distance, bearing);
     const __m128i ri01 = _mm_unpacklo_epi16(relKey, index), ri23 = _mm_unpackhi_epi16(relKey, index);
-    const __m128i entries[4] = {_mm_unpacklo_epi32(db01, ri01), _mm_unpackhi_epi32(db01, ri01),
-                                _mm_unpacklo_epi32(db23, ri23), _mm_unpackhi_epi32(db23, ri23)};
-    static_assert(sizeof(MatchNeighbour) * kNeighbours == sizeof entries);
-    std::memcpy(m.nb, entries, sizeof entries);
+    static_assert(sizeof(MatchNeighbour) * kNeighbours == 4 * sizeof(__m128i));
+    __m128i *entries = reinterpret_cast<__m128i *>(m.nb);
+    _mm_storeu_si128(entries, _mm_unpacklo_epi32(db01, ri01));
+    _mm_storeu_si128(entries + 1, _mm_unpackhi_epi32(db01, ri01));
+    _mm_storeu_si128(entries + 2, _mm_unpacklo_epi32(db23, ri23));
+    _mm_storeu_si128(entries + 3, _mm_unpackhi_epi32(db23, ri23));
 }
 
 // A 9-bit field of each 32-bit word, from bit `shift` on, folded onto
