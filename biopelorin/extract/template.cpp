@@ -651,6 +651,51 @@ void nearestAllWide(TemplateLayout &out, const Positions &position)
     }
 }
 
+// The record order of the counting passes, by rank on 256-bit lanes: a
+// record's place is the number of records whose key above the input
+// position is smaller, counted for sixteen records at a time.
+template <int kGroupCount>
+__attribute__((target("avx2"))) void sortByKeyWideOf(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    static_assert(kGroupCount >= 1 && kGroupCount <= kWideGroups);
+    // Less 32768, so that signed comparisons order them ((360 << 7) + 99
+    // less 32768 is 13,411); lanes beyond the last record hold more.
+    alignas(32) std::int16_t value[kGroupCount * 16];
+    for (int i = 0; i < n; ++i)
+        value[i] = std::int16_t(((keyOf(words[i]) << kRecordBits) | i) - 32768);
+    for (int i = n; i < kGroupCount * 16; ++i)
+        value[i] = 0x7FFF;
+    __m256i v[kGroupCount], rank[kGroupCount];
+    for (int g = 0; g < kGroupCount; ++g) {
+        v[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(value + 16 * g));
+        rank[g] = _mm256_setzero_si256();
+    }
+    for (int i = 0; i < n; ++i) {
+        const __m256i x = _mm256_set1_epi16(value[i]);
+#pragma GCC unroll 8
+        for (int g = 0; g < kGroupCount; ++g)
+            rank[g] = _mm256_sub_epi16(rank[g], _mm256_cmpgt_epi16(v[g], x));
+    }
+    alignas(32) std::int16_t place[kGroupCount * 16];
+    for (int g = 0; g < kGroupCount; ++g)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(place + 16 * g), rank[g]);
+    for (int i = 0; i < n; ++i)
+        order[place[i]] = std::uint16_t(value[i] + 32768);
+}
+
+void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    switch ((n + 15) / 16) {
+    case 1: sortByKeyWideOf<1>(words, n, order); break;
+    case 2: sortByKeyWideOf<2>(words, n, order); break;
+    case 3: sortByKeyWideOf<3>(words, n, order); break;
+    case 4: sortByKeyWideOf<4>(words, n, order); break;
+    case 5: sortByKeyWideOf<5>(words, n, order); break;
+    case 6: sortByKeyWideOf<6>(words, n, order); break;
+    default: sortByKeyWideOf<7>(words, n, order); break;
+    }
+}
+
 // Bearings and relative keys of a record's eight neighbours on 32-bit
 // lanes, positions, table degrees and keys gathered; offsets beyond the
 // table go slot by slot.
@@ -717,6 +762,11 @@ void nearestAllWide(TemplateLayout &out, const Positions &position)
     nearestAll(out, position);
 }
 
+void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    sortByKey(words, n, order);
+}
+
 void bearingsAllWide(TemplateLayout &out, const BearingTable &table, const Positions &position)
 {
     bearingsAll(out, table, position);
@@ -752,8 +802,12 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     const int n = count;
     out.count = n;
 
+    const bool wide = kWideLanesAvailable && layoutWideLanes();
     std::uint16_t order[kMaxRecords];
-    sortByKey(words, n, order);
+    if (wide)
+        sortByKeyWide(words, n, order);
+    else
+        sortByKey(words, n, order);
     int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
     Positions position;
     for (int r = 0; r < n; ++r) {
@@ -774,7 +828,6 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     // Keys need whole distances up to 510, which minutiae of the image
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
-    const bool wide = kWideLanesAvailable && layoutWideLanes();
     if (spreadRows * spreadRows + spreadColumns * spreadColumns >= 511 * 511) {
         for (int r = 0; r < n; ++r)
             nearestPlain(out, r);
