@@ -242,6 +242,54 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
 }
 #endif
 
+// Row and column of a record word into the working form, and the bounds
+// of the records taken so far.
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+struct Bounds {
+    // Row and column as the two low 16-bit lanes (both below 512).
+    __m128i low = _mm_set1_epi16(0x7FFF), high = _mm_setzero_si128();
+    void take(MatchMinutia &m, std::uint32_t w0)
+    {
+        static_assert(offsetof(MatchMinutia, col) == offsetof(MatchMinutia, row) + 2);
+        const std::uint32_t place = ((w0 >> 9) & 0x1FFu) | ((w0 >> 2) & 0x1FF0000u);
+        std::memcpy(&m.row, &place, sizeof place);
+        const __m128i p = _mm_cvtsi32_si128(int(place));
+        low = _mm_min_epi16(low, p);
+        high = _mm_max_epi16(high, p);
+    }
+    void store(MatchTemplate &out, int n) const
+    {
+        if (n > 0) {
+            out.rowMin = _mm_extract_epi16(low, 0), out.colMin = _mm_extract_epi16(low, 1);
+            out.rowMax = _mm_extract_epi16(high, 0), out.colMax = _mm_extract_epi16(high, 1);
+        } else {
+            out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+        }
+    }
+};
+#else
+struct Bounds {
+    int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    void take(MatchMinutia &m, std::uint32_t w0)
+    {
+        m.row = std::int16_t((w0 >> 9) & 0x1FF);
+        m.col = std::int16_t((w0 >> 18) & 0x1FF);
+        rowMin = std::min<int>(rowMin, m.row);
+        rowMax = std::max<int>(rowMax, m.row);
+        colMin = std::min<int>(colMin, m.col);
+        colMax = std::max<int>(colMax, m.col);
+    }
+    void store(MatchTemplate &out, int n) const
+    {
+        if (n > 0) {
+            out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;
+        } else {
+            out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+        }
+    }
+};
+#endif
+
 // The key order of n records in ascending key 1..360 whose last `front`
 // have key 360 (read as 0): the records turned round to begin with those.
 void turnKeyOrder(MatchTemplate &out, int n, int front)
@@ -283,19 +331,22 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
-    int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    Bounds bounds;
     bool anySamples = false;
+    // Whether the keys, with 0 read as 360, never fall: records in
+    // ascending key 1..360 as the builder writes them.
+    int lastKey = 0;
+    bool keysFall = false;
     for (int i = 0; i < n; ++i) {
         const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
         MatchMinutia &m = out.m[i];
         const std::uint32_t w0 = recordWord(rec);
-        m.key = degrees9(w0 & 0x1FF);
-        m.row = std::int16_t((w0 >> 9) & 0x1FF);
-        m.col = std::int16_t((w0 >> 18) & 0x1FF);
-        rowMin = std::min<int>(rowMin, m.row);
-        rowMax = std::max<int>(rowMax, m.row);
-        colMin = std::min<int>(colMin, m.col);
-        colMax = std::max<int>(colMax, m.col);
+        const std::int16_t key = degrees9(w0 & 0x1FF);
+        m.key = key;
+        const int keyUpTo360 = key == 0 ? 360 : key;
+        keysFall |= keyUpTo360 < lastKey;
+        lastKey = keyUpTo360;
+        bounds.take(m, w0);
         if (!readWholeNeighbourhood(rec, i, n, m)) {
             int kept = 0;
             bool sorted = true;
@@ -330,13 +381,13 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     // Records come in ascending key 1..360, so only the keys of 360 (read
     // as 0) are out of place, at the end: the key order is then the records
     // turned round to begin with them. An insertion sort puts any other
-    // order right.
+    // order right. (Keys that never fall with 0 read as 360, as checked
+    // in the loop above, are those of 1..359 in ascending order followed
+    // by those of 0.)
     int tail = n;
     while (tail > 0 && out.m[tail - 1].key == 0)
         --tail;
-    bool ascending = tail == 0 || out.m[0].key > 0;
-    for (int i = 1; i < tail; ++i)
-        ascending = ascending && out.m[i - 1].key <= out.m[i].key;
+    const bool ascending = !keysFall;
     if (ascending)
         turnKeyOrder(out, n, n - tail);
     for (int i = 0; i < n && !ascending; ++i) {
@@ -350,11 +401,7 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         out.sortedKeys[j] = key;
         out.byKey[j] = std::uint8_t(i);
     }
-    if (n > 0) {
-        out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;
-    } else {
-        out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
-    }
+    bounds.store(out, n);
 }
 
 void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
