@@ -149,7 +149,7 @@ void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLa
 // bearing, relative key, index and a spare byte of 0); index holds the
 // record numbers on 16-bit lanes. Slots of distance 0 are unused: their
 // lane distance is one no test accepts.
-void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i index, MatchMinutia &m)
+__attribute__((always_inline)) inline void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i index, MatchMinutia &m)
 {
     static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
                   offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
@@ -172,7 +172,7 @@ void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i 
 // A 9-bit field of each 32-bit word, from bit `shift` on, folded onto
 // 0..359, on 16-bit lanes.
 template <int shift>
-__m128i degreeLanes(__m128i w0, __m128i w1)
+__attribute__((always_inline)) inline __m128i degreeLanes(__m128i w0, __m128i w1)
 {
     const __m128i field = _mm_set1_epi32(0x1FF);
     const __m128i v = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, shift), field),
@@ -181,7 +181,7 @@ __m128i degreeLanes(__m128i w0, __m128i w1)
     return _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(359)), full));
 }
 
-bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
+__attribute__((always_inline)) inline bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
 {
     const __m128i zero = _mm_setzero_si128();
     // n is at most 99 and self below it: signed 16-bit comparisons serve.
@@ -327,7 +327,11 @@ bool valid404(const std::uint8_t *t404)
     return templateCount404(t404) < 100;
 }
 
-void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
+// Compiled twice, chosen when the library loads: for processors with
+// 256-bit lanes the same 128-bit code takes the three-operand encoding,
+// which spares the register copies of the two-operand one (about a tenth
+// of the instructions here).
+__attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
@@ -404,7 +408,8 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     bounds.store(out, n);
 }
 
-void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
+// Compiled twice, as the unpacking above.
+__attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
 {
     // Only the row, column and direction fields are meaningful; whatever
     // the upper bits hold is not carried into the working form.
