@@ -665,20 +665,34 @@ __attribute__((target("avx2"))) void sortByKeyWideOf(const std::uint32_t *words,
         value[i] = std::int16_t(((keyOf(words[i]) << kRecordBits) | i) - 32768);
     for (int i = n; i < kGroupCount * 16; ++i)
         value[i] = 0x7FFF;
-    __m256i v[kGroupCount], rank[kGroupCount];
-    for (int g = 0; g < kGroupCount; ++g) {
-        v[g] = _mm256_load_si256(reinterpret_cast<const __m256i *>(value + 16 * g));
-        rank[g] = _mm256_setzero_si256();
-    }
+    // The counts of each group in a register of its own (an array of
+    // registers was kept in memory by some compilers).
+    static_assert(kWideGroups == 7);
+    const __m256i *at = reinterpret_cast<const __m256i *>(value);
+    const __m256i v0 = at[0], v1 = kGroupCount > 1 ? at[1] : v0, v2 = kGroupCount > 2 ? at[2] : v0,
+                  v3 = kGroupCount > 3 ? at[3] : v0, v4 = kGroupCount > 4 ? at[4] : v0,
+                  v5 = kGroupCount > 5 ? at[5] : v0, v6 = kGroupCount > 6 ? at[6] : v0;
+    __m256i r0{}, r1{}, r2{}, r3{}, r4{}, r5{}, r6{};
+#pragma GCC unroll 2
     for (int i = 0; i < n; ++i) {
         const __m256i x = _mm256_set1_epi16(value[i]);
-#pragma GCC unroll 8
-        for (int g = 0; g < kGroupCount; ++g)
-            rank[g] = _mm256_sub_epi16(rank[g], _mm256_cmpgt_epi16(v[g], x));
+        r0 = _mm256_sub_epi16(r0, _mm256_cmpgt_epi16(v0, x));
+        if constexpr (kGroupCount > 1)
+            r1 = _mm256_sub_epi16(r1, _mm256_cmpgt_epi16(v1, x));
+        if constexpr (kGroupCount > 2)
+            r2 = _mm256_sub_epi16(r2, _mm256_cmpgt_epi16(v2, x));
+        if constexpr (kGroupCount > 3)
+            r3 = _mm256_sub_epi16(r3, _mm256_cmpgt_epi16(v3, x));
+        if constexpr (kGroupCount > 4)
+            r4 = _mm256_sub_epi16(r4, _mm256_cmpgt_epi16(v4, x));
+        if constexpr (kGroupCount > 5)
+            r5 = _mm256_sub_epi16(r5, _mm256_cmpgt_epi16(v5, x));
+        if constexpr (kGroupCount > 6)
+            r6 = _mm256_sub_epi16(r6, _mm256_cmpgt_epi16(v6, x));
     }
-    alignas(32) std::int16_t place[kGroupCount * 16];
-    for (int g = 0; g < kGroupCount; ++g)
-        _mm256_store_si256(reinterpret_cast<__m256i *>(place + 16 * g), rank[g]);
+    alignas(32) std::int16_t place[kWideGroups * 16];
+    __m256i *to = reinterpret_cast<__m256i *>(place);
+    to[0] = r0, to[1] = r1, to[2] = r2, to[3] = r3, to[4] = r4, to[5] = r5, to[6] = r6;
     for (int i = 0; i < n; ++i)
         order[place[i]] = std::uint16_t(value[i] + 32768);
 }
