@@ -548,44 +548,61 @@ __attribute__((target("avx2"), always_inline)) inline __m128i smallestEight(__m1
     return bitonicLayer<1>(m, _mm256_castsi256_si128(one));
 }
 
-__attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const Positions &position)
+// The record numbers of each group's lanes, less 32768 and the distance
+// less one (1 << kRecordBits), as the keys carry them.
+// (16-bit lanes: the sums wrap, as the keys' do).
+constexpr int kLaneRecord[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
+alignas(32) constexpr std::array<std::array<std::int16_t, 16>, kWideGroups> kGroupIndex = [] {
+    std::array<std::array<std::int16_t, 16>, kWideGroups> t{};
+    for (int g = 0; g < kWideGroups; ++g)
+        for (int l = 0; l < 16; ++l)
+            t[std::size_t(g)][std::size_t(l)] = std::int16_t(16 * g + kLaneRecord[l] - 32768 - (1 << kRecordBits));
+    return t;
+}();
+
+// The keys of group g of kGroupCount, the lanes beyond the last record
+// raised to no key.
+template <int kGroupCount>
+__attribute__((target("avx2"), always_inline)) inline __m256i groupKeys(const __m256i *pos, __m256i me, int g,
+                                                                        __m256i tailMask)
 {
+    const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i *>(kGroupIndex[std::size_t(g)].data()));
+    const __m256i k = wideKeys(pos + 2 * g, me, index);
+    return g == kGroupCount - 1 ? _mm256_max_epi16(k, tailMask) : k;
+}
+
+// The search for a given number of groups of sixteen, so that the loops
+// over the groups are laid out straight, with each group's record numbers
+// as a constant and the first group taken as the smallest keys of its lanes.
+template <int kGroupCount>
+__attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const Positions &position)
+{
+    static_assert(kGroupCount >= 1 && kGroupCount <= kWideGroups);
     const int n = out.count;
-    const int groups = (n + 15) / 16;
     const __m256i *pos = reinterpret_cast<const __m256i *>(position.data());
-    alignas(32) static constexpr std::int16_t kLaneRecord[16] = {0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15};
     // Lanes beyond the last record never win.
     alignas(32) std::int16_t tail[16];
     for (int l = 0; l < 16; ++l)
-        tail[l] = (groups - 1) * 16 + kLaneRecord[l] < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
+        tail[l] = (kGroupCount - 1) * 16 + kLaneRecord[l] < n ? std::int16_t(-32768) : std::int16_t(0x7FFF);
     const __m256i tailMask = _mm256_load_si256(reinterpret_cast<const __m256i *>(tail));
     const __m256i noKey = _mm256_set1_epi16(0x7FFF);
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
-    const __m256i sixteen = _mm256_set1_epi16(16);
-    // The bias and the distance less one, as in the narrow search.
-    const __m256i firstIndex = _mm256_add_epi16(_mm256_load_si256(reinterpret_cast<const __m256i *>(kLaneRecord)),
-                                                _mm256_set1_epi16(std::int16_t(-32768 - (1 << kRecordBits))));
 
     alignas(32) std::int16_t keys[kWideGroups * 16];
     __m256i *key = reinterpret_cast<__m256i *>(keys);
     for (int r = 0; r < n; ++r) {
         const __m256i me = _mm256_set1_epi32(position[r]);
-        __m256i index = firstIndex;
         // Lane by lane, the three smallest keys over all groups.
-        __m256i laneMin = noKey, laneNext = noKey, laneThird = noKey;
-        for (int g = 0; g < groups - 1; ++g) {
-            const __m256i k = wideKeys(pos + 2 * g, me, index);
-            index = _mm256_add_epi16(index, sixteen);
+        __m256i laneMin = groupKeys<kGroupCount>(pos, me, 0, tailMask), laneNext = noKey, laneThird = noKey;
+        _mm256_store_si256(key, laneMin);
+#pragma GCC unroll 8
+        for (int g = 1; g < kGroupCount; ++g) {
+            const __m256i k = groupKeys<kGroupCount>(pos, me, g, tailMask);
             _mm256_store_si256(key + g, k);
             laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
             laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));
             laneMin = _mm256_min_epi16(laneMin, k);
         }
-        const __m256i last = _mm256_max_epi16(wideKeys(pos + 2 * (groups - 1), me, index), tailMask);
-        _mm256_store_si256(key + groups - 1, last);
-        laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, last));
-        laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, last));
-        laneMin = _mm256_min_epi16(laneMin, last);
         // The two halves' lanes together: the smallest two of the six keys
         // of which each half holds its three smallest in order, and the
         // third smallest, the least of the keys left out.
@@ -608,7 +625,8 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
         if (_mm_movemask_epi8(_mm_cmpgt_epi16(third8, bound8)) != 0xFFFF) {
             const __m256i next = _mm256_broadcastsi128_si256(next8);
             const __m256i bound = _mm256_broadcastsi128_si256(bound8);
-            for (int g = 0; g < groups; ++g) {
+#pragma GCC unroll 8
+            for (int g = 0; g < kGroupCount; ++g) {
                 const __m256i k = _mm256_load_si256(key + g);
                 const __m256i take = _mm256_andnot_si256(_mm256_cmpgt_epi16(k, bound), _mm256_cmpgt_epi16(k, next));
                 for (unsigned below = unsigned(_mm256_movemask_epi8(take)) & 0x55555555u; below; below &= below - 1)
@@ -616,6 +634,79 @@ __attribute__((target("avx2"))) void nearestAllWide(TemplateLayout &out, const P
             }
         }
         storeNearest(out, r, best);
+    }
+}
+
+void nearestAllWide(TemplateLayout &out, const Positions &position)
+{
+    static_assert(kWideGroups == 7);
+    switch ((out.count + 15) / 16) {
+    case 1: nearestAllWideOf<1>(out, position); break;
+    case 2: nearestAllWideOf<2>(out, position); break;
+    case 3: nearestAllWideOf<3>(out, position); break;
+    case 4: nearestAllWideOf<4>(out, position); break;
+    case 5: nearestAllWideOf<5>(out, position); break;
+    case 6: nearestAllWideOf<6>(out, position); break;
+    default: nearestAllWideOf<7>(out, position); break;
+    }
+}
+
+// The record order of the counting passes, by rank on 256-bit lanes: a
+// record's place is the number of records whose key above the input
+// position is smaller, counted for sixteen records at a time.
+template <int kGroupCount>
+__attribute__((target("avx2"))) void sortByKeyWideOf(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    static_assert(kGroupCount >= 1 && kGroupCount <= kWideGroups);
+    // Less 32768, so that signed comparisons order them ((360 << 7) + 99
+    // less 32768 is 13,411); lanes beyond the last record hold more.
+    alignas(32) std::int16_t value[kGroupCount * 16];
+    for (int i = 0; i < n; ++i)
+        value[i] = std::int16_t(((keyOf(words[i]) << kRecordBits) | i) - 32768);
+    for (int i = n; i < kGroupCount * 16; ++i)
+        value[i] = 0x7FFF;
+    // The counts of each group in a register of its own (an array of
+    // registers was kept in memory by some compilers).
+    static_assert(kWideGroups == 7);
+    const __m256i *at = reinterpret_cast<const __m256i *>(value);
+    const __m256i v0 = at[0], v1 = kGroupCount > 1 ? at[1] : v0, v2 = kGroupCount > 2 ? at[2] : v0,
+                  v3 = kGroupCount > 3 ? at[3] : v0, v4 = kGroupCount > 4 ? at[4] : v0,
+                  v5 = kGroupCount > 5 ? at[5] : v0, v6 = kGroupCount > 6 ? at[6] : v0;
+    __m256i r0{}, r1{}, r2{}, r3{}, r4{}, r5{}, r6{};
+#pragma GCC unroll 2
+    for (int i = 0; i < n; ++i) {
+        const __m256i x = _mm256_set1_epi16(value[i]);
+        r0 = _mm256_sub_epi16(r0, _mm256_cmpgt_epi16(v0, x));
+        if constexpr (kGroupCount > 1)
+            r1 = _mm256_sub_epi16(r1, _mm256_cmpgt_epi16(v1, x));
+        if constexpr (kGroupCount > 2)
+            r2 = _mm256_sub_epi16(r2, _mm256_cmpgt_epi16(v2, x));
+        if constexpr (kGroupCount > 3)
+            r3 = _mm256_sub_epi16(r3, _mm256_cmpgt_epi16(v3, x));
+        if constexpr (kGroupCount > 4)
+            r4 = _mm256_sub_epi16(r4, _mm256_cmpgt_epi16(v4, x));
+        if constexpr (kGroupCount > 5)
+            r5 = _mm256_sub_epi16(r5, _mm256_cmpgt_epi16(v5, x));
+        if constexpr (kGroupCount > 6)
+            r6 = _mm256_sub_epi16(r6, _mm256_cmpgt_epi16(v6, x));
+    }
+    alignas(32) std::int16_t place[kWideGroups * 16];
+    __m256i *to = reinterpret_cast<__m256i *>(place);
+    to[0] = r0, to[1] = r1, to[2] = r2, to[3] = r3, to[4] = r4, to[5] = r5, to[6] = r6;
+    for (int i = 0; i < n; ++i)
+        order[place[i]] = std::uint16_t(value[i] + 32768);
+}
+
+void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    switch ((n + 15) / 16) {
+    case 1: sortByKeyWideOf<1>(words, n, order); break;
+    case 2: sortByKeyWideOf<2>(words, n, order); break;
+    case 3: sortByKeyWideOf<3>(words, n, order); break;
+    case 4: sortByKeyWideOf<4>(words, n, order); break;
+    case 5: sortByKeyWideOf<5>(words, n, order); break;
+    case 6: sortByKeyWideOf<6>(words, n, order); break;
+    default: sortByKeyWideOf<7>(words, n, order); break;
     }
 }
 
@@ -685,6 +776,11 @@ void nearestAllWide(TemplateLayout &out, const Positions &position)
     nearestAll(out, position);
 }
 
+void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
+{
+    sortByKey(words, n, order);
+}
+
 void bearingsAllWide(TemplateLayout &out, const BearingTable &table, const Positions &position)
 {
     bearingsAll(out, table, position);
@@ -720,8 +816,12 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     const int n = count;
     out.count = n;
 
+    const bool wide = kWideLanesAvailable && layoutWideLanes();
     std::uint16_t order[kMaxRecords];
-    sortByKey(words, n, order);
+    if (wide)
+        sortByKeyWide(words, n, order);
+    else
+        sortByKey(words, n, order);
     int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
     Positions position;
     for (int r = 0; r < n; ++r) {
@@ -742,7 +842,6 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
     // Keys need whole distances up to 510, which minutiae of the image
     // always have; foreign words spread wider are scanned plainly.
     const int spreadRows = maxRow - minRow, spreadColumns = maxColumn - minColumn;
-    const bool wide = kWideLanesAvailable && layoutWideLanes();
     if (spreadRows * spreadRows + spreadColumns * spreadColumns >= 511 * 511) {
         for (int r = 0; r < n; ++r)
             nearestPlain(out, r);

@@ -149,27 +149,30 @@ void packNeighbours(NeighbourLanes distance, NeighbourLanes bearing, NeighbourLa
 // bearing, relative key, index and a spare byte of 0); index holds the
 // record numbers on 16-bit lanes. Slots of distance 0 are unused: their
 // lane distance is one no test accepts.
-void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i index, MatchMinutia &m)
+__attribute__((always_inline)) inline void storeNeighbours(__m128i distance, __m128i bearing, __m128i relKey, __m128i index, MatchMinutia &m)
 {
     static_assert(sizeof(MatchNeighbour) == 8 && offsetof(MatchNeighbour, bearing) == 2 &&
                   offsetof(MatchNeighbour, relKey) == 4 && offsetof(MatchNeighbour, index) == 6);
     const __m128i unused = _mm_and_si128(_mm_cmpeq_epi16(distance, _mm_setzero_si128()), _mm_set1_epi16(20000));
-    const __m128i lanes[3] = {_mm_or_si128(distance, unused), bearing, relKey};
-    static_assert(offsetof(MatchMinutia, laneBearing) == offsetof(MatchMinutia, laneDistance) + 16 &&
-                  offsetof(MatchMinutia, laneRelKey) == offsetof(MatchMinutia, laneDistance) + 32);
-    std::memcpy(&m.laneDistance, lanes, sizeof lanes);
+    // Each register stored in its place (an array of registers copied out
+    // goes through the stack with some compilers).
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneDistance), _mm_or_si128(distance, unused));
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneBearing), bearing);
+    _mm_store_si128(reinterpret_cast<__m128i *>(&m.laneRelKey), relKey);
     const __m128i db01 = _mm_unpacklo_epi16(distance, bearing), db23 = _mm_unpackhi_epi16(distance, bearing);
     const __m128i ri01 = _mm_unpacklo_epi16(relKey, index), ri23 = _mm_unpackhi_epi16(relKey, index);
-    const __m128i entries[4] = {_mm_unpacklo_epi32(db01, ri01), _mm_unpackhi_epi32(db01, ri01),
-                                _mm_unpacklo_epi32(db23, ri23), _mm_unpackhi_epi32(db23, ri23)};
-    static_assert(sizeof(MatchNeighbour) * kNeighbours == sizeof entries);
-    std::memcpy(m.nb, entries, sizeof entries);
+    static_assert(sizeof(MatchNeighbour) * kNeighbours == 4 * sizeof(__m128i));
+    __m128i *entries = reinterpret_cast<__m128i *>(m.nb);
+    _mm_storeu_si128(entries, _mm_unpacklo_epi32(db01, ri01));
+    _mm_storeu_si128(entries + 1, _mm_unpackhi_epi32(db01, ri01));
+    _mm_storeu_si128(entries + 2, _mm_unpacklo_epi32(db23, ri23));
+    _mm_storeu_si128(entries + 3, _mm_unpackhi_epi32(db23, ri23));
 }
 
 // A 9-bit field of each 32-bit word, from bit `shift` on, folded onto
 // 0..359, on 16-bit lanes.
 template <int shift>
-__m128i degreeLanes(__m128i w0, __m128i w1)
+__attribute__((always_inline)) inline __m128i degreeLanes(__m128i w0, __m128i w1)
 {
     const __m128i field = _mm_set1_epi32(0x1FF);
     const __m128i v = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(w0, shift), field),
@@ -178,7 +181,7 @@ __m128i degreeLanes(__m128i w0, __m128i w1)
     return _mm_sub_epi16(v, _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(359)), full));
 }
 
-bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
+__attribute__((always_inline)) inline bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinutia &m)
 {
     const __m128i zero = _mm_setzero_si128();
     // n is at most 99 and self below it: signed 16-bit comparisons serve.
@@ -239,6 +242,54 @@ bool readWholeNeighbourhood(const std::uint8_t *rec, int self, int n, MatchMinut
 }
 #endif
 
+// Row and column of a record word into the working form, and the bounds
+// of the records taken so far.
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+struct Bounds {
+    // Row and column as the two low 16-bit lanes (both below 512).
+    __m128i low = _mm_set1_epi16(0x7FFF), high = _mm_setzero_si128();
+    void take(MatchMinutia &m, std::uint32_t w0)
+    {
+        static_assert(offsetof(MatchMinutia, col) == offsetof(MatchMinutia, row) + 2);
+        const std::uint32_t place = ((w0 >> 9) & 0x1FFu) | ((w0 >> 2) & 0x1FF0000u);
+        std::memcpy(&m.row, &place, sizeof place);
+        const __m128i p = _mm_cvtsi32_si128(int(place));
+        low = _mm_min_epi16(low, p);
+        high = _mm_max_epi16(high, p);
+    }
+    void store(MatchTemplate &out, int n) const
+    {
+        if (n > 0) {
+            out.rowMin = _mm_extract_epi16(low, 0), out.colMin = _mm_extract_epi16(low, 1);
+            out.rowMax = _mm_extract_epi16(high, 0), out.colMax = _mm_extract_epi16(high, 1);
+        } else {
+            out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+        }
+    }
+};
+#else
+struct Bounds {
+    int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    void take(MatchMinutia &m, std::uint32_t w0)
+    {
+        m.row = std::int16_t((w0 >> 9) & 0x1FF);
+        m.col = std::int16_t((w0 >> 18) & 0x1FF);
+        rowMin = std::min<int>(rowMin, m.row);
+        rowMax = std::max<int>(rowMax, m.row);
+        colMin = std::min<int>(colMin, m.col);
+        colMax = std::max<int>(colMax, m.col);
+    }
+    void store(MatchTemplate &out, int n) const
+    {
+        if (n > 0) {
+            out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;
+        } else {
+            out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
+        }
+    }
+};
+#endif
+
 // The key order of n records in ascending key 1..360 whose last `front`
 // have key 360 (read as 0): the records turned round to begin with those.
 void turnKeyOrder(MatchTemplate &out, int n, int front)
@@ -276,23 +327,30 @@ bool valid404(const std::uint8_t *t404)
     return templateCount404(t404) < 100;
 }
 
-void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
+// Compiled twice, chosen when the library loads: for processors with
+// 256-bit lanes the same 128-bit code takes the three-operand encoding,
+// which spares the register copies of the two-operand one (about a tenth
+// of the instructions here).
+__attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
-    int rowMin = 1 << 30, rowMax = -1, colMin = 1 << 30, colMax = -1;
+    Bounds bounds;
     bool anySamples = false;
+    // Whether the keys, with 0 read as 360, never fall: records in
+    // ascending key 1..360 as the builder writes them.
+    int lastKey = 0;
+    bool keysFall = false;
     for (int i = 0; i < n; ++i) {
         const std::uint8_t *rec = t9052 + 4 + kRecordBytes * i;
         MatchMinutia &m = out.m[i];
         const std::uint32_t w0 = recordWord(rec);
-        m.key = degrees9(w0 & 0x1FF);
-        m.row = std::int16_t((w0 >> 9) & 0x1FF);
-        m.col = std::int16_t((w0 >> 18) & 0x1FF);
-        rowMin = std::min<int>(rowMin, m.row);
-        rowMax = std::max<int>(rowMax, m.row);
-        colMin = std::min<int>(colMin, m.col);
-        colMax = std::max<int>(colMax, m.col);
+        const std::int16_t key = degrees9(w0 & 0x1FF);
+        m.key = key;
+        const int keyUpTo360 = key == 0 ? 360 : key;
+        keysFall |= keyUpTo360 < lastKey;
+        lastKey = keyUpTo360;
+        bounds.take(m, w0);
         if (!readWholeNeighbourhood(rec, i, n, m)) {
             int kept = 0;
             bool sorted = true;
@@ -327,13 +385,13 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
     // Records come in ascending key 1..360, so only the keys of 360 (read
     // as 0) are out of place, at the end: the key order is then the records
     // turned round to begin with them. An insertion sort puts any other
-    // order right.
+    // order right. (Keys that never fall with 0 read as 360, as checked
+    // in the loop above, are those of 1..359 in ascending order followed
+    // by those of 0.)
     int tail = n;
     while (tail > 0 && out.m[tail - 1].key == 0)
         --tail;
-    bool ascending = tail == 0 || out.m[0].key > 0;
-    for (int i = 1; i < tail; ++i)
-        ascending = ascending && out.m[i - 1].key <= out.m[i].key;
+    const bool ascending = !keysFall;
     if (ascending)
         turnKeyOrder(out, n, n - tail);
     for (int i = 0; i < n && !ascending; ++i) {
@@ -347,14 +405,11 @@ void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
         out.sortedKeys[j] = key;
         out.byKey[j] = std::uint8_t(i);
     }
-    if (n > 0) {
-        out.rowMin = rowMin, out.rowMax = rowMax, out.colMin = colMin, out.colMax = colMax;
-    } else {
-        out.rowMin = out.rowMax = out.colMin = out.colMax = 0;
-    }
+    bounds.store(out, n);
 }
 
-void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
+// Compiled twice, as the unpacking above.
+__attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out)
 {
     // Only the row, column and direction fields are meaningful; whatever
     // the upper bits hold is not carried into the working form.

@@ -386,9 +386,9 @@ TEST(Padding, FiveToEightMinutiaeArePaddedToNineFromTheFirstOnes)
 
 // The layout runs on 256-bit lanes where the processor has them: both
 // forms give the same records, slot for slot, on every count around the
-// groups of eight and sixteen, crowded and spread minutiae, stacked ones
-// (fewer than eight neighbours) and neighbours at the edge of the bearing
-// table (127 and 128 pixels off on either axis).
+// groups of eight and sixteen, crowded and spread minutiae, many of one
+// key, stacked ones (fewer than eight neighbours) and neighbours at the
+// edge of the bearing table (127 and 128 pixels off on either axis).
 TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
 {
     struct LanesGuard {
@@ -406,6 +406,16 @@ TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
                                          int(rng() % 360)}));
             inputs.push_back(w);
         }
+    // Many records of one key (ties kept in input order), direction 0 (key
+    // 360) and fields beyond 359 (read modulo 360), on every group count.
+    for (int n : {9, 17, 33, 49, 65, 81, 100}) {
+        std::vector<std::uint32_t> w;
+        for (int i = 0; i < n; ++i) {
+            const std::uint32_t direction = i % 3 == 0 ? 0u : i % 3 == 1 ? 90u : 450u;
+            w.push_back(std::uint32_t(20 + (i * 37) % 250) | (std::uint32_t(20 + (i * 53) % 310) << 9) | (direction << 18));
+        }
+        inputs.push_back(w);
+    }
     // Nine records on one place and a few others; records at the table's edge.
     std::vector<std::uint32_t> stacked(12, packMinutia({50, 50, 7}));
     stacked[9] = packMinutia({60, 50, 10}), stacked[10] = packMinutia({50, 61, 11}), stacked[11] = packMinutia({200, 300, 3});
