@@ -27,6 +27,8 @@ constexpr IntLanes kLaneIndex = {0, 1, 2, 3};
 // as much as their folded ones.
 inline int fold360(int d)
 {
+    if (unsigned(d) < 360u)   // nearly always: keys are recorded folded
+        return d;
     d %= 360;
     return d < 0 ? d + 360 : d;
 }
@@ -71,7 +73,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         constexpr int kBin = 8, kBins = 64;   // columns 0..511
         auto binOf = [](float x) {
             // Not a number or far outside the columns falls into an end bin.
-            return x >= 0.0f ? (x < float(kBin * kBins) ? int(x) / kBin : kBins - 1) : 0;
+            return x >= 0.0f ? (x < float(kBin * kBins) ? int(unsigned(x) / kBin) : kBins - 1) : 0;
         };
         int start[kBins + 1] = {};
         int nf = 0;
@@ -141,7 +143,9 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                 // settled in one pass over the columns in reach.
                 // Four at a time; the bins of places of modest size
                 // without a branch.
-                auto bin = [](float x) { return int(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin; };
+                auto bin = [](float x) {
+                    return int(unsigned(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin);
+                };
                 const float y0 = ay + oyLo, y1 = ay + oyHi;
                 const int key = fold360(a[i].key);
                 const int end = start[bin(ax + oxHi) + 1];

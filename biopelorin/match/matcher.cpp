@@ -118,6 +118,43 @@ __attribute__((always_inline)) inline IntLanes nearLanes(const std::int32_t *bx,
     return ~__builtin_convertvector(beyond, IntLanes);
 }
 
+// The lanes of a mask (0 or -1 each) as four bits, lane 0 lowest.
+__attribute__((always_inline)) inline unsigned laneBits(IntLanes lanes)
+{
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    return unsigned(_mm_movemask_ps(__m128(lanes)));
+#else
+    return unsigned(lanes[0] & 1) | unsigned(lanes[1] & 2) | unsigned(lanes[2] & 4) | unsigned(lanes[3] & 8);
+#endif
+}
+
+// nearLanes as four bits, read straight from the comparison of the
+// doubles (the narrowing of a 64-bit mask costs more than the test).
+__attribute__((always_inline)) inline unsigned nearBits(const std::int32_t *bx, const std::int32_t *by, double x,
+                                                        double y, double r2)
+{
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    IntLanes ix, iy;
+    std::memcpy(&ix, bx, sizeof ix);
+    std::memcpy(&iy, by, sizeof iy);
+    const PlaceLanes ex = __builtin_convertvector(ix, PlaceLanes) - x;
+    const PlaceLanes ey = __builtin_convertvector(iy, PlaceLanes) - y;
+    const PlaceMask beyond = ex * ex + ey * ey > r2;
+    typedef std::int64_t HalfMask __attribute__((vector_size(16)));
+    const HalfMask low = __builtin_shufflevector(beyond, beyond, 0, 1);
+    const HalfMask high = __builtin_shufflevector(beyond, beyond, 2, 3);
+    return ~unsigned(_mm_movemask_pd(__m128d(low)) | _mm_movemask_pd(__m128d(high)) << 2) & 15u;
+#else
+    return laneBits(nearLanes(bx, by, x, y, r2));
+#endif
+}
+
+// The bits of the first length (1 and more) of four lanes.
+inline unsigned firstLanes(int length)
+{
+    return 15u >> (4 - std::min(length, 4));
+}
+
 // The lanes whose key (0..359) lies within angle degrees of key, or of its
 // reverse where reversed directions pair.
 __attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
@@ -2020,7 +2057,6 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     int nc = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
-    const IntLanes lane = {0, 1, 2, 3};
     for (int i = 0; i < A.count; ++i) {
         double x, y;
         t.apply(placesA.x[i], placesA.y[i], x, y);
@@ -2031,9 +2067,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
         int from, to;
         bandRun(x, y, from, to);
         for (int e = from; e < to; e += 4) {
-            const IntLanes near = nearLanes(bandX + e, bandY + e, x, y, radius * radius) & (lane + e < to);
-            unsigned bits = unsigned(near[0] & 1) | unsigned(near[1] & 2) | unsigned(near[2] & 4) |
-                            unsigned(near[3] & 8);
+            unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int k = bandSlot[e + std::countr_zero(bits)];
                 const int cost = pairCost(t, x, y, key, k);
@@ -2113,7 +2147,6 @@ inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh
     int kept = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
-    const IntLanes lane = {0, 1, 2, 3};
     int count = 0;
     for (int i = 0; i < A.count; ++i) {
         double x, y;
@@ -2124,13 +2157,11 @@ inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh
         const double r2 = radius * radius;
         int from, to;
         bandRun(x, y, from, to);
-        IntLanes found = {};
+        unsigned found = 0;
         for (int e = from; e < to; e += 4) {
-            const IntLanes both = nearLanes(bandX + e, bandY + e, x, y, r2) &
-                                  turnLanes(bandKey + e, key, u.angle, u.reversed) & (lane + e < to);
-            found |= both;
-            unsigned bits = unsigned(both[0] & 1) | unsigned(both[1] & 2) | unsigned(both[2] & 4) |
-                            unsigned(both[3] & 8);
+            unsigned bits = nearBits(bandX + e, bandY + e, x, y, r2) &
+                            laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
+            found |= bits;
             for (; bits; bits &= bits - 1) {
                 if (kept < kMaxCandidates)
                     hits[kept++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
@@ -2138,7 +2169,7 @@ inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh
                     overflow = true;
             }
         }
-        count += (found[0] | found[1] | found[2] | found[3]) != 0;
+        count += found != 0;
     }
     if (!overflow)
         *nh = kept;
@@ -2279,7 +2310,8 @@ void Matcher::buildGrid()
         placesA.x[i] = A.m[i].col;
         placesA.y[i] = A.m[i].row;
         placesA.key[i] = A.m[i].key;
-        keyFoldedA[i] = mod360(A.m[i].key);
+        const int key = A.m[i].key;
+        keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
     }
     for (int k = 0; k < B.count; ++k) {
         placesB.x[k] = B.m[k].col;
@@ -2287,12 +2319,20 @@ void Matcher::buildGrid()
         placesB.key[k] = B.m[k].key;
     }
     // Each minutia's cell; a cell holds the first kCellCapacity records.
+    // Only the counts of the cells in use are cleared. A place below zero
+    // goes to the first cell either way, so its cell number may be rounded
+    // down rather than towards zero.
+    static_assert(kCell == 16);
     std::uint8_t cellCount[kCells];
-    std::memset(cellCount, 0, sizeof cellCount);
+    std::int16_t cells[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
-        const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
-        const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
-        const int cell = gy * kGridCols + gx;
+        const int gx = std::clamp(B.m[k].col >> 4, 0, kGridCols - 1);
+        const int gy = std::clamp(B.m[k].row >> 4, 0, kGridRows - 1);
+        cells[k] = std::int16_t(gy * kGridCols + gx);
+        cellCount[cells[k]] = 0;
+    }
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cells[k];
         const bool room = cellCount[cell] < kCellCapacity;
         cellCount[cell] += room;
         cellOfB[k] = std::int16_t(room ? cell : -1);
@@ -2349,7 +2389,7 @@ void Matcher::buildBands()
         const int cell = cellOfB[k];
         if (cell < 0)
             continue;
-        const int gy = cell / kGridCols, gx = cell % kGridCols;
+        const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
         rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
         colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
         ++total;
@@ -2372,7 +2412,7 @@ void Matcher::buildBands()
     auto columnOf = [&](int cell) {
         // Row gy, column gx: bands gy to gy + 2; their entries for gx are
         // width apart.
-        return (cell / kGridCols - bandLo) * width + cell % kGridCols - colLo;
+        return (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
     };
     for (int k = 0; k < B.count; ++k)
         if (cellOfB[k] >= 0) {
@@ -2425,8 +2465,10 @@ void Matcher::buildBands()
 inline void Matcher::bandRun(double x, double y, int &from, int &to) const
 {
     from = to = 0;
+    // One branch for every way of lying outside (a place not a number
+    // fails the first test).
     constexpr double kFar = 1e6;
-    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+    if (!((std::fabs(x) < kFar) & (std::fabs(y) < kFar)))
         return;
     auto down = [](double v) {
         const int i = int(v);
@@ -2434,10 +2476,8 @@ inline void Matcher::bandRun(double x, double y, int &from, int &to) const
     };
     const int cx = down(x * (1.0 / kCell)), cy = down(y * (1.0 / kCell));
     const int band = cy + 1;
-    if (band < bandLo || band > bandHi)
-        return;
     const int lo = std::max(cx - 1, bandColLo), hi = std::min(cx + 1, bandColHi);
-    if (lo > hi)
+    if ((band < bandLo) | (band > bandHi) | (lo > hi))
         return;
     const int base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
     from = bandStart[base + lo];
