@@ -397,16 +397,20 @@ struct CornerSide {
     int ox, oy, dx, dy;
 };
 
+// The sides of the polygon of a hull's extreme points (kCornerSides, a
+// side repeated where the polygon has fewer).
+constexpr int kCornerSides = 8;
+
 // inside[i]: place i (column * 1024 + row, both within their fields) lies
-// strictly inside the four sides, so that it cannot be a corner of the
-// hull. Every cross product fits 32 bits.
+// strictly inside the sides, so that it cannot be a corner of the hull.
+// Every cross product fits 32 bits.
 __attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
                                                            std::uint8_t *inside)
 {
     for (int i = 0; i < n; ++i) {
         const int px = places[i] >> 10, py = places[i] & 1023;
         bool in = true;
-        for (int s = 0; s < 4; ++s)
+        for (int s = 0; s < kCornerSides; ++s)
             in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
         inside[i] = in;
     }
@@ -450,48 +454,83 @@ struct Hull {
             return (long long)(a.first - o.first) * (b.second - o.second) -
                    (long long)(a.second - o.second) * (b.first - o.first);
         };
-        // The leftmost, lowest, rightmost and highest points are corners,
-        // in this turning order; a point strictly inside the four is none
-        // and is left out before sorting.
-        Point lo{0, 0}, dn{0, 0}, hi{0, 0}, up{0, 0};
+        // The leftmost, lowest, rightmost and highest points lie on the
+        // hull, in this turning order, and so do the points furthest along
+        // the diagonals between them; a point strictly inside the polygon
+        // of the eight is no corner and is left out before ordering. Each
+        // is the first of the points furthest that way: the figure and the
+        // record (below 128) in one number, so that the eight searches are
+        // plain minima and maxima, without a branch.
+        static_assert(kMaxTemplateMinutiae <= 128);
+        int cols[kMaxTemplateMinutiae], rows[kMaxTemplateMinutiae];
         for (int i = 0; i < n; ++i) {
-            const Point p{t.m[i].col, t.m[i].row};
-            if (i == 0 || p.first < lo.first)
-                lo = p;
-            if (i == 0 || p.second < dn.second)
-                dn = p;
-            if (i == 0 || p.first > hi.first)
-                hi = p;
-            if (i == 0 || p.second > up.second)
-                up = p;
+            cols[i] = t.m[i].col;
+            rows[i] = t.m[i].row;
         }
+        int kLo = INT_MAX, kDn = INT_MAX, kHi = INT_MIN, kUp = INT_MIN;
+        int kLoDn = INT_MAX, kDnHi = INT_MIN, kHiUp = INT_MIN, kUpLo = INT_MAX;
+        for (int i = 0; i < n; ++i) {
+            const int c = cols[i], r = rows[i], last = 127 - i;
+            kLo = std::min(kLo, c * 128 + i);
+            kDn = std::min(kDn, r * 128 + i);
+            kHi = std::max(kHi, c * 128 + last);
+            kUp = std::max(kUp, r * 128 + last);
+            kLoDn = std::min(kLoDn, (c + r) * 128 + i);
+            kDnHi = std::max(kDnHi, (c - r) * 128 + last);
+            kHiUp = std::max(kHiUp, (c + r) * 128 + last);
+            kUpLo = std::min(kUpLo, (c - r) * 128 + i);
+        }
+        auto lowest = [&](int key) { return n == 0 ? Point{0, 0} : Point{cols[key & 127], rows[key & 127]}; };
+        auto highest = [&](int key) {
+            return n == 0 ? Point{0, 0} : Point{cols[127 - (key & 127)], rows[127 - (key & 127)]};
+        };
+        const Point lo = lowest(kLo), dn = lowest(kDn), hi = highest(kHi), up = highest(kUp);
+        const Point loDn = lowest(kLoDn), dnHi = highest(kDnHi), hiUp = highest(kHiUp), upLo = lowest(kUpLo);
         // Sorted by column, then row: both are 9-bit fields, so one integer
         // key orders them.
         int keys[kMaxTemplateMinutiae];
         int m = 0;
-        // Within the fields every cross product fits 32 bits; each of the
-        // four sides is then one multiply-add per point, all four tested
-        // without a branch.
+        // Within the fields every cross product fits 32 bits; each side is
+        // then one multiply-add per point, all tested without a branch.
         const bool inFields = lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024;
-        if (inFields) {
-            const CornerSide sides[4] = {{lo.first, lo.second, dn.first - lo.first, dn.second - lo.second},
-                                   {dn.first, dn.second, hi.first - dn.first, hi.second - dn.second},
-                                   {hi.first, hi.second, up.first - hi.first, up.second - hi.second},
-                                   {up.first, up.second, lo.first - up.first, lo.second - up.second}};
-            // The places first (contiguous), then the four sides of all
-            // of them in lanes, then the corners' candidates gathered.
+        // The eight in turning order, a point repeated once: a side of no
+        // length would keep every point.
+        Point ring[8];
+        int corners = 0;
+        for (const Point &p : {lo, loDn, dn, dnHi, hi, hiUp, up, upLo})
+            if (corners == 0 || p != ring[corners - 1])
+                ring[corners++] = p;
+        while (corners > 1 && ring[corners - 1] == ring[0])
+            --corners;
+        if (!byColumns) {
+            // The plain form, for checking the others: every point through
+            // the sort and the full chain.
+            for (int i = 0; i < n; ++i)
+                keys[m++] = cols[i] * 1024 + rows[i];
+        } else if (inFields && corners >= 3) {
+            CornerSide sides[kCornerSides];
+            for (int c = 0; c < kCornerSides; ++c) {
+                const int at = c < corners ? c : 0;   // the first side again where there are fewer
+                const Point &from = ring[at];
+                const Point &to = ring[at + 1 < corners ? at + 1 : 0];
+                sides[c] = {from.first, from.second, to.first - from.first, to.second - from.second};
+            }
+            // The places first (contiguous), then the sides of all of them
+            // in lanes, then the corners' candidates gathered.
             int all[kMaxTemplateMinutiae];
             std::uint8_t inside[kMaxTemplateMinutiae];
             for (int i = 0; i < n; ++i)
-                all[i] = t.m[i].col * 1024 + t.m[i].row;
+                all[i] = cols[i] * 1024 + rows[i];
             insideCorners(sides, all, n, inside);
             for (int i = 0; i < n; ++i) {
                 keys[m] = all[i];
                 m += !inside[i];
             }
         } else {
+            // Places beyond the fields (or all on one line, where no point
+            // lies strictly inside): the four extreme points, in 64 bits.
             for (int i = 0; i < n; ++i) {
-                const Point p{t.m[i].col, t.m[i].row};
+                const Point p{cols[i], rows[i]};
                 const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
                                     cross(up, lo, p) > 0;
                 keys[m] = p.first * 1024 + p.second;
