@@ -1033,22 +1033,33 @@ private:
 #endif
         return globalPairsOf(t, pairs, costSum);
     }
-    // The quick count also keeps the entries in reach of the one-to-one
-    // pairing under t in hits (record of A and record of B, *nh of them;
-    // -1 when they were not gathered: the walk over the cells, or more
-    // than the pairing keeps), so that the alignment it ranks best is
-    // paired without a second walk (weighHits).
-    int reachable(const Transform &t, std::uint16_t *hits, int *nh)
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
+    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
+    // The quick count that ranks the alignments: how many minutiae of A
+    // have some minutia of B in reach (pairCost's tests without the cost),
+    // of up to four alignments (ts[0 .. n)) in one walk over A, each
+    // minutia carried by all of them side by side in lanes and its band
+    // runs found at once (counts[h]). It also keeps each alignment's
+    // entries in reach of the one-to-one pairing in hits[h] (record of A
+    // and record of B, nh[h] of them; -1 when there are more than the
+    // pairing keeps), so that the alignment ranked best is paired without
+    // a second walk (weighHits).
+    static constexpr int kFused = 4;
+    void reachableFused(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh, int *counts)
     {
 #ifdef PELORIN_WIDE_SCREENING
-        if (wideScreening)
-            return reachableWide(t, hits, nh);
+        if (wideScreening) {
+            reachableFusedWide(ts, n, hits, nh, counts);
+            return;
+        }
 #endif
-        return reachableOf(t, hits, nh);
+        reachableFusedOf(ts, n, hits, nh, counts);
     }
-    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint16_t *hits, int *nh);
-    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
+    __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
+                                                                std::uint16_t *const *hits, int *nh, int *counts);
+    template <int n>
+    __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
+                                                                std::uint16_t *const *hits, int *nh, int *counts);
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
@@ -1056,9 +1067,11 @@ private:
     {
         return globalPairsOf(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint16_t *hits, int *nh)
+    __attribute__((target("avx2"), noinline)) void reachableFusedWide(const Transform *const *ts, int n,
+                                                                      std::uint16_t *const *hits, int *nh,
+                                                                      int *counts)
     {
-        return reachableOf(t, hits, nh);
+        reachableFusedOf(ts, n, hits, nh, counts);
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
@@ -2172,49 +2185,6 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
     return m;
 }
 
-// How many minutiae of A have some minutia of B in reach under t (the
-// test of pairCost without the cost), every entry of a band run tested
-// four at a time. The entries that pass both tests are the candidates
-// globalPairsOf keeps (pairCost makes the same two tests), and are kept in
-// hits as they are met, in the order of A's records.
-inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh)
-{
-    const MatcherTuning &u = tuning();
-    *nh = -1;
-    if (!u.quickSecondPass)
-        return reachableByCells(t);
-    int kept = 0;
-    bool overflow = false;
-    const int turn = mod360(int(std::lround(t.angle)));
-    int count = 0;
-    for (int i = 0; i < A.count; ++i) {
-        double x, y;
-        t.apply(placesA.x[i], placesA.y[i], x, y);
-        int key = keyFoldedA[i] + turn;
-        key -= key >= 360 ? 360 : 0;
-        const double radius = pairingRadius(u, t, x, y);
-        const double r2 = radius * radius;
-        int from, to;
-        bandRun(x, y, from, to);
-        unsigned found = 0;
-        for (int e = from; e < to; e += 4) {
-            unsigned bits = nearBits(bandX + e, bandY + e, x, y, r2) &
-                            laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
-            found |= bits;
-            for (; bits; bits &= bits - 1) {
-                if (kept < kMaxCandidates)
-                    hits[kept++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
-                else
-                    overflow = true;
-            }
-        }
-        count += found != 0;
-    }
-    if (!overflow)
-        *nh = kept;
-    return count;
-}
-
 // The candidates of the one-to-one pairing under t from the entries the
 // quick count found in reach: each carried again and weighed as
 // globalPairsOf weighs it (the same steps, so the same costs).
@@ -2236,6 +2206,95 @@ int Matcher::weighHits(const Transform &t, const std::uint16_t *hits, int nh, st
             cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
     }
     return nc;
+}
+
+inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh,
+                                      int *counts)
+{
+    // The number of alignments fixed when compiled, so that each one's
+    // figures stay in registers.
+    switch (n) {
+    case 1:
+        return reachableFusedBy<1>(ts, hits, nh, counts);
+    case 2:
+        return reachableFusedBy<2>(ts, hits, nh, counts);
+    case 3:
+        return reachableFusedBy<3>(ts, hits, nh, counts);
+    default:
+        return reachableFusedBy<4>(ts, hits, nh, counts);
+    }
+}
+
+template <int n>
+inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t *const *hits, int *nh, int *counts)
+{
+    static_assert(n >= 1 && n <= kFused);
+    const MatcherTuning &u = tuning();
+    // The alignments side by side (a lane beyond n repeats the first and
+    // is not read), each carrying as Transform::apply does, with the same
+    // products and sums in the same order.
+    PlaceLanes c, sn, tx, ty;
+    IntLanes turn;
+    for (int h = 0; h < kFused; ++h) {
+        const Transform &t = *ts[h < n ? h : 0];
+        c[h] = t.c, sn[h] = t.s, tx[h] = t.tx, ty[h] = t.ty;
+        turn[h] = mod360(int(std::lround(t.angle)));
+    }
+    int kept[kFused] = {}, count[kFused] = {};
+    bool overflow[kFused] = {};
+    constexpr double kFar = 1e6;
+    const int width = bandColHi - bandColLo + 1;
+    for (int i = 0; i < A.count; ++i) {
+        const double ax = placesA.x[i], ay = placesA.y[i];
+        const PlaceLanes x = c * ax - sn * ay + tx;
+        const PlaceLanes y = sn * ax + c * ay + ty;
+        IntLanes key = keyFoldedA[i] + turn;
+        key -= (key >= 360) & 360;
+        // bandRun for the four places at once: a place beyond the grid (or
+        // not a number) is taken as 0 for the arithmetic and gets an empty
+        // run.
+        PlaceLanes absX = x, absY = y;
+        for (int h = 0; h < kFused; ++h)
+            absX[h] = std::fabs(x[h]), absY[h] = std::fabs(y[h]);
+        const PlaceMask near = (absX < kFar) & (absY < kFar);
+        const PlaceLanes zero = {};
+        const PlaceLanes gx = (near ? x : zero) * (1.0 / kCell), gy = (near ? y : zero) * (1.0 / kCell);
+        // Rounded down: truncated, less one where that went up.
+        const IntLanes wholeX = __builtin_convertvector(gx, IntLanes), wholeY = __builtin_convertvector(gy, IntLanes);
+        const IntLanes cx = wholeX + __builtin_convertvector(gx < __builtin_convertvector(wholeX, PlaceLanes), IntLanes);
+        const IntLanes band =
+            wholeY + __builtin_convertvector(gy < __builtin_convertvector(wholeY, PlaceLanes), IntLanes) + 1;
+        IntLanes lo = cx - 1, hi = cx + 1;
+        lo = lo < bandColLo ? bandColLo : lo;
+        hi = hi > bandColHi ? bandColHi : hi;
+        const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) &
+                               (lo <= hi);
+        const IntLanes base = (band - bandLo) * width - bandColLo;
+        const IntLanes fromAt = (base + lo) & inRun, toAt = (base + hi + 1) & inRun;
+        for (int h = 0; h < n; ++h) {
+            const int from = inRun[h] ? bandStart[fromAt[h]] : 0;
+            const int to = inRun[h] ? bandStart[toAt[h]] : 0;
+            const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
+            const double r2 = radius * radius;
+            unsigned found = 0;
+            for (int e = from; e < to; e += 4) {
+                unsigned bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2) &
+                                laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                found |= bits;
+                for (; bits; bits &= bits - 1) {
+                    if (kept[h] < kMaxCandidates)
+                        hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
+                    else
+                        overflow[h] = true;
+                }
+            }
+            count[h] += found != 0;
+        }
+    }
+    for (int h = 0; h < n; ++h) {
+        counts[h] = count[h];
+        nh[h] = overflow[h] ? -1 : kept[h];
+    }
 }
 
 // The same count over the cells within cellSpan, one at a time.
@@ -2798,21 +2857,41 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
     // One alignment alone needs no ranking. The entries in reach under the
-    // best ranked so far are kept, those of the one being counted go to
-    // the other buffer.
-    std::uint16_t hitSpace[2][kMaxCandidates];
-    std::uint16_t *bestHits = hitSpace[0], *countedHits = hitSpace[1];
+    // best ranked so far are kept; the walk over the cells (shortcuts off)
+    // keeps none.
+    std::uint16_t hitSpace[kFused + 1][kMaxCandidates];
+    std::uint16_t *bestHits = hitSpace[0];
     int bestHitCount = -1;
-    for (int o = 0; o < tried && tried > 1; ++o) {
-        const int h = order[o];
-        int nc;
-        const int q = reachable(hyp[h], countedHits, &nc);
-        if (q > bestQuick) {
-            bestQuick = q;
-            bestH = h;
-            bestHitCount = nc;
-            std::swap(bestHits, countedHits);
+    if (!tuning().quickSecondPass) {
+        for (int o = 0; o < tried && tried > 1; ++o) {
+            const int h = order[o];
+            const int q = reachableByCells(hyp[h]);
+            if (q > bestQuick) {
+                bestQuick = q;
+                bestH = h;
+            }
         }
+    }
+    // Up to four alignments counted in one walk, each into a buffer of its
+    // own (every buffer but the best's so far), then ranked in order.
+    for (int o = 0; o < tried && tried > 1 && tuning().quickSecondPass; o += kFused) {
+        const int n = std::min(kFused, tried - o);
+        const Transform *ts[kFused];
+        std::uint16_t *buffers[kFused];
+        for (int j = 0, b = 0; j < n; ++j, ++b) {
+            ts[j] = &hyp[order[o + j]];
+            b += hitSpace[b] == bestHits;
+            buffers[j] = hitSpace[b];
+        }
+        int counts[kFused], kept[kFused];
+        reachableFused(ts, n, buffers, kept, counts);
+        for (int j = 0; j < n; ++j)
+            if (counts[j] > bestQuick) {
+                bestQuick = counts[j];
+                bestH = order[o + j];
+                bestHitCount = kept[j];
+                bestHits = buffers[j];
+            }
     }
     if (tried == 1)
         bestH = order[0];
