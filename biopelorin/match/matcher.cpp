@@ -449,7 +449,12 @@ struct Hull {
     void build(const MatchTemplate &t, bool byColumns = true)
     {
         const int n = t.count;
-        using Point = std::pair<int, int>;
+        // A place; left uninitialised in arrays (a pair would clear them
+        // on every build).
+        struct Point {
+            int first, second;
+            bool operator==(const Point &) const = default;
+        };
         auto cross = [](Point o, Point a, Point b) {
             return (long long)(a.first - o.first) * (b.second - o.second) -
                    (long long)(a.second - o.second) * (b.first - o.first);
