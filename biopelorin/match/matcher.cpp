@@ -426,6 +426,51 @@ __attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSid
 }
 #endif
 
+// The first of the points furthest left, down, right and up and along the
+// diagonals between them, each as its figure and record (below 128) in
+// one number: minima (a figure times 128 plus the record) and maxima (plus
+// 127 less the record), so that the eight searches are plain minima and
+// maxima without a branch, which compilers put in lanes.
+constexpr int kExtremes = 8;
+__attribute__((always_inline)) inline void extremeKeysOf(const int *cols, const int *rows, int n, int *keys)
+{
+    int kLo = INT_MAX, kDn = INT_MAX, kHi = INT_MIN, kUp = INT_MIN;
+    int kLoDn = INT_MAX, kDnHi = INT_MIN, kHiUp = INT_MIN, kUpLo = INT_MAX;
+    for (int i = 0; i < n; ++i) {
+        const int c = cols[i], r = rows[i], last = 127 - i;
+        kLo = std::min(kLo, c * 128 + i);
+        kDn = std::min(kDn, r * 128 + i);
+        kHi = std::max(kHi, c * 128 + last);
+        kUp = std::max(kUp, r * 128 + last);
+        kLoDn = std::min(kLoDn, (c + r) * 128 + i);
+        kDnHi = std::max(kDnHi, (c - r) * 128 + last);
+        kHiUp = std::max(kHiUp, (c + r) * 128 + last);
+        kUpLo = std::min(kUpLo, (c - r) * 128 + i);
+    }
+    const int found[kExtremes] = {kLo, kLoDn, kDn, kDnHi, kHi, kHiUp, kUp, kUpLo};
+    std::copy(found, found + kExtremes, keys);
+}
+
+#ifdef PELORIN_WIDE_SCREENING
+// Eight points per register where the processor has 256-bit lanes (the
+// narrow form has no 32-bit minimum in lanes).
+__attribute__((target("avx2"), noinline)) void extremeKeysWide(const int *cols, const int *rows, int n, int *keys)
+{
+    extremeKeysOf(cols, rows, n, keys);
+}
+#endif
+
+void extremeKeys(const int *cols, const int *rows, int n, int *keys)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+        extremeKeysWide(cols, rows, n, keys);
+        return;
+    }
+#endif
+    extremeKeysOf(cols, rows, n, keys);
+}
+
 void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
 {
 #ifdef PELORIN_WIDE_SCREENING
@@ -463,28 +508,17 @@ struct Hull {
         // hull, in this turning order, and so do the points furthest along
         // the diagonals between them; a point strictly inside the polygon
         // of the eight is no corner and is left out before ordering. Each
-        // is the first of the points furthest that way: the figure and the
-        // record (below 128) in one number, so that the eight searches are
-        // plain minima and maxima, without a branch.
+        // is the first of the points furthest that way (extremeKeys).
         static_assert(kMaxTemplateMinutiae <= 128);
         int cols[kMaxTemplateMinutiae], rows[kMaxTemplateMinutiae];
         for (int i = 0; i < n; ++i) {
             cols[i] = t.m[i].col;
             rows[i] = t.m[i].row;
         }
-        int kLo = INT_MAX, kDn = INT_MAX, kHi = INT_MIN, kUp = INT_MIN;
-        int kLoDn = INT_MAX, kDnHi = INT_MIN, kHiUp = INT_MIN, kUpLo = INT_MAX;
-        for (int i = 0; i < n; ++i) {
-            const int c = cols[i], r = rows[i], last = 127 - i;
-            kLo = std::min(kLo, c * 128 + i);
-            kDn = std::min(kDn, r * 128 + i);
-            kHi = std::max(kHi, c * 128 + last);
-            kUp = std::max(kUp, r * 128 + last);
-            kLoDn = std::min(kLoDn, (c + r) * 128 + i);
-            kDnHi = std::max(kDnHi, (c - r) * 128 + last);
-            kHiUp = std::max(kHiUp, (c + r) * 128 + last);
-            kUpLo = std::min(kUpLo, (c - r) * 128 + i);
-        }
+        int extreme[kExtremes];
+        extremeKeys(cols, rows, n, extreme);
+        const int kLo = extreme[0], kLoDn = extreme[1], kDn = extreme[2], kDnHi = extreme[3];
+        const int kHi = extreme[4], kHiUp = extreme[5], kUp = extreme[6], kUpLo = extreme[7];
         auto lowest = [&](int key) { return n == 0 ? Point{0, 0} : Point{cols[key & 127], rows[key & 127]}; };
         auto highest = [&](int key) {
             return n == 0 ? Point{0, 0} : Point{cols[127 - (key & 127)], rows[127 - (key & 127)]};
