@@ -1130,14 +1130,15 @@ private:
     std::uint8_t cellSlot[kMaxTemplateMinutiae];
     // Places and keys of both templates side by side for the second pass
     // (a record holds far more than these), filled with the grid.
+    // Room for three places beyond the last, read four at a time.
     struct Places {
-        double x[kMaxTemplateMinutiae], y[kMaxTemplateMinutiae];
-        int key[kMaxTemplateMinutiae];
+        double x[kMaxTemplateMinutiae + 3], y[kMaxTemplateMinutiae + 3];
+        int key[kMaxTemplateMinutiae + 3];
     };
     Places placesA, placesB;
     // A's keys folded into 0..359, so that a turned key folds with one
     // subtraction.
-    int keyFoldedA[kMaxTemplateMinutiae];
+    int keyFoldedA[kMaxTemplateMinutiae + 3];
     // B's minutiae by bands of three grid rows: band b holds those of rows
     // b - 2 .. b (the rows around row b - 1), column after column, so the
     // three by three cells around any cell are one run of its band. Each
@@ -1161,6 +1162,13 @@ private:
     // Compiled into each form of its callers: a call from the 256-bit form
     // into code of the other kind costs far more than the lookup.
     __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
+    // The same for four places at once: lane h's run is from(h) .. to(h).
+    struct RunLanes {
+        IntLanes inRun, fromAt, toAt;
+    };
+    __attribute__((always_inline)) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
+    int runFrom(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.fromAt[h]] : 0; }
+    int runTo(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.toAt[h]] : 0; }
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
     int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
@@ -2148,15 +2156,26 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     int nc = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
-    for (int i = 0; i < A.count; ++i) {
-        double x, y;
-        t.apply(placesA.x[i], placesA.y[i], x, y);
-        int key = keyFoldedA[i] + turn;
-        key -= key >= 360 ? 360 : 0;
+    // Four minutiae of A carried at once (the same products and sums, in
+    // the same order, as Transform::apply; the places beyond the last are
+    // zeros and not read), their band runs found at once.
+    for (int i4 = 0; i4 < A.count; i4 += 4) {
+        PlaceLanes ax, ay;
+        IntLanes keys;
+        std::memcpy(&ax, placesA.x + i4, sizeof ax);
+        std::memcpy(&ay, placesA.y + i4, sizeof ay);
+        std::memcpy(&keys, keyFoldedA + i4, sizeof keys);
+        const PlaceLanes xs = t.c * ax - t.s * ay + t.tx;
+        const PlaceLanes ys = t.s * ax + t.c * ay + t.ty;
+        keys += turn;
+        keys -= (keys >= 360) & 360;
+        const RunLanes runs = bandRuns(xs, ys);
+    for (int i = i4; i < std::min(i4 + 4, A.count); ++i) {
+        const double x = xs[i - i4], y = ys[i - i4];
+        const int key = keys[i - i4];
         // The reach of pairCost, which depends on the carried place only.
         const double radius = pairingRadius(u, t, x, y);
-        int from, to;
-        bandRun(x, y, from, to);
+        const int from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
         for (int e = from; e < to; e += 4) {
             unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
@@ -2170,6 +2189,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                     overflow = true;
             }
         }
+    }
     }
     // A band meets the cells in another order than the cells' own walk; that
     // order decides which candidates are kept only when there are too many.
@@ -2281,38 +2301,15 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     }
     int kept[kFused] = {}, count[kFused] = {};
     bool overflow[kFused] = {};
-    constexpr double kFar = 1e6;
-    const int width = bandColHi - bandColLo + 1;
     for (int i = 0; i < A.count; ++i) {
         const double ax = placesA.x[i], ay = placesA.y[i];
         const PlaceLanes x = c * ax - sn * ay + tx;
         const PlaceLanes y = sn * ax + c * ay + ty;
         IntLanes key = keyFoldedA[i] + turn;
         key -= (key >= 360) & 360;
-        // bandRun for the four places at once: a place beyond the grid (or
-        // not a number) is taken as 0 for the arithmetic and gets an empty
-        // run.
-        PlaceLanes absX = x, absY = y;
-        for (int h = 0; h < kFused; ++h)
-            absX[h] = std::fabs(x[h]), absY[h] = std::fabs(y[h]);
-        const PlaceMask near = (absX < kFar) & (absY < kFar);
-        const PlaceLanes zero = {};
-        const PlaceLanes gx = (near ? x : zero) * (1.0 / kCell), gy = (near ? y : zero) * (1.0 / kCell);
-        // Rounded down: truncated, less one where that went up.
-        const IntLanes wholeX = __builtin_convertvector(gx, IntLanes), wholeY = __builtin_convertvector(gy, IntLanes);
-        const IntLanes cx = wholeX + __builtin_convertvector(gx < __builtin_convertvector(wholeX, PlaceLanes), IntLanes);
-        const IntLanes band =
-            wholeY + __builtin_convertvector(gy < __builtin_convertvector(wholeY, PlaceLanes), IntLanes) + 1;
-        IntLanes lo = cx - 1, hi = cx + 1;
-        lo = lo < bandColLo ? bandColLo : lo;
-        hi = hi > bandColHi ? bandColHi : hi;
-        const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) &
-                               (lo <= hi);
-        const IntLanes base = (band - bandLo) * width - bandColLo;
-        const IntLanes fromAt = (base + lo) & inRun, toAt = (base + hi + 1) & inRun;
+        const RunLanes runs = bandRuns(x, y);
         for (int h = 0; h < n; ++h) {
-            const int from = inRun[h] ? bandStart[fromAt[h]] : 0;
-            const int to = inRun[h] ? bandStart[toAt[h]] : 0;
+            const int from = runFrom(runs, h), to = runTo(runs, h);
             const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
             const double r2 = radius * radius;
             unsigned found = 0;
@@ -2449,6 +2446,10 @@ void Matcher::buildGrid()
         placesA.key[i] = A.m[i].key;
         const int key = A.m[i].key;
         keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
+    }
+    for (int i = A.count; i < A.count + 3; ++i) {
+        placesA.x[i] = placesA.y[i] = 0.0;
+        placesA.key[i] = keyFoldedA[i] = 0;
     }
     for (int k = 0; k < B.count; ++k) {
         placesB.x[k] = B.m[k].col;
@@ -2593,6 +2594,30 @@ void Matcher::buildBands()
         bandX[e] = bandY[e] = bandKey[e] = 0;
         bandSlot[e] = 0;
     }
+}
+
+// bandRun for four places at once: a place beyond the grid (or not a
+// number) is taken as 0 for the arithmetic and gets an empty run.
+inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes &y) const
+{
+    constexpr double kFar = 1e6;
+    PlaceLanes absX = x, absY = y;
+    for (int h = 0; h < 4; ++h)
+        absX[h] = std::fabs(x[h]), absY[h] = std::fabs(y[h]);
+    const PlaceMask near = (absX < kFar) & (absY < kFar);
+    const PlaceLanes zero = {};
+    const PlaceLanes gx = (near ? x : zero) * (1.0 / kCell), gy = (near ? y : zero) * (1.0 / kCell);
+    // Rounded down: truncated, less one where that went up.
+    const IntLanes wholeX = __builtin_convertvector(gx, IntLanes), wholeY = __builtin_convertvector(gy, IntLanes);
+    const IntLanes cx = wholeX + __builtin_convertvector(gx < __builtin_convertvector(wholeX, PlaceLanes), IntLanes);
+    const IntLanes band =
+        wholeY + __builtin_convertvector(gy < __builtin_convertvector(wholeY, PlaceLanes), IntLanes) + 1;
+    IntLanes lo = cx - 1, hi = cx + 1;
+    lo = lo < bandColLo ? bandColLo : lo;
+    hi = hi > bandColHi ? bandColHi : hi;
+    const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) & (lo <= hi);
+    const IntLanes base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
+    return {inRun, (base + lo) & inRun, (base + hi + 1) & inRun};
 }
 
 // The run of band entries in the three by three cells around the cell of
