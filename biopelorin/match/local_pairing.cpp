@@ -33,10 +33,41 @@ inline int fold360(int d)
     return d < 0 ? d + 360 : d;
 }
 
+__attribute__((always_inline)) inline int pairLocallyOf(const PlacedMinutia *a, int na, const PlacedMinutia *b,
+                                                        int nb, MatchPair *pairs, int count,
+                                                        const LocalPairingLimits &limits, LocalPairAccept accept,
+                                                        void *context);
+
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD) && defined(__x86_64__) && \
+    (defined(__clang__) || defined(__GNUC__))
+#define PELORIN_WIDE_PAIRING 1
+// The same, compiled for processors with 256-bit lanes (the same
+// arithmetic in fewer steps; no fused multiply-add).
+__attribute__((target("avx2"), noinline)) int pairLocallyWide(const PlacedMinutia *a, int na,
+                                                              const PlacedMinutia *b, int nb, MatchPair *pairs,
+                                                              int count, const LocalPairingLimits &limits,
+                                                              LocalPairAccept accept, void *context)
+{
+    return pairLocallyOf(a, na, b, nb, pairs, count, limits, accept, context);
+}
+#endif
+
 } // namespace
 
 int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs, int count,
                 const LocalPairingLimits &limits, LocalPairAccept accept, void *context)
+{
+#ifdef PELORIN_WIDE_PAIRING
+    if (limits.wideLanes && __builtin_cpu_supports("avx2"))
+        return pairLocallyWide(a, na, b, nb, pairs, count, limits, accept, context);
+#endif
+    return pairLocallyOf(a, na, b, nb, pairs, count, limits, accept, context);
+}
+
+namespace {
+
+inline int pairLocallyOf(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs,
+                         int count, const LocalPairingLimits &limits, LocalPairAccept accept, void *context)
 {
     na = std::clamp(na, 0, kMaxTemplateMinutiae);
     nb = std::clamp(nb, 0, kMaxTemplateMinutiae);
@@ -223,5 +254,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
     }
     return count;
 }
+
+} // namespace
 
 } // namespace pelorin

@@ -2990,7 +2990,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         }
         for (int k = 0; k < B.count; ++k)
             pb[k] = {double(B.m[k].col), double(B.m[k].row), B.m[k].key};
-        const LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        limits.wideLanes = u.wideLanes;
         LocalPairAccept agrees = nullptr;
         if (u.localAgree)
             agrees = [](void *self, int i, int k) {
