@@ -1070,8 +1070,10 @@ private:
         if (wideScreening)
             return globalPairsWide(t, pairs, costSum);
 #endif
-        return globalPairsOf(t, pairs, costSum);
+        return globalPairsOf<false>(t, pairs, costSum);
     }
+    // laneRuns as for reachableFusedOf.
+    template <bool laneRuns>
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
     int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
     // The quick count that ranks the alignments: how many minutiae of A
@@ -1092,11 +1094,15 @@ private:
             return;
         }
 #endif
-        reachableFusedOf(ts, n, hits, nh, counts);
+        reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
+    // laneRuns: the band runs of the four places found in lanes (the form
+    // for 256-bit processors; elsewhere four doubles take two registers
+    // and the runs are found one at a time).
+    template <bool laneRuns>
     __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
-    template <int n>
+    template <int n, bool laneRuns>
     __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
 #ifdef PELORIN_WIDE_SCREENING
@@ -1104,13 +1110,13 @@ private:
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
                                                                   int *costSum)
     {
-        return globalPairsOf(t, pairs, costSum);
+        return globalPairsOf<true>(t, pairs, costSum);
     }
     __attribute__((target("avx2"), noinline)) void reachableFusedWide(const Transform *const *ts, int n,
                                                                       std::uint16_t *const *hits, int *nh,
                                                                       int *counts)
     {
-        reachableFusedOf(ts, n, hits, nh, counts);
+        reachableFusedOf<true>(ts, n, hits, nh, counts);
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
@@ -2145,6 +2151,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through the bands of a grid of 16-pixel cells.
+template <bool laneRuns>
 inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
@@ -2158,24 +2165,38 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     const int turn = mod360(int(std::lround(t.angle)));
     // Four minutiae of A carried at once (the same products and sums, in
     // the same order, as Transform::apply; the places beyond the last are
-    // zeros and not read), their band runs found at once.
+    // zeros and not read), their band runs found at once; without
+    // 256-bit lanes one at a time.
     for (int i4 = 0; i4 < A.count; i4 += 4) {
-        PlaceLanes ax, ay;
+        PlaceLanes xs, ys;
         IntLanes keys;
-        std::memcpy(&ax, placesA.x + i4, sizeof ax);
-        std::memcpy(&ay, placesA.y + i4, sizeof ay);
-        std::memcpy(&keys, keyFoldedA + i4, sizeof keys);
-        const PlaceLanes xs = t.c * ax - t.s * ay + t.tx;
-        const PlaceLanes ys = t.s * ax + t.c * ay + t.ty;
-        keys += turn;
-        keys -= (keys >= 360) & 360;
-        const RunLanes runs = bandRuns(xs, ys);
+        RunLanes runs;
+        if constexpr (laneRuns) {
+            PlaceLanes ax, ay;
+            std::memcpy(&ax, placesA.x + i4, sizeof ax);
+            std::memcpy(&ay, placesA.y + i4, sizeof ay);
+            std::memcpy(&keys, keyFoldedA + i4, sizeof keys);
+            xs = t.c * ax - t.s * ay + t.tx;
+            ys = t.s * ax + t.c * ay + t.ty;
+            keys += turn;
+            keys -= (keys >= 360) & 360;
+            runs = bandRuns(xs, ys);
+        }
     for (int i = i4; i < std::min(i4 + 4, A.count); ++i) {
-        const double x = xs[i - i4], y = ys[i - i4];
-        const int key = keys[i - i4];
+        double x, y;
+        int key, from, to;
+        if constexpr (laneRuns) {
+            x = xs[i - i4], y = ys[i - i4];
+            key = keys[i - i4];
+            from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
+        } else {
+            t.apply(placesA.x[i], placesA.y[i], x, y);
+            key = keyFoldedA[i] + turn;
+            key -= key >= 360 ? 360 : 0;
+            bandRun(x, y, from, to);
+        }
         // The reach of pairCost, which depends on the carried place only.
         const double radius = pairingRadius(u, t, x, y);
-        const int from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
         for (int e = from; e < to; e += 4) {
             unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
@@ -2267,6 +2288,7 @@ int Matcher::weighHits(const Transform &t, const std::uint16_t *hits, int nh, st
     return nc;
 }
 
+template <bool laneRuns>
 inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh,
                                       int *counts)
 {
@@ -2274,17 +2296,17 @@ inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::ui
     // figures stay in registers.
     switch (n) {
     case 1:
-        return reachableFusedBy<1>(ts, hits, nh, counts);
+        return reachableFusedBy<1, laneRuns>(ts, hits, nh, counts);
     case 2:
-        return reachableFusedBy<2>(ts, hits, nh, counts);
+        return reachableFusedBy<2, laneRuns>(ts, hits, nh, counts);
     case 3:
-        return reachableFusedBy<3>(ts, hits, nh, counts);
+        return reachableFusedBy<3, laneRuns>(ts, hits, nh, counts);
     default:
-        return reachableFusedBy<4>(ts, hits, nh, counts);
+        return reachableFusedBy<4, laneRuns>(ts, hits, nh, counts);
     }
 }
 
-template <int n>
+template <int n, bool laneRuns>
 inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t *const *hits, int *nh, int *counts)
 {
     static_assert(n >= 1 && n <= kFused);
@@ -2307,9 +2329,15 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
         const PlaceLanes y = sn * ax + c * ay + ty;
         IntLanes key = keyFoldedA[i] + turn;
         key -= (key >= 360) & 360;
-        const RunLanes runs = bandRuns(x, y);
+        RunLanes runs;
+        if constexpr (laneRuns)
+            runs = bandRuns(x, y);
         for (int h = 0; h < n; ++h) {
-            const int from = runFrom(runs, h), to = runTo(runs, h);
+            int from, to;
+            if constexpr (laneRuns)
+                from = runFrom(runs, h), to = runTo(runs, h);
+            else
+                bandRun(x[h], y[h], from, to);
             const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
             const double r2 = radius * radius;
             unsigned found = 0;
