@@ -27,14 +27,47 @@ constexpr IntLanes kLaneIndex = {0, 1, 2, 3};
 // as much as their folded ones.
 inline int fold360(int d)
 {
+    if (unsigned(d) < 360u)   // nearly always: keys are recorded folded
+        return d;
     d %= 360;
     return d < 0 ? d + 360 : d;
 }
+
+__attribute__((always_inline)) inline int pairLocallyOf(const PlacedMinutia *a, int na, const PlacedMinutia *b,
+                                                        int nb, MatchPair *pairs, int count,
+                                                        const LocalPairingLimits &limits, LocalPairAccept accept,
+                                                        void *context);
+
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD) && defined(__x86_64__) && \
+    (defined(__clang__) || defined(__GNUC__))
+#define PELORIN_WIDE_PAIRING 1
+// The same, compiled for processors with 256-bit lanes (the same
+// arithmetic in fewer steps; no fused multiply-add).
+__attribute__((target("avx2"), noinline)) int pairLocallyWide(const PlacedMinutia *a, int na,
+                                                              const PlacedMinutia *b, int nb, MatchPair *pairs,
+                                                              int count, const LocalPairingLimits &limits,
+                                                              LocalPairAccept accept, void *context)
+{
+    return pairLocallyOf(a, na, b, nb, pairs, count, limits, accept, context);
+}
+#endif
 
 } // namespace
 
 int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs, int count,
                 const LocalPairingLimits &limits, LocalPairAccept accept, void *context)
+{
+#ifdef PELORIN_WIDE_PAIRING
+    if (limits.wideLanes && __builtin_cpu_supports("avx2"))
+        return pairLocallyWide(a, na, b, nb, pairs, count, limits, accept, context);
+#endif
+    return pairLocallyOf(a, na, b, nb, pairs, count, limits, accept, context);
+}
+
+namespace {
+
+inline int pairLocallyOf(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, MatchPair *pairs,
+                         int count, const LocalPairingLimits &limits, LocalPairAccept accept, void *context)
 {
     na = std::clamp(na, 0, kMaxTemplateMinutiae);
     nb = std::clamp(nb, 0, kMaxTemplateMinutiae);
@@ -71,7 +104,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
         constexpr int kBin = 8, kBins = 64;   // columns 0..511
         auto binOf = [](float x) {
             // Not a number or far outside the columns falls into an end bin.
-            return x >= 0.0f ? (x < float(kBin * kBins) ? int(x) / kBin : kBins - 1) : 0;
+            return x >= 0.0f ? (x < float(kBin * kBins) ? int(unsigned(x) / kBin) : kBins - 1) : 0;
         };
         int start[kBins + 1] = {};
         int nf = 0;
@@ -141,7 +174,9 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
                 // settled in one pass over the columns in reach.
                 // Four at a time; the bins of places of modest size
                 // without a branch.
-                auto bin = [](float x) { return int(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin; };
+                auto bin = [](float x) {
+                    return int(unsigned(std::min(std::max(x, 0.0f), float(kBin * kBins - 1))) / kBin);
+                };
                 const float y0 = ay + oyLo, y1 = ay + oyHi;
                 const int key = fold360(a[i].key);
                 const int end = start[bin(ax + oxHi) + 1];
@@ -219,5 +254,7 @@ int pairLocally(const PlacedMinutia *a, int na, const PlacedMinutia *b, int nb, 
     }
     return count;
 }
+
+} // namespace
 
 } // namespace pelorin

@@ -27,6 +27,9 @@ struct LocalPairingLimits {
     // before its nearest paired minutiae are looked for (the same pairs,
     // sooner); off for checking exactly that.
     bool skipHopeless = true;
+    // Compiled for 256-bit lanes where the processor has them (the same
+    // pairs, sooner); off for checking exactly that.
+    bool wideLanes = true;
 };
 
 // Decides whether a proposed pair (record of a, record of b) may be taken.

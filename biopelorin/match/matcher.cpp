@@ -119,6 +119,43 @@ __attribute__((always_inline)) inline IntLanes nearLanes(const std::int32_t *bx,
     return ~__builtin_convertvector(beyond, IntLanes);
 }
 
+// The lanes of a mask (0 or -1 each) as four bits, lane 0 lowest.
+__attribute__((always_inline)) inline unsigned laneBits(IntLanes lanes)
+{
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    return unsigned(_mm_movemask_ps(__m128(lanes)));
+#else
+    return unsigned(lanes[0] & 1) | unsigned(lanes[1] & 2) | unsigned(lanes[2] & 4) | unsigned(lanes[3] & 8);
+#endif
+}
+
+// nearLanes as four bits, read straight from the comparison of the
+// doubles (the narrowing of a 64-bit mask costs more than the test).
+__attribute__((always_inline)) inline unsigned nearBits(const std::int32_t *bx, const std::int32_t *by, double x,
+                                                        double y, double r2)
+{
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    IntLanes ix, iy;
+    std::memcpy(&ix, bx, sizeof ix);
+    std::memcpy(&iy, by, sizeof iy);
+    const PlaceLanes ex = __builtin_convertvector(ix, PlaceLanes) - x;
+    const PlaceLanes ey = __builtin_convertvector(iy, PlaceLanes) - y;
+    const PlaceMask beyond = ex * ex + ey * ey > r2;
+    typedef std::int64_t HalfMask __attribute__((vector_size(16)));
+    const HalfMask low = __builtin_shufflevector(beyond, beyond, 0, 1);
+    const HalfMask high = __builtin_shufflevector(beyond, beyond, 2, 3);
+    return ~unsigned(_mm_movemask_pd(__m128d(low)) | _mm_movemask_pd(__m128d(high)) << 2) & 15u;
+#else
+    return laneBits(nearLanes(bx, by, x, y, r2));
+#endif
+}
+
+// The bits of the first length (1 and more) of four lanes.
+inline unsigned firstLanes(int length)
+{
+    return 15u >> (4 - std::min(length, 4));
+}
+
 // The lanes whose key (0..359) lies within angle degrees of key, or of its
 // reverse where reversed directions pair.
 __attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
@@ -361,16 +398,20 @@ struct CornerSide {
     int ox, oy, dx, dy;
 };
 
+// The sides of the polygon of a hull's extreme points (kCornerSides, a
+// side repeated where the polygon has fewer).
+constexpr int kCornerSides = 8;
+
 // inside[i]: place i (column * 1024 + row, both within their fields) lies
-// strictly inside the four sides, so that it cannot be a corner of the
-// hull. Every cross product fits 32 bits.
+// strictly inside the sides, so that it cannot be a corner of the hull.
+// Every cross product fits 32 bits.
 __attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
                                                            std::uint8_t *inside)
 {
     for (int i = 0; i < n; ++i) {
         const int px = places[i] >> 10, py = places[i] & 1023;
         bool in = true;
-        for (int s = 0; s < 4; ++s)
+        for (int s = 0; s < kCornerSides; ++s)
             in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
         inside[i] = in;
     }
@@ -385,6 +426,51 @@ __attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSid
     insideCornersOf(sides, places, n, inside);
 }
 #endif
+
+// The first of the points furthest left, down, right and up and along the
+// diagonals between them, each as its figure and record (below 128) in
+// one number: minima (a figure times 128 plus the record) and maxima (plus
+// 127 less the record), so that the eight searches are plain minima and
+// maxima without a branch, which compilers put in lanes.
+constexpr int kExtremes = 8;
+__attribute__((always_inline)) inline void extremeKeysOf(const int *cols, const int *rows, int n, int *keys)
+{
+    int kLo = INT_MAX, kDn = INT_MAX, kHi = INT_MIN, kUp = INT_MIN;
+    int kLoDn = INT_MAX, kDnHi = INT_MIN, kHiUp = INT_MIN, kUpLo = INT_MAX;
+    for (int i = 0; i < n; ++i) {
+        const int c = cols[i], r = rows[i], last = 127 - i;
+        kLo = std::min(kLo, c * 128 + i);
+        kDn = std::min(kDn, r * 128 + i);
+        kHi = std::max(kHi, c * 128 + last);
+        kUp = std::max(kUp, r * 128 + last);
+        kLoDn = std::min(kLoDn, (c + r) * 128 + i);
+        kDnHi = std::max(kDnHi, (c - r) * 128 + last);
+        kHiUp = std::max(kHiUp, (c + r) * 128 + last);
+        kUpLo = std::min(kUpLo, (c - r) * 128 + i);
+    }
+    const int found[kExtremes] = {kLo, kLoDn, kDn, kDnHi, kHi, kHiUp, kUp, kUpLo};
+    std::copy(found, found + kExtremes, keys);
+}
+
+#ifdef PELORIN_WIDE_SCREENING
+// Eight points per register where the processor has 256-bit lanes (the
+// narrow form has no 32-bit minimum in lanes).
+__attribute__((target("avx2"), noinline)) void extremeKeysWide(const int *cols, const int *rows, int n, int *keys)
+{
+    extremeKeysOf(cols, rows, n, keys);
+}
+#endif
+
+void extremeKeys(const int *cols, const int *rows, int n, int *keys)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+        extremeKeysWide(cols, rows, n, keys);
+        return;
+    }
+#endif
+    extremeKeysOf(cols, rows, n, keys);
+}
 
 void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
 {
@@ -409,53 +495,82 @@ struct Hull {
     void build(const MatchTemplate &t, bool byColumns = true)
     {
         const int n = t.count;
-        using Point = std::pair<int, int>;
+        // A place; left uninitialised in arrays (a pair would clear them
+        // on every build).
+        struct Point {
+            int first, second;
+            bool operator==(const Point &) const = default;
+        };
         auto cross = [](Point o, Point a, Point b) {
             return (long long)(a.first - o.first) * (b.second - o.second) -
                    (long long)(a.second - o.second) * (b.first - o.first);
         };
-        // The leftmost, lowest, rightmost and highest points are corners,
-        // in this turning order; a point strictly inside the four is none
-        // and is left out before sorting.
-        Point lo{0, 0}, dn{0, 0}, hi{0, 0}, up{0, 0};
+        // The leftmost, lowest, rightmost and highest points lie on the
+        // hull, in this turning order, and so do the points furthest along
+        // the diagonals between them; a point strictly inside the polygon
+        // of the eight is no corner and is left out before ordering. Each
+        // is the first of the points furthest that way (extremeKeys).
+        static_assert(kMaxTemplateMinutiae <= 128);
+        int cols[kMaxTemplateMinutiae], rows[kMaxTemplateMinutiae];
         for (int i = 0; i < n; ++i) {
-            const Point p{t.m[i].col, t.m[i].row};
-            if (i == 0 || p.first < lo.first)
-                lo = p;
-            if (i == 0 || p.second < dn.second)
-                dn = p;
-            if (i == 0 || p.first > hi.first)
-                hi = p;
-            if (i == 0 || p.second > up.second)
-                up = p;
+            cols[i] = t.m[i].col;
+            rows[i] = t.m[i].row;
         }
+        int extreme[kExtremes];
+        extremeKeys(cols, rows, n, extreme);
+        const int kLo = extreme[0], kLoDn = extreme[1], kDn = extreme[2], kDnHi = extreme[3];
+        const int kHi = extreme[4], kHiUp = extreme[5], kUp = extreme[6], kUpLo = extreme[7];
+        auto lowest = [&](int key) { return n == 0 ? Point{0, 0} : Point{cols[key & 127], rows[key & 127]}; };
+        auto highest = [&](int key) {
+            return n == 0 ? Point{0, 0} : Point{cols[127 - (key & 127)], rows[127 - (key & 127)]};
+        };
+        const Point lo = lowest(kLo), dn = lowest(kDn), hi = highest(kHi), up = highest(kUp);
+        const Point loDn = lowest(kLoDn), dnHi = highest(kDnHi), hiUp = highest(kHiUp), upLo = lowest(kUpLo);
         // Sorted by column, then row: both are 9-bit fields, so one integer
         // key orders them.
         int keys[kMaxTemplateMinutiae];
         int m = 0;
-        // Within the fields every cross product fits 32 bits; each of the
-        // four sides is then one multiply-add per point, all four tested
-        // without a branch.
+        // Within the fields every cross product fits 32 bits; each side is
+        // then one multiply-add per point, all tested without a branch.
         const bool inFields = lo.first >= 0 && hi.first < 512 && dn.second >= 0 && up.second < 1024;
-        if (inFields) {
-            const CornerSide sides[4] = {{lo.first, lo.second, dn.first - lo.first, dn.second - lo.second},
-                                   {dn.first, dn.second, hi.first - dn.first, hi.second - dn.second},
-                                   {hi.first, hi.second, up.first - hi.first, up.second - hi.second},
-                                   {up.first, up.second, lo.first - up.first, lo.second - up.second}};
-            // The places first (contiguous), then the four sides of all
-            // of them in lanes, then the corners' candidates gathered.
+        // The eight in turning order, a point repeated once: a side of no
+        // length would keep every point.
+        Point ring[8];
+        int corners = 0;
+        for (const Point &p : {lo, loDn, dn, dnHi, hi, hiUp, up, upLo})
+            if (corners == 0 || p != ring[corners - 1])
+                ring[corners++] = p;
+        while (corners > 1 && ring[corners - 1] == ring[0])
+            --corners;
+        if (!byColumns) {
+            // The plain form, for checking the others: every point through
+            // the sort and the full chain.
+            for (int i = 0; i < n; ++i)
+                keys[m++] = cols[i] * 1024 + rows[i];
+        } else if (inFields && corners >= 3) {
+            CornerSide sides[kCornerSides];
+            for (int c = 0; c < kCornerSides; ++c) {
+                const int at = c < corners ? c : 0;   // the first side again where there are fewer
+                const Point &from = ring[at];
+                const Point &to = ring[at + 1 < corners ? at + 1 : 0];
+                sides[c] = {from.first, from.second, to.first - from.first, to.second - from.second};
+            }
+            // The places first (contiguous), then the sides of all of them
+            // in lanes, then the corners' candidates gathered.
             int all[kMaxTemplateMinutiae];
             std::uint8_t inside[kMaxTemplateMinutiae];
             for (int i = 0; i < n; ++i)
-                all[i] = t.m[i].col * 1024 + t.m[i].row;
+                all[i] = cols[i] * 1024 + rows[i];
             insideCorners(sides, all, n, inside);
             for (int i = 0; i < n; ++i) {
                 keys[m] = all[i];
                 m += !inside[i];
             }
         } else {
+            // Places beyond the fields (or all on one line, where no point
+            // lies strictly inside): the four extreme points, in 64 bits.
             for (int i = 0; i < n; ++i) {
-                const Point p{t.m[i].col, t.m[i].row};
+                const Point p{cols[i], rows[i]};
                 const bool inside = cross(lo, dn, p) > 0 && cross(dn, hi, p) > 0 && cross(hi, up, p) > 0 &&
                                     cross(up, lo, p) > 0;
                 keys[m] = p.first * 1024 + p.second;
@@ -955,34 +1070,53 @@ private:
         if (wideScreening)
             return globalPairsWide(t, pairs, costSum);
 #endif
-        return globalPairsOf(t, pairs, costSum);
+        return globalPairsOf<false>(t, pairs, costSum);
     }
-    // The quick count also keeps the entries in reach of the one-to-one
-    // pairing under t in hits (record of A and record of B, *nh of them;
-    // -1 when they were not gathered: the walk over the cells, or more
-    // than the pairing keeps), so that the alignment it ranks best is
-    // paired without a second walk (weighHits).
-    int reachable(const Transform &t, std::uint16_t *hits, int *nh)
+    // laneRuns as for reachableFusedOf.
+    template <bool laneRuns>
+    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
+    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
+    // The quick count that ranks the alignments: how many minutiae of A
+    // have some minutia of B in reach (pairCost's tests without the cost),
+    // of up to four alignments (ts[0 .. n)) in one walk over A, each
+    // minutia carried by all of them side by side in lanes and its band
+    // runs found at once (counts[h]). It also keeps each alignment's
+    // entries in reach of the one-to-one pairing in hits[h] (record of A
+    // and record of B, nh[h] of them; -1 when there are more than the
+    // pairing keeps), so that the alignment ranked best is paired without
+    // a second walk (weighHits).
+    static constexpr int kFused = 4;
+    void reachableFused(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh, int *counts)
     {
 #ifdef PELORIN_WIDE_SCREENING
-        if (wideScreening)
-            return reachableWide(t, hits, nh);
+        if (wideScreening) {
+            reachableFusedWide(ts, n, hits, nh, counts);
+            return;
+        }
 #endif
-        return reachableOf(t, hits, nh);
+        reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
-    __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
-    __attribute__((always_inline)) inline int reachableOf(const Transform &t, std::uint16_t *hits, int *nh);
-    int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
+    // laneRuns: the band runs of the four places found in lanes (the form
+    // for 256-bit processors; elsewhere four doubles take two registers
+    // and the runs are found one at a time).
+    template <bool laneRuns>
+    __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
+                                                                std::uint16_t *const *hits, int *nh, int *counts);
+    template <int n, bool laneRuns>
+    __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
+                                                                std::uint16_t *const *hits, int *nh, int *counts);
 #ifdef PELORIN_WIDE_SCREENING
     // Both compiled for processors with 256-bit lanes too (see runWide).
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
                                                                   int *costSum)
     {
-        return globalPairsOf(t, pairs, costSum);
+        return globalPairsOf<true>(t, pairs, costSum);
     }
-    __attribute__((target("avx2"), noinline)) int reachableWide(const Transform &t, std::uint16_t *hits, int *nh)
+    __attribute__((target("avx2"), noinline)) void reachableFusedWide(const Transform *const *ts, int n,
+                                                                      std::uint16_t *const *hits, int *nh,
+                                                                      int *counts)
     {
-        return reachableOf(t, hits, nh);
+        reachableFusedOf<true>(ts, n, hits, nh, counts);
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
@@ -1002,14 +1136,15 @@ private:
     std::uint8_t cellSlot[kMaxTemplateMinutiae];
     // Places and keys of both templates side by side for the second pass
     // (a record holds far more than these), filled with the grid.
+    // Room for three places beyond the last, read four at a time.
     struct Places {
-        double x[kMaxTemplateMinutiae], y[kMaxTemplateMinutiae];
-        int key[kMaxTemplateMinutiae];
+        double x[kMaxTemplateMinutiae + 3], y[kMaxTemplateMinutiae + 3];
+        int key[kMaxTemplateMinutiae + 3];
     };
     Places placesA, placesB;
     // A's keys folded into 0..359, so that a turned key folds with one
     // subtraction.
-    int keyFoldedA[kMaxTemplateMinutiae];
+    int keyFoldedA[kMaxTemplateMinutiae + 3];
     // B's minutiae by bands of three grid rows: band b holds those of rows
     // b - 2 .. b (the rows around row b - 1), column after column, so the
     // three by three cells around any cell are one run of its band. Each
@@ -1033,6 +1168,13 @@ private:
     // Compiled into each form of its callers: a call from the 256-bit form
     // into code of the other kind costs far more than the lookup.
     __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
+    // The same for four places at once: lane h's run is from(h) .. to(h).
+    struct RunLanes {
+        IntLanes inRun, fromAt, toAt;
+    };
+    __attribute__((always_inline)) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
+    int runFrom(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.fromAt[h]] : 0; }
+    int runTo(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.toAt[h]] : 0; }
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
     int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
@@ -2023,6 +2165,7 @@ int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) co
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through the bands of a grid of 16-pixel cells.
+template <bool laneRuns>
 inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
@@ -2034,20 +2177,42 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     int nc = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
-    const IntLanes lane = {0, 1, 2, 3};
-    for (int i = 0; i < A.count; ++i) {
+    // Four minutiae of A carried at once (the same products and sums, in
+    // the same order, as Transform::apply; the places beyond the last are
+    // zeros and not read), their band runs found at once; without
+    // 256-bit lanes one at a time.
+    for (int i4 = 0; i4 < A.count; i4 += 4) {
+        PlaceLanes xs, ys;
+        IntLanes keys;
+        RunLanes runs;
+        if constexpr (laneRuns) {
+            PlaceLanes ax, ay;
+            std::memcpy(&ax, placesA.x + i4, sizeof ax);
+            std::memcpy(&ay, placesA.y + i4, sizeof ay);
+            std::memcpy(&keys, keyFoldedA + i4, sizeof keys);
+            xs = t.c * ax - t.s * ay + t.tx;
+            ys = t.s * ax + t.c * ay + t.ty;
+            keys += turn;
+            keys -= (keys >= 360) & 360;
+            runs = bandRuns(xs, ys);
+        }
+    for (int i = i4; i < std::min(i4 + 4, A.count); ++i) {
         double x, y;
-        t.apply(placesA.x[i], placesA.y[i], x, y);
-        int key = keyFoldedA[i] + turn;
-        key -= key >= 360 ? 360 : 0;
+        int key, from, to;
+        if constexpr (laneRuns) {
+            x = xs[i - i4], y = ys[i - i4];
+            key = keys[i - i4];
+            from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
+        } else {
+            t.apply(placesA.x[i], placesA.y[i], x, y);
+            key = keyFoldedA[i] + turn;
+            key -= key >= 360 ? 360 : 0;
+            bandRun(x, y, from, to);
+        }
         // The reach of pairCost, which depends on the carried place only.
         const double radius = pairingRadius(u, t, x, y);
-        int from, to;
-        bandRun(x, y, from, to);
         for (int e = from; e < to; e += 4) {
-            const IntLanes near = nearLanes(bandX + e, bandY + e, x, y, radius * radius) & (lane + e < to);
-            unsigned bits = unsigned(near[0] & 1) | unsigned(near[1] & 2) | unsigned(near[2] & 4) |
-                            unsigned(near[3] & 8);
+            unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int k = bandSlot[e + std::countr_zero(bits)];
                 const int cost = pairCost(t, x, y, key, k);
@@ -2059,6 +2224,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                     overflow = true;
             }
         }
+    }
     }
     // A band meets the cells in another order than the cells' own walk; that
     // order decides which candidates are kept only when there are too many.
@@ -2113,52 +2279,6 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
     return m;
 }
 
-// How many minutiae of A have some minutia of B in reach under t (the
-// test of pairCost without the cost), every entry of a band run tested
-// four at a time. The entries that pass both tests are the candidates
-// globalPairsOf keeps (pairCost makes the same two tests), and are kept in
-// hits as they are met, in the order of A's records.
-inline int Matcher::reachableOf(const Transform &t, std::uint16_t *hits, int *nh)
-{
-    const MatcherTuning &u = tuning();
-    *nh = -1;
-    if (!u.quickSecondPass)
-        return reachableByCells(t);
-    int kept = 0;
-    bool overflow = false;
-    const int turn = mod360(int(std::lround(t.angle)));
-    const IntLanes lane = {0, 1, 2, 3};
-    int count = 0;
-    for (int i = 0; i < A.count; ++i) {
-        double x, y;
-        t.apply(placesA.x[i], placesA.y[i], x, y);
-        int key = keyFoldedA[i] + turn;
-        key -= key >= 360 ? 360 : 0;
-        const double radius = pairingRadius(u, t, x, y);
-        const double r2 = radius * radius;
-        int from, to;
-        bandRun(x, y, from, to);
-        IntLanes found = {};
-        for (int e = from; e < to; e += 4) {
-            const IntLanes both = nearLanes(bandX + e, bandY + e, x, y, r2) &
-                                  turnLanes(bandKey + e, key, u.angle, u.reversed) & (lane + e < to);
-            found |= both;
-            unsigned bits = unsigned(both[0] & 1) | unsigned(both[1] & 2) | unsigned(both[2] & 4) |
-                            unsigned(both[3] & 8);
-            for (; bits; bits &= bits - 1) {
-                if (kept < kMaxCandidates)
-                    hits[kept++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
-                else
-                    overflow = true;
-            }
-        }
-        count += (found[0] | found[1] | found[2] | found[3]) != 0;
-    }
-    if (!overflow)
-        *nh = kept;
-    return count;
-}
-
 // The candidates of the one-to-one pairing under t from the entries the
 // quick count found in reach: each carried again and weighed as
 // globalPairsOf weighs it (the same steps, so the same costs).
@@ -2180,6 +2300,79 @@ int Matcher::weighHits(const Transform &t, const std::uint16_t *hits, int nh, st
             cand[nc++] = std::uint64_t(cost) << 16 | std::uint64_t(i) << 8 | std::uint64_t(k);
     }
     return nc;
+}
+
+template <bool laneRuns>
+inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh,
+                                      int *counts)
+{
+    // The number of alignments fixed when compiled, so that each one's
+    // figures stay in registers.
+    switch (n) {
+    case 1:
+        return reachableFusedBy<1, laneRuns>(ts, hits, nh, counts);
+    case 2:
+        return reachableFusedBy<2, laneRuns>(ts, hits, nh, counts);
+    case 3:
+        return reachableFusedBy<3, laneRuns>(ts, hits, nh, counts);
+    default:
+        return reachableFusedBy<4, laneRuns>(ts, hits, nh, counts);
+    }
+}
+
+template <int n, bool laneRuns>
+inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t *const *hits, int *nh, int *counts)
+{
+    static_assert(n >= 1 && n <= kFused);
+    const MatcherTuning &u = tuning();
+    // The alignments side by side (a lane beyond n repeats the first and
+    // is not read), each carrying as Transform::apply does, with the same
+    // products and sums in the same order.
+    PlaceLanes c, sn, tx, ty;
+    IntLanes turn;
+    for (int h = 0; h < kFused; ++h) {
+        const Transform &t = *ts[h < n ? h : 0];
+        c[h] = t.c, sn[h] = t.s, tx[h] = t.tx, ty[h] = t.ty;
+        turn[h] = mod360(int(std::lround(t.angle)));
+    }
+    int kept[kFused] = {}, count[kFused] = {};
+    bool overflow[kFused] = {};
+    for (int i = 0; i < A.count; ++i) {
+        const double ax = placesA.x[i], ay = placesA.y[i];
+        const PlaceLanes x = c * ax - sn * ay + tx;
+        const PlaceLanes y = sn * ax + c * ay + ty;
+        IntLanes key = keyFoldedA[i] + turn;
+        key -= (key >= 360) & 360;
+        RunLanes runs;
+        if constexpr (laneRuns)
+            runs = bandRuns(x, y);
+        for (int h = 0; h < n; ++h) {
+            int from, to;
+            if constexpr (laneRuns)
+                from = runFrom(runs, h), to = runTo(runs, h);
+            else
+                bandRun(x[h], y[h], from, to);
+            const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
+            const double r2 = radius * radius;
+            unsigned found = 0;
+            for (int e = from; e < to; e += 4) {
+                unsigned bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2) &
+                                laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                found |= bits;
+                for (; bits; bits &= bits - 1) {
+                    if (kept[h] < kMaxCandidates)
+                        hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
+                    else
+                        overflow[h] = true;
+                }
+            }
+            count[h] += found != 0;
+        }
+    }
+    for (int h = 0; h < n; ++h) {
+        counts[h] = count[h];
+        nh[h] = overflow[h] ? -1 : kept[h];
+    }
 }
 
 // The same count over the cells within cellSpan, one at a time.
@@ -2293,7 +2486,12 @@ void Matcher::buildGrid()
         placesA.x[i] = A.m[i].col;
         placesA.y[i] = A.m[i].row;
         placesA.key[i] = A.m[i].key;
-        keyFoldedA[i] = mod360(A.m[i].key);
+        const int key = A.m[i].key;
+        keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
+    }
+    for (int i = A.count; i < A.count + 3; ++i) {
+        placesA.x[i] = placesA.y[i] = 0.0;
+        placesA.key[i] = keyFoldedA[i] = 0;
     }
     for (int k = 0; k < B.count; ++k) {
         placesB.x[k] = B.m[k].col;
@@ -2301,12 +2499,20 @@ void Matcher::buildGrid()
         placesB.key[k] = B.m[k].key;
     }
     // Each minutia's cell; a cell holds the first kCellCapacity records.
+    // Only the counts of the cells in use are cleared. A place below zero
+    // goes to the first cell either way, so its cell number may be rounded
+    // down rather than towards zero.
+    static_assert(kCell == 16);
     std::uint8_t cellCount[kCells];
-    std::memset(cellCount, 0, sizeof cellCount);
+    std::int16_t cells[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
-        const int gx = std::clamp(B.m[k].col / kCell, 0, kGridCols - 1);
-        const int gy = std::clamp(B.m[k].row / kCell, 0, kGridRows - 1);
-        const int cell = gy * kGridCols + gx;
+        const int gx = std::clamp(B.m[k].col >> 4, 0, kGridCols - 1);
+        const int gy = std::clamp(B.m[k].row >> 4, 0, kGridRows - 1);
+        cells[k] = std::int16_t(gy * kGridCols + gx);
+        cellCount[cells[k]] = 0;
+    }
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cells[k];
         const bool room = cellCount[cell] < kCellCapacity;
         cellCount[cell] += room;
         cellOfB[k] = std::int16_t(room ? cell : -1);
@@ -2363,7 +2569,7 @@ void Matcher::buildBands()
         const int cell = cellOfB[k];
         if (cell < 0)
             continue;
-        const int gy = cell / kGridCols, gx = cell % kGridCols;
+        const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
         rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
         colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
         ++total;
@@ -2386,7 +2592,7 @@ void Matcher::buildBands()
     auto columnOf = [&](int cell) {
         // Row gy, column gx: bands gy to gy + 2; their entries for gx are
         // width apart.
-        return (cell / kGridCols - bandLo) * width + cell % kGridCols - colLo;
+        return (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
     };
     for (int k = 0; k < B.count; ++k)
         if (cellOfB[k] >= 0) {
@@ -2432,6 +2638,30 @@ void Matcher::buildBands()
     }
 }
 
+// bandRun for four places at once: a place beyond the grid (or not a
+// number) is taken as 0 for the arithmetic and gets an empty run.
+inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes &y) const
+{
+    constexpr double kFar = 1e6;
+    PlaceLanes absX = x, absY = y;
+    for (int h = 0; h < 4; ++h)
+        absX[h] = std::fabs(x[h]), absY[h] = std::fabs(y[h]);
+    const PlaceMask near = (absX < kFar) & (absY < kFar);
+    const PlaceLanes zero = {};
+    const PlaceLanes gx = (near ? x : zero) * (1.0 / kCell), gy = (near ? y : zero) * (1.0 / kCell);
+    // Rounded down: truncated, less one where that went up.
+    const IntLanes wholeX = __builtin_convertvector(gx, IntLanes), wholeY = __builtin_convertvector(gy, IntLanes);
+    const IntLanes cx = wholeX + __builtin_convertvector(gx < __builtin_convertvector(wholeX, PlaceLanes), IntLanes);
+    const IntLanes band =
+        wholeY + __builtin_convertvector(gy < __builtin_convertvector(wholeY, PlaceLanes), IntLanes) + 1;
+    IntLanes lo = cx - 1, hi = cx + 1;
+    lo = lo < bandColLo ? bandColLo : lo;
+    hi = hi > bandColHi ? bandColHi : hi;
+    const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) & (lo <= hi);
+    const IntLanes base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
+    return {inRun, (base + lo) & inRun, (base + hi + 1) & inRun};
+}
+
 // The run of band entries in the three by three cells around the cell of
 // (x, y): a superset of the cells within cellSpan of it, whose extra
 // minutiae lie beyond every position tolerance. A place far outside the
@@ -2439,8 +2669,10 @@ void Matcher::buildBands()
 inline void Matcher::bandRun(double x, double y, int &from, int &to) const
 {
     from = to = 0;
+    // One branch for every way of lying outside (a place not a number
+    // fails the first test).
     constexpr double kFar = 1e6;
-    if (!(x > -kFar && x < kFar && y > -kFar && y < kFar))
+    if (!((std::fabs(x) < kFar) & (std::fabs(y) < kFar)))
         return;
     auto down = [](double v) {
         const int i = int(v);
@@ -2448,10 +2680,8 @@ inline void Matcher::bandRun(double x, double y, int &from, int &to) const
     };
     const int cx = down(x * (1.0 / kCell)), cy = down(y * (1.0 / kCell));
     const int band = cy + 1;
-    if (band < bandLo || band > bandHi)
-        return;
     const int lo = std::max(cx - 1, bandColLo), hi = std::min(cx + 1, bandColHi);
-    if (lo > hi)
+    if ((band < bandLo) | (band > bandHi) | (lo > hi))
         return;
     const int base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
     from = bandStart[base + lo];
@@ -2757,21 +2987,41 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
     // One alignment alone needs no ranking. The entries in reach under the
-    // best ranked so far are kept, those of the one being counted go to
-    // the other buffer.
-    std::uint16_t hitSpace[2][kMaxCandidates];
-    std::uint16_t *bestHits = hitSpace[0], *countedHits = hitSpace[1];
+    // best ranked so far are kept; the walk over the cells (shortcuts off)
+    // keeps none.
+    std::uint16_t hitSpace[kFused + 1][kMaxCandidates];
+    std::uint16_t *bestHits = hitSpace[0];
     int bestHitCount = -1;
-    for (int o = 0; o < tried && tried > 1; ++o) {
-        const int h = order[o];
-        int nc;
-        const int q = reachable(hyp[h], countedHits, &nc);
-        if (q > bestQuick) {
-            bestQuick = q;
-            bestH = h;
-            bestHitCount = nc;
-            std::swap(bestHits, countedHits);
+    if (!tuning().quickSecondPass) {
+        for (int o = 0; o < tried && tried > 1; ++o) {
+            const int h = order[o];
+            const int q = reachableByCells(hyp[h]);
+            if (q > bestQuick) {
+                bestQuick = q;
+                bestH = h;
+            }
         }
+    }
+    // Up to four alignments counted in one walk, each into a buffer of its
+    // own (every buffer but the best's so far), then ranked in order.
+    for (int o = 0; o < tried && tried > 1 && tuning().quickSecondPass; o += kFused) {
+        const int n = std::min(kFused, tried - o);
+        const Transform *ts[kFused];
+        std::uint16_t *buffers[kFused];
+        for (int j = 0, b = 0; j < n; ++j, ++b) {
+            ts[j] = &hyp[order[o + j]];
+            b += hitSpace[b] == bestHits;
+            buffers[j] = hitSpace[b];
+        }
+        int counts[kFused], kept[kFused];
+        reachableFused(ts, n, buffers, kept, counts);
+        for (int j = 0; j < n; ++j)
+            if (counts[j] > bestQuick) {
+                bestQuick = counts[j];
+                bestH = order[o + j];
+                bestHitCount = kept[j];
+                bestHits = buffers[j];
+            }
     }
     if (tried == 1)
         bestH = order[0];
@@ -2806,7 +3056,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         }
         for (int k = 0; k < B.count; ++k)
             pb[k] = {double(B.m[k].col), double(B.m[k].row), B.m[k].key};
-        const LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        LocalPairingLimits limits{u.localRadius, u.localAngle, u.localReach, u.localAnchors, u.localRounds};
+        limits.wideLanes = u.wideLanes;
         LocalPairAccept agrees = nullptr;
         if (u.localAgree)
             agrees = [](void *self, int i, int k) {

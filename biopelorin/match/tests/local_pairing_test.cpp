@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "match/compare.h"
@@ -134,7 +135,8 @@ TEST(LocalPairing, RefusedProposalsStayUnpairedAndBadCountsAreClamped)
 // direction are passed over before their anchors are looked for: the
 // pairs, their order and the proposals offered for acceptance are those of
 // the full search, on stretched and unrelated clouds, keys beyond 0..359,
-// places on and beyond the cells' edges, and places far out or not numbers.
+// places on and beyond the cells' edges, and places far out or not numbers;
+// the form compiled for 256-bit lanes gives the same, with and without it.
 TEST(LocalPairing, PassingOverHopelessMinutiaeChangesNothing)
 {
     std::mt19937 rng(1821);
@@ -144,8 +146,10 @@ TEST(LocalPairing, PassingOverHopelessMinutiaeChangesNothing)
         std::vector<std::pair<int, int>> calls;
     };
     auto run = [](const std::vector<PlacedMinutia> &a, const std::vector<PlacedMinutia> &b,
-                  const std::vector<MatchPair> &start, LocalPairingLimits limits, bool skip, Offered &offered) {
+                  const std::vector<MatchPair> &start, LocalPairingLimits limits, bool skip, bool wide,
+                  Offered &offered) {
         limits.skipHopeless = skip;
+        limits.wideLanes = wide;
         std::vector<MatchPair> pairs(kMaxTemplateMinutiae);
         std::copy(start.begin(), start.end(), pairs.begin());
         auto accept = [](void *context, int i, int k) {
@@ -212,15 +216,19 @@ TEST(LocalPairing, PassingOverHopelessMinutiaeChangesNothing)
                     start.push_back({std::uint8_t(i), std::uint8_t(k)});
                 }
             }
-        Offered full, quick;
-        const std::vector<MatchPair> expected = run(a, b, start, limits, false, full);
-        const std::vector<MatchPair> got = run(a, b, start, limits, true, quick);
-        ASSERT_EQ(got.size(), expected.size());
-        for (std::size_t n = 0; n < got.size(); ++n) {
-            EXPECT_EQ(got[n].a, expected[n].a);
-            EXPECT_EQ(got[n].b, expected[n].b);
+        Offered full;
+        const std::vector<MatchPair> expected = run(a, b, start, limits, false, false, full);
+        for (const auto &[skip, wide] : {std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+            SCOPED_TRACE(std::string(skip ? "passing over" : "full search") + (wide ? ", wide lanes" : ""));
+            Offered quick;
+            const std::vector<MatchPair> got = run(a, b, start, limits, skip, wide, quick);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t n = 0; n < got.size(); ++n) {
+                EXPECT_EQ(got[n].a, expected[n].a);
+                EXPECT_EQ(got[n].b, expected[n].b);
+            }
+            EXPECT_EQ(quick.calls, full.calls);
         }
-        EXPECT_EQ(quick.calls, full.calls);
         grew += expected.size() > start.size();
     }
     EXPECT_GE(grew, 50);   // the fixtures do reach the pairing

@@ -4,7 +4,8 @@
 // cells and hulls from sorted points give, on synthetic fingers that reach
 // the second pass, on crowded minutiae whose candidates overflow, on
 // minutiae at the edges of the grid and beyond the image, on prints whose
-// hull is a line, a point or a few columns, and on shared images.
+// hull is a line, a point or a few columns or whose extreme points
+// coincide, and on shared images.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -176,6 +177,53 @@ TEST_F(SecondPass, HullsOfLinesPointsAndFewColumnsGiveThePlainWalksWords)
         expectSameAsPlainWalk(p, moved, "degenerate hull");
         expectSameAsPlainWalk(p, finger, "degenerate hull and finger");
         expectSameAsPlainWalk(finger, p, "finger and degenerate hull");
+    }
+}
+
+TEST_F(SecondPass, HullsWhoseExtremePointsCoincideGiveThePlainWalksWords)
+{
+    // The points furthest left, down, right, up and along the diagonals
+    // between them are corners of the hull; a point strictly inside their
+    // polygon is left out before the chain. Shapes where one point is
+    // furthest in several of those ways, where many tie on an extreme line,
+    // and whose sides lie along the diagonals, each filled with points
+    // inside and against itself moved and a finger.
+    auto shape = [](std::initializer_list<std::pair<int, int>> corners, int fill) {
+        std::vector<Minutia> m;
+        const std::vector<std::pair<int, int>> c(corners);
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const auto [r0, c0] = c[i];
+            const auto [r1, c1] = c[(i + 1) % c.size()];
+            for (int s = 0; s < 4; ++s)   // on the side, the corner first
+                m.push_back({r0 + (r1 - r0) * s / 4, c0 + (c1 - c0) * s / 4, int(37 * m.size() % 360)});
+        }
+        // Inside: between the first corner and the others' midpoints.
+        for (int k = 1; k <= fill; ++k) {
+            const auto [r1, c1] = c[k % c.size()];
+            const auto [r2, c2] = c[(k + 1) % c.size()];
+            const int r = (2 * c[0].first + r1 + r2) / 4, col = (2 * c[0].second + c1 + c2) / 4;
+            m.push_back({r + k % 3, col - k % 4, int(53 * m.size() % 360)});
+        }
+        return m;
+    };
+    std::mt19937 rng(24);
+    const auto finger = test::randomFinger(rng, 45);
+    const std::vector<std::vector<Minutia>> prints = {
+        shape({{60, 60}, {60, 260}, {250, 260}, {250, 60}}, 20),                  // an upright rectangle
+        shape({{40, 160}, {150, 270}, {260, 160}, {150, 50}}, 20),                // a diamond: sides on the diagonals
+        shape({{50, 50}, {50, 250}, {250, 50}}, 12),                              // a right triangle
+        shape({{200, 40}, {40, 120}, {230, 300}}, 12),                            // a slanted triangle
+        shape({{60, 100}, {60, 200}, {120, 260}, {220, 260}, {260, 200}, {260, 100}, {220, 40}, {120, 40}}, 30),
+        shape({{100, 100}, {101, 300}, {102, 100}}, 6),                           // nearly a line
+        shape({{0, 0}, {0, 511}, {511, 511}, {511, 0}}, 25),                      // the fields' corners
+    };
+    for (const auto &p : prints) {
+        std::vector<Minutia> moved;
+        for (const Minutia &m : p)
+            moved.push_back({std::min(511, m.row + 3), std::max(0, m.column - 2), (m.direction + 4) % 360});
+        expectSameAsPlainWalk(p, moved, "extreme points");
+        expectSameAsPlainWalk(p, finger, "extreme points and finger");
+        expectSameAsPlainWalk(finger, p, "finger and extreme points");
     }
 }
 
