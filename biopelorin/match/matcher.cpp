@@ -717,14 +717,18 @@ struct DensityWeight {
 
 // How far each pair departs from the movement of the skin around it: its
 // displacement under the alignment (the second minutia less the first
-// carried over) against the mean displacement of the three pairs nearest
-// to it. Skin stretched unevenly moves neighbouring minutiae alike, so a
-// true pair departs little even where the rigid alignment fits badly;
-// chance pairs lie anywhere within the pairing tolerance, each its own way.
-// pairs: m >= 4 pairs of a and b; departure receives m figures, pixels.
+// carried over) against the mean displacement of the `around` pairs
+// nearest to it (all others when there are fewer). Skin stretched
+// unevenly moves neighbouring minutiae alike, so a true pair departs
+// little even where the rigid alignment fits badly; chance pairs lie
+// anywhere within the pairing tolerance, each its own way.
+// pairs: m >= 2 pairs of a and b; around 1..8; departure receives m
+// figures, pixels.
 void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
-                    float *departure)
+                    int around, float *departure)
 {
+    constexpr int kMostAround = 8;
+    const int k = std::clamp(std::min(around, m - 1), 1, kMostAround);
     double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
     for (int n = 0; n < m; ++n) {
         t.apply(a.m[pairs[n].a].col, a.m[pairs[n].a].row, px[n], py[n]);
@@ -732,23 +736,27 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
         ey[n] = b.m[pairs[n].b].row - py[n];
     }
     for (int n = 0; n < m; ++n) {
-        // The three nearest, nearest first (the earlier pair on a tie).
-        int near[3] = {-1, -1, -1};
-        double nd[3] = {1e300, 1e300, 1e300};
-        for (int k = 0; k < m; ++k) {
-            if (k == n)
+        // The k nearest, nearest first (the earlier pair on a tie).
+        int near[kMostAround];
+        double nd[kMostAround];
+        std::fill(near, near + k, -1);
+        std::fill(nd, nd + k, 1e300);
+        for (int o = 0; o < m; ++o) {
+            if (o == n)
                 continue;
-            const double dx = px[k] - px[n], dy = py[k] - py[n];
+            const double dx = px[o] - px[n], dy = py[o] - py[n];
             const double d2 = dx * dx + dy * dy;
-            if (d2 >= nd[2])
+            if (d2 >= nd[k - 1])
                 continue;
-            int j = 2;
+            int j = k - 1;
             for (; j > 0 && d2 < nd[j - 1]; --j)
                 nd[j] = nd[j - 1], near[j] = near[j - 1];
-            nd[j] = d2, near[j] = k;
+            nd[j] = d2, near[j] = o;
         }
-        const double mx = (ex[near[0]] + ex[near[1]] + ex[near[2]]) / 3.0;
-        const double my = (ey[near[0]] + ey[near[1]] + ey[near[2]]) / 3.0;
+        double mx = 0.0, my = 0.0;
+        for (int j = 0; j < k; ++j)
+            mx += ex[near[j]], my += ey[near[j]];
+        mx /= k, my /= k;
         departure[n] = float(std::hypot(ex[n] - mx, ey[n] - my));
     }
 }
@@ -757,10 +765,11 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
 // departureFull pixels, departureFloor from departureLow on, linear between.
 struct DepartureWeight {
     double full = 0.0, low = 0.0, floor = 1.0;
-    int fewest = 4;
+    int fewest = 4, around = 6;
     DepartureWeight()
     {
         const MatcherTuning &u = tuning();
+        around = std::clamp(u.departureAround, 1, 8);
         full = u.departureFull;
         low = std::max(u.departureLow, full);
         floor = std::clamp(u.departureFloor, 0.0, 1.0);
@@ -2886,7 +2895,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     const bool departures = departureWeight.used(m);
     float departure[kMaxTemplateMinutiae];
     if (departures)
-        skinDepartures(t, A, B, global, m, departure);
+        skinDepartures(t, A, B, global, m, departureWeight.around, departure);
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n) {
         const double w = 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));

@@ -13,6 +13,7 @@
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
 //                      [--departure-full px] [--departure-low px] [--departure-floor share]
+//                      [--departure-around n]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
 //                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
@@ -508,6 +509,8 @@ int main(int argc, char **argv)
             tuning().departureLow = std::atof(argv[++i]);
         else if (a == "--departure-floor" && i + 1 < argc)
             tuning().departureFloor = std::atof(argv[++i]);
+        else if (a == "--departure-around" && i + 1 < argc)
+            tuning().departureAround = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
