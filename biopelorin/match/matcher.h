@@ -43,10 +43,10 @@ struct MatchDetail {
     double residual = 0.0;             // mean distance of a pair's minutiae under the alignment, pixels
     double keyResidual = 0.0;          // mean difference of their directions under it, degrees
     int closePairs = 0;                // pairs within 6 pixels of each other under it
-    double localResidual = 0.0;        // mean departure of a pair's displacement from that of its three
-                                       // nearest pairs, pixels
+    double localResidual = 0.0;        // mean departure of a pair's displacement from that of the pairs
+                                       // around it, pixels (from departurePairs pairs)
     float pairResidual[kMaxTemplateMinutiae] = {};      // per pair: distance under the alignment
-    float pairLocalResidual[kMaxTemplateMinutiae] = {}; // and departure from its three nearest pairs
+    float pairLocalResidual[kMaxTemplateMinutiae] = {}; // and departure from the pairs around it
 };
 
 // The coarse screening of candidate pairs reads angles of 0..359 degrees

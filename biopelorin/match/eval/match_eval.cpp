@@ -290,7 +290,7 @@ bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dum
                          d.countA, d.countB, d.pairWeight, d.agreeingPairs, d.angle, d.residual, d.keyResidual,
                          d.closePairs, d.localResidual);
             // Each pair's distance under the alignment and departure from
-            // the displacement of its three nearest pairs.
+            // the displacement of the pairs around it.
             for (int n = 0; d.aligned && n < d.pairCount; ++n)
                 std::fprintf(dump, "%s%.2f:%.2f", n ? ";" : "", double(d.pairResidual[n]),
                              double(d.pairLocalResidual[n]));
