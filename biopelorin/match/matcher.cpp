@@ -831,6 +831,77 @@ struct DensityWeight {
     }
 };
 
+// How far each pair departs from the movement of the skin around it: its
+// displacement under the alignment (the second minutia less the first
+// carried over) against the mean displacement of the `around` pairs
+// nearest to it (all others when there are fewer). Skin stretched
+// unevenly moves neighbouring minutiae alike, so a true pair departs
+// little even where the rigid alignment fits badly; chance pairs lie
+// anywhere within the pairing tolerance, each its own way.
+// pairs: m >= 2 pairs of a and b; around 1..8; departure receives m
+// figures, pixels.
+void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
+                    int around, float *departure)
+{
+    constexpr int kMostAround = 8;
+    const int k = std::clamp(std::min(around, m - 1), 1, kMostAround);
+    double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
+    for (int n = 0; n < m; ++n) {
+        t.apply(a.m[pairs[n].a].col, a.m[pairs[n].a].row, px[n], py[n]);
+        ex[n] = b.m[pairs[n].b].col - px[n];
+        ey[n] = b.m[pairs[n].b].row - py[n];
+    }
+    for (int n = 0; n < m; ++n) {
+        // The k nearest, nearest first (the earlier pair on a tie).
+        int near[kMostAround];
+        double nd[kMostAround];
+        std::fill(near, near + k, -1);
+        std::fill(nd, nd + k, 1e300);
+        for (int o = 0; o < m; ++o) {
+            if (o == n)
+                continue;
+            const double dx = px[o] - px[n], dy = py[o] - py[n];
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= nd[k - 1])
+                continue;
+            int j = k - 1;
+            for (; j > 0 && d2 < nd[j - 1]; --j)
+                nd[j] = nd[j - 1], near[j] = near[j - 1];
+            nd[j] = d2, near[j] = o;
+        }
+        double mx = 0.0, my = 0.0;
+        for (int j = 0; j < k; ++j)
+            mx += ex[near[j]], my += ey[near[j]];
+        mx /= k, my /= k;
+        departure[n] = float(std::hypot(ex[n] - mx, ey[n] - my));
+    }
+}
+
+// The share of a pair's count kept for its departure (above): whole up to
+// departureFull pixels, departureFloor from departureLow on, linear between.
+struct DepartureWeight {
+    double full = 0.0, low = 0.0, floor = 1.0;
+    int fewest = 4, around = 6;
+    DepartureWeight()
+    {
+        const MatcherTuning &u = tuning();
+        around = std::clamp(u.departureAround, 1, 8);
+        full = u.departureFull;
+        low = std::max(u.departureLow, full);
+        floor = std::clamp(u.departureFloor, 0.0, 1.0);
+        fewest = std::max(4, u.departurePairs);
+    }
+    bool used(int pairs) const { return floor < 1.0 && pairs >= fewest; }
+    double operator()(double e) const
+    {
+        if (e <= full)
+            return 1.0;
+        if (e >= low)
+            return floor;
+        return 1.0 - (1.0 - floor) * (e - full) / (low - full);
+    }
+};
+
 class Matcher {
 public:
     Matcher(const MatchTemplate &a, const MatchTemplate &b, const MatchParams &p, bool descriptors)
@@ -3107,9 +3178,18 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 countB += weight(B.m[k]);
             }
     }
+    // A pair counts the mean of its minutiae's density weights, less for
+    // its departure from the skin's movement around it.
+    const DepartureWeight departureWeight;
+    const bool departures = departureWeight.used(m);
+    float departure[kMaxTemplateMinutiae];
+    if (departures)
+        skinDepartures(t, A, B, global, m, departureWeight.around, departure);
     double pairCount = 0.0;
-    for (int n = 0; n < m; ++n)
-        pairCount += 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));
+    for (int n = 0; n < m; ++n) {
+        const double w = 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));
+        pairCount += departures ? w * departureWeight(departure[n]) : w;
+    }
     // Neighbourhood agreement: neighbours of a paired minutia that are
     // paired with a neighbour of its partner. A true correspondence carries
     // its neighbourhoods along; chance pairs scattered over two different
@@ -3121,10 +3201,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         partnerOfA[global[n].a] = global[n].b;
         partnerOfB[global[n].b] = global[n].a;
     }
-    int agreement = 0;
+    int agreement = 0, agreeingPairs = 0;
     for (int n = 0; n < m; ++n) {
         const MatchMinutia &x = A.m[global[n].a];
         const MatchMinutia &y = B.m[global[n].b];
+        const int before = agreement;
         for (int u = 0; u < x.neighbourCount; ++u) {
             const int l = partnerOfA[x.nb[u].index];
             if (l < 0)
@@ -3135,6 +3216,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                     break;
                 }
         }
+        agreeingPairs += agreement > before;
     }
     // Figures for evaluation only (the score does not use them): local
     // evidence of the pairs, and unpaired minutiae inside the overlap among
@@ -3212,6 +3294,32 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         detail->agreement = agreement;
         detail->lonely = lonelyCount;
         detail->area = int(sharedArea);
+        detail->countA = countA, detail->countB = countB;
+        detail->pairWeight = pairCount;
+        detail->agreeingPairs = agreeingPairs;
+        double distSum = 0.0, keySum = 0.0;
+        int close = 0;
+        for (int n = 0; n < m; ++n) {
+            double x, y;
+            t.apply(A.m[global[n].a].col, A.m[global[n].a].row, x, y);
+            const double dist = std::hypot(x - B.m[global[n].b].col, y - B.m[global[n].b].row);
+            distSum += dist;
+            detail->pairResidual[n] = float(dist);
+            close += dist <= 6.0;
+            double dk = std::fmod(std::abs(A.m[global[n].a].key + t.angle - B.m[global[n].b].key), 360.0);
+            keySum += std::min(dk, 360.0 - dk);
+        }
+        detail->residual = m > 0 ? distSum / m : 0.0;
+        detail->keyResidual = m > 0 ? keySum / m : 0.0;
+        detail->closePairs = close;
+        if (departures) {
+            double sum = 0.0;
+            for (int n = 0; n < m; ++n) {
+                detail->pairLocalResidual[n] = departure[n];
+                sum += departure[n];
+            }
+            detail->localResidual = sum / m;
+        }
         detail->pairCount = m;
         std::copy(global, global + m, detail->pairs);
         detail->aligned = true;

@@ -37,6 +37,16 @@ struct MatchDetail {
     int agreement = 0; // neighbours of paired minutiae paired with neighbours of the partners
     int lonely = 0;
     int area = 0;      // shared area of the two minutia hulls, pixels    // unpaired minutiae in the overlap among unpaired neighbours
+    double countA = 0.0, countB = 0.0; // the overlap counts by density weight
+    double pairWeight = 0.0;           // the pairs by density weight
+    int agreeingPairs = 0;             // pairs with at least one agreeing neighbour
+    double residual = 0.0;             // mean distance of a pair's minutiae under the alignment, pixels
+    double keyResidual = 0.0;          // mean difference of their directions under it, degrees
+    int closePairs = 0;                // pairs within 6 pixels of each other under it
+    double localResidual = 0.0;        // mean departure of a pair's displacement from that of the pairs
+                                       // around it, pixels (from departurePairs pairs)
+    float pairResidual[kMaxTemplateMinutiae] = {};      // per pair: distance under the alignment
+    float pairLocalResidual[kMaxTemplateMinutiae] = {}; // and departure from the pairs around it
 };
 
 // The coarse screening of candidate pairs reads angles of 0..359 degrees

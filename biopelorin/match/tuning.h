@@ -21,7 +21,18 @@ struct MatcherTuning {
     double areaPower = 0.35;   // the area factor is (effective shared area / fullArea) to this power
     double scale = 9000.0;     // refined score = scale x pair share x area factor
     double pairingShare = 0.5; // final score = combinedScale x pairing score^share x refined score^(1 - share)
-    double combinedScale = 1.25;
+    double combinedScale = 1.45;
+    // A true pair moves with the skin around it; a chance pair lies anywhere
+    // within the pairing tolerance. A pair whose displacement under the
+    // alignment departs from the mean displacement of its departureAround
+    // nearest pairs (1..8) by more than departureFull pixels counts less,
+    // down to departureFloor at departureLow pixels and beyond (with at
+    // least departurePairs pairs; departureFloor 1: every pair counts whole).
+    int departureAround = 6;
+    double departureFull = 5.0;
+    double departureLow = 10.0;
+    double departureFloor = 0.5;
+    int departurePairs = 4;
     int weakHypotheses = 0;    // single-pair alignments tried besides the grown ones
     int triedAlignments = 3;   // alignments ranked by the second pass
     double localRadius = 8.0;  // pairing that follows the skin: tolerance around the corrected place (0: off)

@@ -12,6 +12,8 @@
 //                      [--local px] [--local-angle deg] [--local-reach px] [--local-anchors n]
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
+//                      [--departure-full px] [--departure-low px] [--departure-floor share]
+//                      [--departure-around n]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
 //                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
@@ -280,11 +282,20 @@ bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dum
             if (at.fvc)
                 out.fvcImp[std::size_t(k)].push_back(sk[k]);
         }
-        if (dump)
-            std::fprintf(dump, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", out.name.c_str(), at.a,
-                         at.b, at.genuine, s, int(w & 0xFFFF), d.pairingScore, d.pairingPairs, d.overlapA,
-                         d.overlapB, counts[std::size_t(at.a)], counts[std::size_t(at.b)], rev, d.lsSum, d.lsCount,
-                         d.agreement, d.lonely, d.area);
+        if (dump) {
+            std::fprintf(dump, "%s,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%d,%.4f,%.4f,%.4f,%d,%.2f,%.3f,%.3f,%d,%.3f,",
+                         out.name.c_str(), at.a, at.b, at.genuine, s, int(w & 0xFFFF), d.pairingScore,
+                         d.pairingPairs, d.overlapA, d.overlapB, counts[std::size_t(at.a)],
+                         counts[std::size_t(at.b)], rev, d.lsSum, d.lsCount, d.agreement, d.lonely, d.area,
+                         d.countA, d.countB, d.pairWeight, d.agreeingPairs, d.angle, d.residual, d.keyResidual,
+                         d.closePairs, d.localResidual);
+            // Each pair's distance under the alignment and departure from
+            // the displacement of the pairs around it.
+            for (int n = 0; d.aligned && n < d.pairCount; ++n)
+                std::fprintf(dump, "%s%.2f:%.2f", n ? ";" : "", double(d.pairResidual[n]),
+                             double(d.pairLocalResidual[n]));
+            std::fputc('\n', dump);
+        }
     }
     out.symmetry = asym / double(attempts.size());
     for (int k = 0; k < KindCount; ++k)
@@ -492,6 +503,14 @@ int main(int argc, char **argv)
             tuning().denseFloor = std::atof(argv[++i]);
         else if (a == "--growths" && i + 1 < argc)
             tuning().maxGrowths = std::atoi(argv[++i]);
+        else if (a == "--departure-full" && i + 1 < argc)
+            tuning().departureFull = std::atof(argv[++i]);
+        else if (a == "--departure-low" && i + 1 < argc)
+            tuning().departureLow = std::atof(argv[++i]);
+        else if (a == "--departure-floor" && i + 1 < argc)
+            tuning().departureFloor = std::atof(argv[++i]);
+        else if (a == "--departure-around" && i + 1 < argc)
+            tuning().departureAround = std::atoi(argv[++i]);
         else if (!a.empty() && a[0] == '-') {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
@@ -543,7 +562,7 @@ int main(int argc, char **argv)
     std::FILE *dump = dumpPath.empty() ? nullptr : std::fopen(dumpPath.c_str(), "w");
     if (dump)
         std::fprintf(dump, "set,a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse,"
-                           "lsSum,lsCount,agreement,lonely,area\n");
+                           "lsSum,lsCount,agreement,lonely,area,countA,countB,pairWeight,agreeingPairs,angle,residual,keyResidual,closePairs,localResidual,perPair\n");
     std::vector<SetResult> sets;
     for (const std::string &folder : folders) {
         SetResult r;
