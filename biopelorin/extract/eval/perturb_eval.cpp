@@ -9,11 +9,20 @@
 //
 //   pelorin_perturb_eval [transformation ...] [--keep folder] [--full] [--list]
 //                        [--eval program] [-- options for pelorin_match_eval]
+//   pelorin_perturb_eval --stages [transformation ...]
 // Without names every transformation is run, the image as it is first.
 // --keep writes the transformed images under folder/<transformation>/<set>/352x288
 // and leaves them there (for pelorin_extract_eval --stages, or another run of
 // pelorin_match_eval); --full prints pelorin_match_eval's whole report too;
 // --eval runs another build's pelorin_match_eval (to compare two builds).
+// --stages runs no evaluation: per transformation and set it extracts every
+// image as it is and transformed and prints the mean departure of each
+// working stage (departures.h): the share of the mask that moved, the mean
+// grey difference of the normalised and the filtered image, the share of
+// the binary image and of the skeleton that differ, the share of minutiae
+// kept within 6 pixels and the change of their count. The stage whose
+// departure first stands out against a mild transformation's is where the
+// change does its harm.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +35,9 @@
 #include <suite/fileio.h>
 #include <suite/pgm.h>
 
+#include "extract/eval/departures.h"
 #include "extract/eval/perturb.h"
+#include "extract/extract.h"
 #include "extract/tests/pgm.h"
 
 using namespace pelorin;
@@ -116,13 +127,73 @@ bool evaluate(const fs::path &program, const std::vector<fs::path> &folders, con
     return pclose(p) == 0 && !report.rows.empty();
 }
 
+// The mean departures of every image of the set when transformed.
+bool stageDepartures(const fs::path &folder, const perturb::Transform &t, perturb::Departures &mean, int &images)
+{
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (const auto &e : fs::directory_iterator(folder, ec))
+        if (e.path().extension() == ".pgm")
+            files.push_back(e.path());
+    mean = {};
+    images = 0;
+    for (const auto &f : files) {
+        const auto image = testdata::readPgm(f.string(), perturb::kCols, perturb::kRows);
+        if (image.empty()) {
+            std::fprintf(stderr, "cannot read %s\n", f.c_str());
+            return false;
+        }
+        const auto changed = perturb::apply(t, image);
+        const perturb::Departures d =
+            perturb::compareStages(extractionStages(image.data()), extractionStages(changed.data()));
+        mean.mask += d.mask;
+        mean.normalised += d.normalised;
+        mean.enhanced += d.enhanced;
+        mean.binary += d.binary;
+        mean.skeleton += d.skeleton;
+        mean.minutiae += d.minutiae;
+        mean.count += d.count;
+        ++images;
+    }
+    if (images) {
+        mean.mask /= images;
+        mean.normalised /= images;
+        mean.enhanced /= images;
+        mean.binary /= images;
+        mean.skeleton /= images;
+        mean.minutiae /= images;
+    }
+    return !ec;
+}
+
+int printStages(const std::vector<const perturb::Transform *> &chosen, const std::vector<fs::path> &sets)
+{
+    std::printf("%-13s %-13s %6s %7s %7s %7s %7s %7s %8s\n", "transform", "set", "mask", "normal.", "filter.", "binary",
+                "skel.", "kept", "count");
+    int status = 0;
+    for (const auto *t : chosen)
+        for (const auto &s : sets) {
+            perturb::Departures d;
+            int images = 0;
+            if (!stageDepartures(s, *t, d, images)) {
+                status = 1;
+                continue;
+            }
+            std::printf("%-13s %-13s %5.1f%% %7.2f %7.2f %6.1f%% %6.1f%% %6.1f%% %+8.2f\n", t->name, setName(s).c_str(),
+                        100 * d.mask, d.normalised, d.enhanced, 100 * d.binary, 100 * d.skeleton, 100 * d.minutiae,
+                        images ? double(d.count) / images : 0.0);
+            std::fflush(stdout);
+        }
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     std::vector<const perturb::Transform *> chosen;
     std::string keep, extra, evalProgram;
-    bool full = false;
+    bool full = false, stages = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--keep" && i + 1 < argc)
@@ -131,6 +202,8 @@ int main(int argc, char **argv)
             evalProgram = argv[++i];
         else if (a == "--full")
             full = true;
+        else if (a == "--stages")
+            stages = true;
         else if (a == "--list") {
             for (const auto &t : perturb::standardTransforms())
                 std::printf("%s\n", t.name);
@@ -153,6 +226,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no image sets under %s/fingerprints\n", SUITE_DATA_DIR);
         return 1;
     }
+    if (stages)
+        return printStages(chosen, sets);
     std::error_code ec;
     const fs::path program = !evalProgram.empty() ? fs::path(evalProgram)
                                                   : fs::read_symlink("/proc/self/exe", ec).parent_path() / "pelorin_match_eval";

@@ -4,7 +4,8 @@
 // finger and not another; prints on a surround darker than their valleys
 // do not match other fingers; prints of lowered contrast match their finger
 // and not another; a frame of its own grey around the platen gives no
-// minutiae along it.
+// minutiae along it; the departures of the working stages measure what a
+// change of the image moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/eval/departures.h"
 #include "extract/eval/perturb.h"
 #include "extract/extract.h"
 #include "extract/template.h"
@@ -263,6 +265,44 @@ TEST(PerturbTransforms, KeepTheFrameAndRepeat)
         sameShift += int(na[i]) - a[i] == int(nb[i]) - b[i] && a[i] > 20 && a[i] < 235 && b[i] > 20 && b[i] < 235;
     EXPECT_LT(sameShift, int(a.size()) / 8);
     EXPECT_EQ(perturb::findTransform("no such"), nullptr);
+}
+
+// The stage departures that tell where a change of the grey response does
+// its harm: none for the print against itself, some for a bent grey scale
+// (more than for a linear contrast change, which the stretch undoes), and
+// none, without reading past the end, for stages of another size.
+TEST(StageDepartures, MeasureWhatAChangeMoves)
+{
+    const Bytes image = loadImage("fvc2002-db3b", 101, 1);
+    ASSERT_FALSE(image.empty());
+    const ExtractionStages as = extractionStages(image.data());
+    ASSERT_GT(as.minutiae.size(), 8u);
+
+    const perturb::Departures same = perturb::compareStages(as, as);
+    EXPECT_EQ(same.mask, 0);
+    EXPECT_EQ(same.normalised, 0);
+    EXPECT_EQ(same.binary, 0);
+    EXPECT_EQ(same.skeleton, 0);
+    EXPECT_EQ(same.minutiae, 1);
+    EXPECT_EQ(same.count, 0);
+
+    const perturb::Transform *bent = perturb::findTransform("gamma-2");
+    const perturb::Transform *flat = perturb::findTransform("contrast-0.4");
+    ASSERT_TRUE(bent && flat);
+    const perturb::Departures b = perturb::compareStages(as, extractionStages(perturb::apply(*bent, image).data()));
+    const perturb::Departures f = perturb::compareStages(as, extractionStages(perturb::apply(*flat, image).data()));
+    EXPECT_GT(b.normalised, f.normalised);
+    EXPECT_GT(b.binary, 0);
+    EXPECT_LT(b.minutiae, 1);
+    EXPECT_GT(b.minutiae, 0.5);
+
+    ExtractionStages cut = as;
+    cut.mask.resize(100);
+    cut.skeleton.clear();
+    const perturb::Departures none = perturb::compareStages(as, cut);
+    EXPECT_EQ(none.mask, 0);
+    EXPECT_EQ(none.minutiae, 0);
+    EXPECT_EQ(none.count, 0);
 }
 
 } // namespace
