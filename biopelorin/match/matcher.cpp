@@ -694,14 +694,24 @@ struct Hull {
         int n = other.count;
         for (int i = 0; i < n; ++i)
             t.apply(other.x[i], other.y[i], px[i], py[i]);
+        double sides[2 * kMaxTemplateMinutiae + 8];
         for (int e = 0; e < count && n > 0; ++e) {
             const int f = e + 1 == count ? 0 : e + 1;
             const double ex = x[f] - x[e], ey = y[f] - y[e];
-            auto side = [&](double X, double Y) { return ex * (Y - y[e]) - ey * (X - x[e]); };
+            // Each corner's side of the edge once (the same figure for the
+            // corner and for the one before it); an edge with every corner
+            // on its inner side cuts nothing.
+            bool allIn = true;
+            for (int i = 0; i < n; ++i) {
+                sides[i] = ex * (py[i] - y[e]) - ey * (px[i] - x[e]);
+                allIn &= sides[i] >= 0;
+            }
+            if (allIn)
+                continue;
             int m = 0;
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
                 const int j = i + 1 == n ? 0 : i + 1;
-                const double si = side(px[i], py[i]), sj = side(px[j], py[j]);
+                const double si = sides[i], sj = sides[j];
                 if (si >= 0) {
                     qx[m] = px[i], qy[m] = py[i], ++m;
                 }
