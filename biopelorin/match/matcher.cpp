@@ -1,5 +1,6 @@
 #include "match/matcher.h"
 #include "match/local_pairing.h"
+#include "match/nearest.h"
 #include "match/tuning.h"
 
 #include <algorithm>
@@ -841,70 +842,6 @@ struct DensityWeight {
     }
 };
 
-namespace departures {
-
-constexpr int kMostAround = 8;
-// Nothing this far is ever among the nearest.
-constexpr double kFar = 1e300;
-
-// The k nearest of dist2 (m figures), nearest first (the earlier on a tie);
-// figures at kFar or beyond are never taken.
-void nearest(const double *dist2, int m, int k, int *near)
-{
-    double nd[kMostAround];
-    std::fill(near, near + k, -1);
-    std::fill(nd, nd + k, kFar);
-    for (int o = 0; o < m; ++o) {
-        const double d2 = dist2[o];
-        if (d2 >= nd[k - 1])
-            continue;
-        int j = k - 1;
-        for (; j > 0 && d2 < nd[j - 1]; --j)
-            nd[j] = nd[j - 1], near[j] = near[j - 1];
-        nd[j] = d2, near[j] = o;
-    }
-}
-
-#ifdef PELORIN_WIDE_SCREENING
-// The same on 256-bit lanes: eight places held in registers, each figure
-// put in without a branch behind those not farther (so after the earlier
-// ones on a tie); one put in beyond the first k, or behind eight, changes
-// none of the first k. The places all start at kFar, so a figure at kFar
-// or beyond goes behind all eight.
-__attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int k, int *near)
-{
-    const __m256d far = _mm256_set1_pd(kFar);
-    __m256d lo = far, hi = far;   // places 0..3 and 4..7
-    __m256i at = _mm256_set1_epi32(-1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lanesLo = _mm256_setr_epi64x(0, 1, 2, 3), lanesHi = _mm256_setr_epi64x(4, 5, 6, 7);
-    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    for (int o = 0; o < m; ++o) {
-        const __m256d d = _mm256_set1_pd(dist2[o]);
-        const __m256d keepLo = _mm256_cmp_pd(lo, d, _CMP_LE_OQ), keepHi = _mm256_cmp_pd(hi, d, _CMP_LE_OQ);
-        const int place = std::popcount(unsigned(_mm256_movemask_pd(keepLo) | _mm256_movemask_pd(keepHi) << 4));
-        // Each place behind the new one takes the figure before it.
-        // Each place behind the new one takes the figure before it, the
-        // new one's place the figure itself: the larger of the two there
-        // (the figure before is not farther at the new place, farther
-        // behind it).
-        const __m256d prevLo = _mm256_blend_pd(_mm256_permute4x64_pd(lo, 0x90), d, 1);
-        const __m256d prevHi = _mm256_blend_pd(_mm256_permute4x64_pd(hi, 0x90), _mm256_permute4x64_pd(lo, 0xff), 1);
-        lo = _mm256_blendv_pd(_mm256_max_pd(prevLo, d), lo, keepLo);
-        hi = _mm256_blendv_pd(_mm256_max_pd(prevHi, d), hi, keepHi);
-        const __m256i place32 = _mm256_set1_epi32(place);
-        const __m256i prevAt = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(at, back), _mm256_set1_epi32(o), 1);
-        const __m256i here = _mm256_cmpeq_epi32(lanes, place32), keep = _mm256_cmpgt_epi32(place32, lanes);
-        at = _mm256_blendv_epi8(_mm256_blendv_epi8(prevAt, _mm256_set1_epi32(o), here), at, keep);
-    }
-    int all[kMostAround];
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
-    std::copy(all, all + k, near);
-}
-#endif
-
-} // namespace departures
-
 // How far each pair departs from the movement of the skin around it: its
 // displacement under the alignment (the second minutia less the first
 // carried over) against the mean displacement of the `around` pairs
@@ -918,17 +855,13 @@ __attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int
 void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
                     int around, bool wide, float *departure)
 {
-    using namespace departures;
-    const int k = std::clamp(std::min(around, m - 1), 1, kMostAround);
+    const int k = std::clamp(std::min(around, m - 1), 1, kMostNearest);
     double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
     for (int n = 0; n < m; ++n) {
         t.apply(a.m[pairs[n].a].col, a.m[pairs[n].a].row, px[n], py[n]);
         ex[n] = b.m[pairs[n].b].col - px[n];
         ey[n] = b.m[pairs[n].b].row - py[n];
     }
-#ifndef PELORIN_WIDE_SCREENING
-    (void)wide;
-#endif
     double dist2[kMaxTemplateMinutiae];
     for (int n = 0; n < m; ++n) {
         // The squared distances to all pairs first, the pair itself
@@ -937,14 +870,9 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
             const double dx = px[o] - px[n], dy = py[o] - py[n];
             dist2[o] = dx * dx + dy * dy;
         }
-        dist2[n] = kFar;
-        int near[kMostAround];
-#ifdef PELORIN_WIDE_SCREENING
-        if (wide)
-            nearestWide(dist2, m, k, near);
-        else
-#endif
-            nearest(dist2, m, k, near);
+        dist2[n] = kFarthest;
+        int near[kMostNearest];
+        nearestOf(dist2, m, k, wide, near);
         double mx = 0.0, my = 0.0;
         for (int j = 0; j < k; ++j)
             mx += ex[near[j]], my += ey[near[j]];
