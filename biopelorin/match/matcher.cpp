@@ -749,20 +749,23 @@ struct Hull {
         return !outside;
     }
 
-    // contains for many points: inside[p] for (px[p], py[p]), p < n. The
-    // same test, each edge against two or four points at once (each side
-    // computed exactly as contains does). The arrays hold room for
-    // kInsideBlock - 1 places beyond n, which are tested and not read.
+    // contains for many points: bit p of inside (words of 64) for
+    // (px[p], py[p]), p < n <= kMaxTemplateMinutiae; bits from n on are
+    // clear. The same test, each edge against two or four points at once
+    // (each side computed exactly as contains does). The arrays hold room
+    // for kInsideBlock - 1 places beyond n, which are tested and not kept.
     static constexpr int kInsideBlock = 4;
-    void containsAll(const double *px, const double *py, int n, double margin, bool wide, bool *inside) const
+    static constexpr int kInsideWords = (kMaxTemplateMinutiae + 63) / 64;
+    void containsAll(const double *px, const double *py, int n, double margin, bool wide,
+                     std::uint64_t *inside) const
     {
-        if (count < 3) {
-            std::fill(inside, inside + n, false);
+        std::fill(inside, inside + kInsideWords, 0);
+        if (count < 3)
             return;
-        }
 #ifdef PELORIN_WIDE_SCREENING
         if (wide) {
             containsAllWide(px, py, n, margin, inside);
+            keepFirst(n, inside);
             return;
         }
 #endif
@@ -777,20 +780,30 @@ struct Hull {
                                                 _mm_mul_pd(_mm_set1_pd(uy[i]), _mm_sub_pd(qx, _mm_set1_pd(x[i]))));
                 outside = _mm_or_pd(outside, _mm_cmplt_pd(side, limit));
             }
-            const int bits = _mm_movemask_pd(outside);
-            inside[p] = !(bits & 1);
-            if (p + 1 < n)
-                inside[p + 1] = !(bits & 2);
+            inside[p >> 6] |= std::uint64_t(~_mm_movemask_pd(outside) & 3) << (p & 63);
         }
+        keepFirst(n, inside);
 #else
         for (int p = 0; p < n; ++p)
-            inside[p] = contains(px[p], py[p], margin);
+            inside[p >> 6] |= std::uint64_t(contains(px[p], py[p], margin)) << (p & 63);
 #endif
+    }
+
+    // Clears the bits of places n and on.
+    static void keepFirst(int n, std::uint64_t *inside)
+    {
+        for (int w = 0; w < kInsideWords; ++w) {
+            const int from = n - 64 * w;
+            if (from <= 0)
+                inside[w] = 0;
+            else if (from < 64)
+                inside[w] &= (std::uint64_t(1) << from) - 1;
+        }
     }
 
 #ifdef PELORIN_WIDE_SCREENING
     __attribute__((target("avx2"))) void containsAllWide(const double *px, const double *py, int n, double margin,
-                                                         bool *inside) const
+                                                         std::uint64_t *inside) const
     {
         const __m256d limit = _mm256_set1_pd(-margin);
         for (int p = 0; p < n; p += 4) {
@@ -802,9 +815,7 @@ struct Hull {
                                   _mm256_mul_pd(_mm256_set1_pd(uy[i]), _mm256_sub_pd(qx, _mm256_set1_pd(x[i]))));
                 outside = _mm256_or_pd(outside, _mm256_cmp_pd(side, limit, _CMP_LT_OQ));
             }
-            const int bits = _mm256_movemask_pd(outside);
-            for (int q = 0; q < kInsideBlock && p + q < n; ++q)
-                inside[p + q] = !(bits >> q & 1);
+            inside[p >> 6] |= std::uint64_t(~_mm256_movemask_pd(outside) & 15) << (p & 63);
         }
     }
 #endif
@@ -3156,31 +3167,31 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // against the other's hull a few at a time.
         constexpr int kRoom = kMaxTemplateMinutiae + Hull::kInsideBlock;
         double cx[kRoom], cy[kRoom];
-        bool inside[kRoom];
+        std::uint64_t inside[Hull::kInsideWords];
 #ifdef PELORIN_WIDE_SCREENING
         const bool wide = wideScreening;
 #else
         const bool wide = false;
 #endif
         auto pad = [&](int n) { std::fill(cx + n, cx + n + Hull::kInsideBlock, 0.0), std::fill(cy + n, cy + n + Hull::kInsideBlock, 0.0); };
+        // The minutiae inside, in order (the weights summed as one by one).
+        auto count = [&](const MatchTemplate &T, int &overlap, double &weights) {
+            for (int w = 0; w < Hull::kInsideWords; ++w) {
+                overlap += std::popcount(inside[w]);
+                for (std::uint64_t bits = inside[w]; bits; bits &= bits - 1)
+                    weights += weight(T.m[w * 64 + std::countr_zero(bits)]);
+            }
+        };
         for (int i = 0; i < A.count; ++i)
             t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
         pad(A.count);
         hb.containsAll(cx, cy, A.count, margin, wide, inside);
-        for (int i = 0; i < A.count; ++i)
-            if (inside[i]) {
-                ++overlapA;
-                countA += weight(A.m[i]);
-            }
+        count(A, overlapA, countA);
         for (int k = 0; k < B.count; ++k)
             t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
         pad(B.count);
         ha.containsAll(cx, cy, B.count, margin, wide, inside);
-        for (int k = 0; k < B.count; ++k)
-            if (inside[k]) {
-                ++overlapB;
-                countB += weight(B.m[k]);
-            }
+        count(B, overlapB, countB);
     }
     // A pair counts the mean of its minutiae's density weights, less for
     // its departure from the skin's movement around it.
