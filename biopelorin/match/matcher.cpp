@@ -3221,22 +3221,25 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         partnerOfA[global[n].a] = global[n].b;
         partnerOfB[global[n].b] = global[n].a;
     }
+    // Each pair marks its second minutia's neighbours with its own stamp;
+    // a neighbour of the first agrees when its partner bears the stamp
+    // (once, however often it is listed). Room for every index a
+    // neighbour can hold; only partners (below B.count) are read.
     int agreement = 0, agreeingPairs = 0;
+    int stampOfB[256];
+    std::fill(stampOfB, stampOfB + B.count, -1);
     for (int n = 0; n < m; ++n) {
         const MatchMinutia &x = A.m[global[n].a];
         const MatchMinutia &y = B.m[global[n].b];
-        const int before = agreement;
+        for (int v = 0; v < y.neighbourCount; ++v)
+            stampOfB[y.nb[v].index] = n;
+        int agreeing = 0;
         for (int u = 0; u < x.neighbourCount; ++u) {
             const int l = partnerOfA[x.nb[u].index];
-            if (l < 0)
-                continue;
-            for (int v = 0; v < y.neighbourCount; ++v)
-                if (y.nb[v].index == l) {
-                    ++agreement;
-                    break;
-                }
+            agreeing += l >= 0 && stampOfB[l] == n;
         }
-        agreeingPairs += agreement > before;
+        agreement += agreeing;
+        agreeingPairs += agreeing > 0;
     }
     // Figures for evaluation only (the score does not use them): local
     // evidence of the pairs, and unpaired minutiae inside the overlap among
