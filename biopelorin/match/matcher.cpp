@@ -702,12 +702,13 @@ struct Hull {
             // Each corner's side of the edge once (the same figure for the
             // corner and for the one before it); an edge with every corner
             // on its inner side cuts nothing.
-            bool allIn = true;
-            for (int i = 0; i < n; ++i) {
-                sides[i] = ex * (py[i] - y[e]) - ey * (px[i] - x[e]);
-                allIn &= sides[i] >= 0;
-            }
-            if (allIn)
+            const double ye = y[e], xe = x[e];
+            for (int i = 0; i < n; ++i)
+                sides[i] = ex * (py[i] - ye) - ey * (px[i] - xe);
+            int out = 0;
+            for (int i = 0; i < n; ++i)
+                out += !(sides[i] >= 0);
+            if (out == 0)
                 continue;
             int m = 0;
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
