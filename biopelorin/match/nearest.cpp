@@ -1,7 +1,6 @@
 #include "match/nearest.h"
 
 #include <algorithm>
-#include <bit>
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD) && defined(__x86_64__) && \
     (defined(__clang__) || defined(__GNUC__))
@@ -42,12 +41,11 @@ __attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int
     const __m256d farthest = _mm256_set1_pd(kFarthest);
     __m256d lo = farthest, hi = farthest;   // places 0..3 and 4..7
     __m256i at = _mm256_set1_epi32(-1);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     for (int o = 0; o < m; ++o) {
         const __m256d d = _mm256_set1_pd(dist2[o]);
         const __m256d keepLo = _mm256_cmp_pd(lo, d, _CMP_LE_OQ), keepHi = _mm256_cmp_pd(hi, d, _CMP_LE_OQ);
-        const int place = std::popcount(unsigned(_mm256_movemask_pd(keepLo) | _mm256_movemask_pd(keepHi) << 4));
         // Each place behind the new one takes the distance before it, the
         // new one's place the distance itself: the larger of the two there
         // (the one before is not larger at the new place, larger behind it).
@@ -55,10 +53,15 @@ __attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int
         const __m256d prevHi = _mm256_blend_pd(_mm256_permute4x64_pd(hi, 0x90), _mm256_permute4x64_pd(lo, 0xff), 1);
         lo = _mm256_blendv_pd(_mm256_max_pd(prevLo, d), lo, keepLo);
         hi = _mm256_blendv_pd(_mm256_max_pd(prevHi, d), hi, keepHi);
-        const __m256i place32 = _mm256_set1_epi32(place), index = _mm256_set1_epi32(o);
+        // The same places for the indices: the kept ones in eight 32-bit
+        // lanes, and the place before each kept (the first always), which
+        // marks the new one's place among those not kept.
+        const __m256i keep = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(keepLo), evens),
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(keepHi), evens), 0xf0);
+        const __m256i keptBefore = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(keep, back), _mm256_set1_epi32(-1), 1);
         const __m256i prevAt = _mm256_permutevar8x32_epi32(at, back);
-        const __m256i here = _mm256_cmpeq_epi32(lanes, place32), keep = _mm256_cmpgt_epi32(place32, lanes);
-        at = _mm256_blendv_epi8(_mm256_blendv_epi8(prevAt, index, here), at, keep);
+        at = _mm256_blendv_epi8(_mm256_blendv_epi8(prevAt, _mm256_set1_epi32(o), keptBefore), at, keep);
     }
     int all[kMostNearest];
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
