@@ -710,16 +710,18 @@ struct Hull {
                 out += !(sides[i] >= 0);
             if (out == 0)
                 continue;
+            // The first corner again behind the last, so that each corner
+            // is followed by the next in the arrays.
+            px[n] = px[0], py[n] = py[0], sides[n] = sides[0];
             int m = 0;
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
-                const int j = i + 1 == n ? 0 : i + 1;
-                const double si = sides[i], sj = sides[j];
+                const double si = sides[i], sj = sides[i + 1];
                 if (si >= 0) {
                     qx[m] = px[i], qy[m] = py[i], ++m;
                 }
                 if ((si >= 0) != (sj >= 0)) {
                     const double r = si / (si - sj);
-                    qx[m] = px[i] + r * (px[j] - px[i]), qy[m] = py[i] + r * (py[j] - py[i]), ++m;
+                    qx[m] = px[i] + r * (px[i + 1] - px[i]), qy[m] = py[i] + r * (py[i + 1] - py[i]), ++m;
                 }
             }
             n = m;
