@@ -754,10 +754,10 @@ struct Hull {
 
     // contains for many points: bit p of inside (words of 64) for
     // (px[p], py[p]), p < n <= kMaxTemplateMinutiae; bits from n on are
-    // clear. The same test, each edge against two or four points at once
+    // clear. The same test, each edge against two or eight points at once
     // (each side computed exactly as contains does). The arrays hold room
     // for kInsideBlock - 1 places beyond n, which are tested and not kept.
-    static constexpr int kInsideBlock = 4;
+    static constexpr int kInsideBlock = 8;
     static constexpr int kInsideWords = (kMaxTemplateMinutiae + 63) / 64;
     void containsAll(const double *px, const double *py, int n, double margin, bool wide,
                      std::uint64_t *inside) const
@@ -808,17 +808,25 @@ struct Hull {
     __attribute__((target("avx2"))) void containsAllWide(const double *px, const double *py, int n, double margin,
                                                          std::uint64_t *inside) const
     {
+        // Eight points against each edge, the edge's figures read once for
+        // both halves.
         const __m256d limit = _mm256_set1_pd(-margin);
-        for (int p = 0; p < n; p += 4) {
-            const __m256d qx = _mm256_loadu_pd(px + p), qy = _mm256_loadu_pd(py + p);
-            __m256d outside = _mm256_setzero_pd();
+        for (int p = 0; p < n; p += 8) {
+            const __m256d qx0 = _mm256_loadu_pd(px + p), qy0 = _mm256_loadu_pd(py + p);
+            const __m256d qx1 = _mm256_loadu_pd(px + p + 4), qy1 = _mm256_loadu_pd(py + p + 4);
+            __m256d outside0 = _mm256_setzero_pd(), outside1 = _mm256_setzero_pd();
             for (int i = 0; i < count; ++i) {
-                const __m256d side =
-                    _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(ux[i]), _mm256_sub_pd(qy, _mm256_set1_pd(y[i]))),
-                                  _mm256_mul_pd(_mm256_set1_pd(uy[i]), _mm256_sub_pd(qx, _mm256_set1_pd(x[i]))));
-                outside = _mm256_or_pd(outside, _mm256_cmp_pd(side, limit, _CMP_LT_OQ));
+                const __m256d ex = _mm256_set1_pd(ux[i]), ey = _mm256_set1_pd(uy[i]);
+                const __m256d cx = _mm256_set1_pd(x[i]), cy = _mm256_set1_pd(y[i]);
+                const __m256d side0 = _mm256_sub_pd(_mm256_mul_pd(ex, _mm256_sub_pd(qy0, cy)),
+                                                    _mm256_mul_pd(ey, _mm256_sub_pd(qx0, cx)));
+                const __m256d side1 = _mm256_sub_pd(_mm256_mul_pd(ex, _mm256_sub_pd(qy1, cy)),
+                                                    _mm256_mul_pd(ey, _mm256_sub_pd(qx1, cx)));
+                outside0 = _mm256_or_pd(outside0, _mm256_cmp_pd(side0, limit, _CMP_LT_OQ));
+                outside1 = _mm256_or_pd(outside1, _mm256_cmp_pd(side1, limit, _CMP_LT_OQ));
             }
-            inside[p >> 6] |= std::uint64_t(~_mm256_movemask_pd(outside) & 15) << (p & 63);
+            const unsigned out = unsigned(_mm256_movemask_pd(outside0)) | unsigned(_mm256_movemask_pd(outside1)) << 4;
+            inside[p >> 6] |= std::uint64_t(~out & 255) << (p & 63);
         }
     }
 #endif
