@@ -3186,12 +3186,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #endif
         auto pad = [&](int n) { std::fill(cx + n, cx + n + Hull::kInsideBlock, 0.0), std::fill(cy + n, cy + n + Hull::kInsideBlock, 0.0); };
         // The minutiae inside, in order (the weights summed as one by one).
-        auto count = [&](const MatchTemplate &T, int &overlap, double &weights) {
+        // (The weight's settings copied, so that they stay in registers.)
+        auto count = [&, weigh = weight](const MatchTemplate &T, int &overlap, double &weights) {
+            double sum = weights;
             for (int w = 0; w < Hull::kInsideWords; ++w) {
                 overlap += std::popcount(inside[w]);
                 for (std::uint64_t bits = inside[w]; bits; bits &= bits - 1)
-                    weights += weight(T.m[w * 64 + std::countr_zero(bits)]);
+                    sum += weigh(T.m[w * 64 + std::countr_zero(bits)]);
             }
+            weights = sum;
         };
         for (int i = 0; i < A.count; ++i)
             t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
