@@ -690,8 +690,10 @@ struct Hull {
     {
         if (count < 3 || other.count < 3)
             return 0.0;
-        double px[2 * kMaxTemplateMinutiae + 8], py[2 * kMaxTemplateMinutiae + 8];
-        double qx[2 * kMaxTemplateMinutiae + 8], qy[2 * kMaxTemplateMinutiae + 8];
+        // The polygon clipped so far and the next, in two pairs of arrays
+        // that trade places after each edge.
+        double bufX[2][2 * kMaxTemplateMinutiae + 8], bufY[2][2 * kMaxTemplateMinutiae + 8];
+        double *px = bufX[0], *py = bufY[0], *qx = bufX[1], *qy = bufY[1];
         int n = other.count;
         for (int i = 0; i < n; ++i)
             t.apply(other.x[i], other.y[i], px[i], py[i]);
@@ -725,8 +727,8 @@ struct Hull {
                 }
             }
             n = m;
-            std::copy(qx, qx + m, px);
-            std::copy(qy, qy + m, py);
+            std::swap(px, qx);
+            std::swap(py, qy);
         }
         double a = 0;
         for (int i = 0; i < n; ++i) {
