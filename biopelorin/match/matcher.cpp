@@ -1,5 +1,6 @@
 #include "match/matcher.h"
 #include "match/local_pairing.h"
+#include "match/nearest.h"
 #include "match/tuning.h"
 
 #include <algorithm>
@@ -689,30 +690,45 @@ struct Hull {
     {
         if (count < 3 || other.count < 3)
             return 0.0;
-        double px[2 * kMaxTemplateMinutiae + 8], py[2 * kMaxTemplateMinutiae + 8];
-        double qx[2 * kMaxTemplateMinutiae + 8], qy[2 * kMaxTemplateMinutiae + 8];
+        // The polygon clipped so far and the next, in two pairs of arrays
+        // that trade places after each edge.
+        double bufX[2][2 * kMaxTemplateMinutiae + 8], bufY[2][2 * kMaxTemplateMinutiae + 8];
+        double *px = bufX[0], *py = bufY[0], *qx = bufX[1], *qy = bufY[1];
         int n = other.count;
         for (int i = 0; i < n; ++i)
             t.apply(other.x[i], other.y[i], px[i], py[i]);
+        double sides[2 * kMaxTemplateMinutiae + 8];
         for (int e = 0; e < count && n > 0; ++e) {
             const int f = e + 1 == count ? 0 : e + 1;
             const double ex = x[f] - x[e], ey = y[f] - y[e];
-            auto side = [&](double X, double Y) { return ex * (Y - y[e]) - ey * (X - x[e]); };
+            // Each corner's side of the edge once (the same figure for the
+            // corner and for the one before it); an edge with every corner
+            // on its inner side cuts nothing.
+            const double ye = y[e], xe = x[e];
+            for (int i = 0; i < n; ++i)
+                sides[i] = ex * (py[i] - ye) - ey * (px[i] - xe);
+            int out = 0;
+            for (int i = 0; i < n; ++i)
+                out += !(sides[i] >= 0);
+            if (out == 0)
+                continue;
+            // The first corner again behind the last, so that each corner
+            // is followed by the next in the arrays.
+            px[n] = px[0], py[n] = py[0], sides[n] = sides[0];
             int m = 0;
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
-                const int j = i + 1 == n ? 0 : i + 1;
-                const double si = side(px[i], py[i]), sj = side(px[j], py[j]);
+                const double si = sides[i], sj = sides[i + 1];
                 if (si >= 0) {
                     qx[m] = px[i], qy[m] = py[i], ++m;
                 }
                 if ((si >= 0) != (sj >= 0)) {
                     const double r = si / (si - sj);
-                    qx[m] = px[i] + r * (px[j] - px[i]), qy[m] = py[i] + r * (py[j] - py[i]), ++m;
+                    qx[m] = px[i] + r * (px[i + 1] - px[i]), qy[m] = py[i] + r * (py[i + 1] - py[i]), ++m;
                 }
             }
             n = m;
-            std::copy(qx, qx + m, px);
-            std::copy(qy, qy + m, py);
+            std::swap(px, qx);
+            std::swap(py, qy);
         }
         double a = 0;
         for (int i = 0; i < n; ++i) {
@@ -738,20 +754,23 @@ struct Hull {
         return !outside;
     }
 
-    // contains for many points: inside[p] for (px[p], py[p]), p < n. The
-    // same test, each edge against two or four points at once (each side
-    // computed exactly as contains does). The arrays hold room for
-    // kInsideBlock - 1 places beyond n, which are tested and not read.
-    static constexpr int kInsideBlock = 4;
-    void containsAll(const double *px, const double *py, int n, double margin, bool wide, bool *inside) const
+    // contains for many points: bit p of inside (words of 64) for
+    // (px[p], py[p]), p < n <= kMaxTemplateMinutiae; bits from n on are
+    // clear. The same test, each edge against two or eight points at once
+    // (each side computed exactly as contains does). The arrays hold room
+    // for kInsideBlock - 1 places beyond n, which are tested and not kept.
+    static constexpr int kInsideBlock = 8;
+    static constexpr int kInsideWords = (kMaxTemplateMinutiae + 63) / 64;
+    void containsAll(const double *px, const double *py, int n, double margin, bool wide,
+                     std::uint64_t *inside) const
     {
-        if (count < 3) {
-            std::fill(inside, inside + n, false);
+        std::fill(inside, inside + kInsideWords, 0);
+        if (count < 3)
             return;
-        }
 #ifdef PELORIN_WIDE_SCREENING
         if (wide) {
             containsAllWide(px, py, n, margin, inside);
+            keepFirst(n, inside);
             return;
         }
 #endif
@@ -766,34 +785,50 @@ struct Hull {
                                                 _mm_mul_pd(_mm_set1_pd(uy[i]), _mm_sub_pd(qx, _mm_set1_pd(x[i]))));
                 outside = _mm_or_pd(outside, _mm_cmplt_pd(side, limit));
             }
-            const int bits = _mm_movemask_pd(outside);
-            inside[p] = !(bits & 1);
-            if (p + 1 < n)
-                inside[p + 1] = !(bits & 2);
+            inside[p >> 6] |= std::uint64_t(~_mm_movemask_pd(outside) & 3) << (p & 63);
         }
+        keepFirst(n, inside);
 #else
         for (int p = 0; p < n; ++p)
-            inside[p] = contains(px[p], py[p], margin);
+            inside[p >> 6] |= std::uint64_t(contains(px[p], py[p], margin)) << (p & 63);
 #endif
+    }
+
+    // Clears the bits of places n and on.
+    static void keepFirst(int n, std::uint64_t *inside)
+    {
+        for (int w = 0; w < kInsideWords; ++w) {
+            const int from = n - 64 * w;
+            if (from <= 0)
+                inside[w] = 0;
+            else if (from < 64)
+                inside[w] &= (std::uint64_t(1) << from) - 1;
+        }
     }
 
 #ifdef PELORIN_WIDE_SCREENING
     __attribute__((target("avx2"))) void containsAllWide(const double *px, const double *py, int n, double margin,
-                                                         bool *inside) const
+                                                         std::uint64_t *inside) const
     {
+        // Eight points against each edge, the edge's figures read once for
+        // both halves.
         const __m256d limit = _mm256_set1_pd(-margin);
-        for (int p = 0; p < n; p += 4) {
-            const __m256d qx = _mm256_loadu_pd(px + p), qy = _mm256_loadu_pd(py + p);
-            __m256d outside = _mm256_setzero_pd();
+        for (int p = 0; p < n; p += 8) {
+            const __m256d qx0 = _mm256_loadu_pd(px + p), qy0 = _mm256_loadu_pd(py + p);
+            const __m256d qx1 = _mm256_loadu_pd(px + p + 4), qy1 = _mm256_loadu_pd(py + p + 4);
+            __m256d outside0 = _mm256_setzero_pd(), outside1 = _mm256_setzero_pd();
             for (int i = 0; i < count; ++i) {
-                const __m256d side =
-                    _mm256_sub_pd(_mm256_mul_pd(_mm256_set1_pd(ux[i]), _mm256_sub_pd(qy, _mm256_set1_pd(y[i]))),
-                                  _mm256_mul_pd(_mm256_set1_pd(uy[i]), _mm256_sub_pd(qx, _mm256_set1_pd(x[i]))));
-                outside = _mm256_or_pd(outside, _mm256_cmp_pd(side, limit, _CMP_LT_OQ));
+                const __m256d ex = _mm256_set1_pd(ux[i]), ey = _mm256_set1_pd(uy[i]);
+                const __m256d cx = _mm256_set1_pd(x[i]), cy = _mm256_set1_pd(y[i]);
+                const __m256d side0 = _mm256_sub_pd(_mm256_mul_pd(ex, _mm256_sub_pd(qy0, cy)),
+                                                    _mm256_mul_pd(ey, _mm256_sub_pd(qx0, cx)));
+                const __m256d side1 = _mm256_sub_pd(_mm256_mul_pd(ex, _mm256_sub_pd(qy1, cy)),
+                                                    _mm256_mul_pd(ey, _mm256_sub_pd(qx1, cx)));
+                outside0 = _mm256_or_pd(outside0, _mm256_cmp_pd(side0, limit, _CMP_LT_OQ));
+                outside1 = _mm256_or_pd(outside1, _mm256_cmp_pd(side1, limit, _CMP_LT_OQ));
             }
-            const int bits = _mm256_movemask_pd(outside);
-            for (int q = 0; q < kInsideBlock && p + q < n; ++q)
-                inside[p + q] = !(bits >> q & 1);
+            const unsigned out = unsigned(_mm256_movemask_pd(outside0)) | unsigned(_mm256_movemask_pd(outside1)) << 4;
+            inside[p >> 6] |= std::uint64_t(~out & 255) << (p & 63);
         }
     }
 #endif
@@ -839,36 +874,29 @@ struct DensityWeight {
 // little even where the rigid alignment fits badly; chance pairs lie
 // anywhere within the pairing tolerance, each its own way.
 // pairs: m >= 2 pairs of a and b; around 1..8; departure receives m
-// figures, pixels.
+// figures, pixels. wide: the nearest found on 256-bit lanes (the same
+// ones).
 void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
-                    int around, float *departure)
+                    int around, bool wide, float *departure)
 {
-    constexpr int kMostAround = 8;
-    const int k = std::clamp(std::min(around, m - 1), 1, kMostAround);
+    const int k = std::clamp(std::min(around, m - 1), 1, kMostNearest);
     double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
     for (int n = 0; n < m; ++n) {
         t.apply(a.m[pairs[n].a].col, a.m[pairs[n].a].row, px[n], py[n]);
         ex[n] = b.m[pairs[n].b].col - px[n];
         ey[n] = b.m[pairs[n].b].row - py[n];
     }
+    double dist2[kMaxTemplateMinutiae];
     for (int n = 0; n < m; ++n) {
-        // The k nearest, nearest first (the earlier pair on a tie).
-        int near[kMostAround];
-        double nd[kMostAround];
-        std::fill(near, near + k, -1);
-        std::fill(nd, nd + k, 1e300);
+        // The squared distances to all pairs first, the pair itself
+        // beyond reach.
         for (int o = 0; o < m; ++o) {
-            if (o == n)
-                continue;
             const double dx = px[o] - px[n], dy = py[o] - py[n];
-            const double d2 = dx * dx + dy * dy;
-            if (d2 >= nd[k - 1])
-                continue;
-            int j = k - 1;
-            for (; j > 0 && d2 < nd[j - 1]; --j)
-                nd[j] = nd[j - 1], near[j] = near[j - 1];
-            nd[j] = d2, near[j] = o;
+            dist2[o] = dx * dx + dy * dy;
         }
+        dist2[n] = kFarthest;
+        int near[kMostNearest];
+        nearestOf(dist2, m, k, wide, near);
         double mx = 0.0, my = 0.0;
         for (int j = 0; j < k; ++j)
             mx += ex[near[j]], my += ey[near[j]];
@@ -3152,39 +3180,47 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // against the other's hull a few at a time.
         constexpr int kRoom = kMaxTemplateMinutiae + Hull::kInsideBlock;
         double cx[kRoom], cy[kRoom];
-        bool inside[kRoom];
+        std::uint64_t inside[Hull::kInsideWords];
 #ifdef PELORIN_WIDE_SCREENING
         const bool wide = wideScreening;
 #else
         const bool wide = false;
 #endif
         auto pad = [&](int n) { std::fill(cx + n, cx + n + Hull::kInsideBlock, 0.0), std::fill(cy + n, cy + n + Hull::kInsideBlock, 0.0); };
+        // The minutiae inside, in order (the weights summed as one by one).
+        // (The weight's settings copied, so that they stay in registers.)
+        auto count = [&, weigh = weight](const MatchTemplate &T, int &overlap, double &weights) {
+            double sum = weights;
+            for (int w = 0; w < Hull::kInsideWords; ++w) {
+                overlap += std::popcount(inside[w]);
+                for (std::uint64_t bits = inside[w]; bits; bits &= bits - 1)
+                    sum += weigh(T.m[w * 64 + std::countr_zero(bits)]);
+            }
+            weights = sum;
+        };
         for (int i = 0; i < A.count; ++i)
             t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
         pad(A.count);
         hb.containsAll(cx, cy, A.count, margin, wide, inside);
-        for (int i = 0; i < A.count; ++i)
-            if (inside[i]) {
-                ++overlapA;
-                countA += weight(A.m[i]);
-            }
+        count(A, overlapA, countA);
         for (int k = 0; k < B.count; ++k)
             t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
         pad(B.count);
         ha.containsAll(cx, cy, B.count, margin, wide, inside);
-        for (int k = 0; k < B.count; ++k)
-            if (inside[k]) {
-                ++overlapB;
-                countB += weight(B.m[k]);
-            }
+        count(B, overlapB, countB);
     }
     // A pair counts the mean of its minutiae's density weights, less for
     // its departure from the skin's movement around it.
     const DepartureWeight departureWeight;
     const bool departures = departureWeight.used(m);
     float departure[kMaxTemplateMinutiae];
+#ifdef PELORIN_WIDE_SCREENING
+    const bool wideDepartures = wideScreening;
+#else
+    const bool wideDepartures = false;
+#endif
     if (departures)
-        skinDepartures(t, A, B, global, m, departureWeight.around, departure);
+        skinDepartures(t, A, B, global, m, departureWeight.around, wideDepartures, departure);
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n) {
         const double w = 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));
@@ -3201,22 +3237,25 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         partnerOfA[global[n].a] = global[n].b;
         partnerOfB[global[n].b] = global[n].a;
     }
+    // Each pair marks its second minutia's neighbours with its own stamp;
+    // a neighbour of the first agrees when its partner bears the stamp
+    // (once, however often it is listed). Room for every index a
+    // neighbour can hold; only partners (below B.count) are read.
     int agreement = 0, agreeingPairs = 0;
+    int stampOfB[256];
+    std::fill(stampOfB, stampOfB + B.count, -1);
     for (int n = 0; n < m; ++n) {
         const MatchMinutia &x = A.m[global[n].a];
         const MatchMinutia &y = B.m[global[n].b];
-        const int before = agreement;
+        for (int v = 0; v < y.neighbourCount; ++v)
+            stampOfB[y.nb[v].index] = n;
+        int agreeing = 0;
         for (int u = 0; u < x.neighbourCount; ++u) {
             const int l = partnerOfA[x.nb[u].index];
-            if (l < 0)
-                continue;
-            for (int v = 0; v < y.neighbourCount; ++v)
-                if (y.nb[v].index == l) {
-                    ++agreement;
-                    break;
-                }
+            agreeing += l >= 0 && stampOfB[l] == n;
         }
-        agreeingPairs += agreement > before;
+        agreement += agreeing;
+        agreeingPairs += agreeing > 0;
     }
     // Figures for evaluation only (the score does not use them): local
     // evidence of the pairs, and unpaired minutiae inside the overlap among

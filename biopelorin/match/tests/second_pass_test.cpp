@@ -247,3 +247,29 @@ TEST_F(SecondPass, SharedImagesGiveThePlainWalksWords)
 }
 
 } // namespace
+
+namespace {
+
+// A print against itself: every minutia lies on the other's hull or
+// inside it, so the overlap counts every one of both, in the first and
+// beyond the 64th place, whatever the lanes; the density weights summed
+// over the overlap are the same both ways.
+TEST_F(SecondPass, APrintAgainstItselfOverlapsWhole)
+{
+    std::mt19937 rng(33);
+    for (const int count : {40, 63, 64, 65, 71, 93})
+        for (int wide = 0; wide < 2; ++wide) {
+            tuning().wideLanes = wide == 1;
+            const auto f = test::randomFinger(rng, count);
+            const Bytes t = test::template9052(f);
+            MatchDetail d;
+            matchFull(t.data(), t.data(), kEnrolParams, &d);
+            ASSERT_TRUE(d.aligned) << count;
+            EXPECT_EQ(d.overlapA, int(f.size())) << count << ", wide " << wide;
+            EXPECT_EQ(d.overlapB, int(f.size())) << count << ", wide " << wide;
+            EXPECT_EQ(d.countA, d.countB) << count << ", wide " << wide;
+            EXPECT_LE(d.countA, double(f.size()));
+        }
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "match/nearest.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD) && defined(__x86_64__) && \
+    (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define PELORIN_WIDE_NEAREST 1
+#endif
+
+namespace pelorin {
+
+namespace {
+
+// Insertion into a short sorted list; a distance not below the last
+// place's is passed over, so an equal one stays behind the earlier.
+void nearestPlain(const double *dist2, int m, int k, int *near)
+{
+    double nd[kMostNearest];
+    std::fill(near, near + k, -1);
+    std::fill(nd, nd + k, kFarthest);
+    for (int o = 0; o < m; ++o) {
+        const double d2 = dist2[o];
+        if (d2 >= nd[k - 1])
+            continue;
+        int j = k - 1;
+        for (; j > 0 && d2 < nd[j - 1]; --j)
+            nd[j] = nd[j - 1], near[j] = near[j - 1];
+        nd[j] = d2, near[j] = o;
+    }
+}
+
+#ifdef PELORIN_WIDE_NEAREST
+// The same on 256-bit lanes: eight places held in registers, each
+// distance put in without a branch behind those not larger (so after the
+// earlier ones among equal); one put in beyond the first k, or behind all
+// eight, changes none of the first k. The places start at kFarthest, so a
+// distance of kFarthest or more goes behind all eight.
+__attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int k, int *near)
+{
+    const __m256d farthest = _mm256_set1_pd(kFarthest);
+    __m256d lo = farthest, hi = farthest;   // places 0..3 and 4..7
+    __m256i at = _mm256_set1_epi32(-1);
+    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    for (int o = 0; o < m; ++o) {
+        const __m256d d = _mm256_set1_pd(dist2[o]);
+        const __m256d keepLo = _mm256_cmp_pd(lo, d, _CMP_LE_OQ), keepHi = _mm256_cmp_pd(hi, d, _CMP_LE_OQ);
+        // Each place behind the new one takes the distance before it, the
+        // new one's place the distance itself: the larger of the two there
+        // (the one before is not larger at the new place, larger behind it).
+        const __m256d prevLo = _mm256_blend_pd(_mm256_permute4x64_pd(lo, 0x90), d, 1);
+        const __m256d prevHi = _mm256_blend_pd(_mm256_permute4x64_pd(hi, 0x90), _mm256_permute4x64_pd(lo, 0xff), 1);
+        lo = _mm256_blendv_pd(_mm256_max_pd(prevLo, d), lo, keepLo);
+        hi = _mm256_blendv_pd(_mm256_max_pd(prevHi, d), hi, keepHi);
+        // The same places for the indices: the kept ones in eight 32-bit
+        // lanes, and the place before each kept (the first always), which
+        // marks the new one's place among those not kept.
+        const __m256i keep = _mm256_blend_epi32(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(keepLo), evens),
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(keepHi), evens), 0xf0);
+        const __m256i keptBefore = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(keep, back), _mm256_set1_epi32(-1), 1);
+        const __m256i prevAt = _mm256_permutevar8x32_epi32(at, back);
+        at = _mm256_blendv_epi8(_mm256_blendv_epi8(prevAt, _mm256_set1_epi32(o), keptBefore), at, keep);
+    }
+    int all[kMostNearest];
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
+    std::copy(all, all + k, near);
+}
+#endif
+
+} // namespace
+
+void nearestOf(const double *dist2, int m, int k, bool wide, int *near)
+{
+#ifdef PELORIN_WIDE_NEAREST
+    if (wide && __builtin_cpu_supports("avx2")) {
+        nearestWide(dist2, m, k, near);
+        return;
+    }
+#endif
+    (void)wide;
+    nearestPlain(dist2, m, k, near);
+}
+
+} // namespace pelorin
