@@ -233,6 +233,7 @@ std::vector<double> smoothField(std::mt19937 &rng, int cell)
 // ridges at it into pieces), each image its own. depth(i) is 0 outside the
 // patches and grows to 1 over 0.05 below the level that puts `share` of
 // the print inside them; coarse(i) is the coarse field's own patch.
+// Both are 0 off the print.
 struct Patches {
     std::vector<double> depth, coarse;
 };
@@ -247,6 +248,17 @@ Patches skinPatches(const std::vector<std::uint8_t> &image, double share, std::u
     for (std::size_t i = 0; i < mask.size(); ++i)
         mask255[i] = mask[i] ? 255 : 0;
     const BoxSums onPrint = boxSums(mask255, 3);
+    // A white surround or a sensor's white frame is no skin, and its step to
+    // the platen would pass for a ridge's edge: nothing within about 10
+    // pixels of a white area changes (the centres of 17 x 17 windows nine
+    // tenths at 255, widened by 18 pixels).
+    std::vector<std::uint8_t> white(image.size());
+    for (std::size_t i = 0; i < image.size(); ++i)
+        white[i] = image[i] == 255 ? 255 : 0;
+    const BoxSums whiteShare = boxSums(white, 8);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        white[i] = whiteShare.sum[i] >= 0.9 * 255.0 * whiteShare.count[i] ? 255 : 0;
+    const BoxSums nearWhite = boxSums(white, 18);
     std::vector<double> field(image.size()), inside;
     for (std::size_t i = 0; i < image.size(); ++i) {
         field[i] = 0.6 * big[i] + 0.4 * small[i];
@@ -268,7 +280,7 @@ Patches skinPatches(const std::vector<std::uint8_t> &image, double share, std::u
             inside.push_back(big[i]);
     const double coarseCut = level(inside);
     for (std::size_t i = 0; i < image.size(); ++i) {
-        const double print = onPrint.sum[i] / (255.0 * onPrint.count[i]);
+        const double print = nearWhite.sum[i] > 0 ? 0.0 : onPrint.sum[i] / (255.0 * onPrint.count[i]);
         p.depth[i] = print * std::clamp((cut - field[i]) / 0.05, 0.0, 1.0);
         p.coarse[i] = print * std::clamp((coarseCut - big[i]) / 0.05, 0.0, 1.0);
     }

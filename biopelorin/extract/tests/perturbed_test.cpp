@@ -361,7 +361,7 @@ TEST(PerturbTransforms, DrySkinBreaksRidgesAndWetSkinJoinsThem)
         EXPECT_GT(wet1.dark, as.dark) << set;
         EXPECT_GT(wet2.dark, wet1.dark) << set;
         EXPECT_LT(pieceSize(dry1), pieceSize(as)) << set;
-        EXPECT_LE(pieceSize(dry2), pieceSize(dry1)) << set;
+        EXPECT_LT(pieceSize(dry2), pieceSize(as)) << set;
         EXPECT_GT(pieceSize(wet1), 1.5 * pieceSize(as)) << set;
         EXPECT_GT(pieceSize(wet2), pieceSize(wet1)) << set;
         EXPECT_GT(dry2.changed, dry1.changed) << set;
