@@ -198,6 +198,150 @@ std::vector<std::uint8_t> background(const std::vector<std::uint8_t> &image, dou
     return out;
 }
 
+// A seed of the image's own, the same on every run.
+std::uint32_t imageSeed(const std::vector<std::uint8_t> &image, std::uint32_t seed)
+{
+    for (std::uint8_t v : image)
+        seed = seed * 31 + v;
+    return seed;
+}
+
+// A smooth random field in [0, 1]: uniform values on a grid of `cell`
+// pixels, joined by a smooth step between neighbours.
+std::vector<double> smoothField(std::mt19937 &rng, int cell)
+{
+    const int gw = kCols / cell + 2, gh = kRows / cell + 2;
+    std::uniform_real_distribution<double> uniform(0.0, 1.0);
+    std::vector<double> grid(std::size_t(gw) * std::size_t(gh));
+    for (double &g : grid)
+        g = uniform(rng);
+    auto smooth = [](double t) { return t * t * (3 - 2 * t); };
+    std::vector<double> field(std::size_t(kCols) * kRows);
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kCols; ++x) {
+            const int gx = x / cell, gy = y / cell;
+            const double tx = smooth(double(x % cell) / cell), ty = smooth(double(y % cell) / cell);
+            auto at = [&](int i, int j) { return grid[std::size_t(j) * std::size_t(gw) + std::size_t(i)]; };
+            field[std::size_t(y) * kCols + std::size_t(x)] =
+                (1 - ty) * ((1 - tx) * at(gx, gy) + tx * at(gx + 1, gy)) + ty * ((1 - tx) * at(gx, gy + 1) + tx * at(gx + 1, gy + 1));
+        }
+    return field;
+}
+
+// Patches of skin: a coarse field of about two ridge periods' grain over a
+// fine one of less than a period (which breaks the patch's edge and the
+// ridges at it into pieces), each image its own. depth(i) is 0 outside the
+// patches and grows to 1 over 0.05 below the level that puts `share` of
+// the print inside them; coarse(i) is the coarse field's own patch.
+// Both are 0 off the print.
+struct Patches {
+    std::vector<double> depth, coarse;
+};
+
+Patches skinPatches(const std::vector<std::uint8_t> &image, double share, std::uint32_t seed)
+{
+    std::mt19937 rng(imageSeed(image, seed));
+    const std::vector<double> big = smoothField(rng, 40), small = smoothField(rng, 7);
+    // The print and a few pixels around it, with a soft edge.
+    const auto mask = printMask(image);
+    std::vector<std::uint8_t> mask255(mask.size());
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        mask255[i] = mask[i] ? 255 : 0;
+    const BoxSums onPrint = boxSums(mask255, 3);
+    // A white surround or a sensor's white frame is no skin, and its step to
+    // the platen would pass for a ridge's edge: nothing within about 10
+    // pixels of a white area changes (the centres of 17 x 17 windows nine
+    // tenths at 255, widened by 18 pixels).
+    std::vector<std::uint8_t> white(image.size());
+    for (std::size_t i = 0; i < image.size(); ++i)
+        white[i] = image[i] == 255 ? 255 : 0;
+    const BoxSums whiteShare = boxSums(white, 8);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        white[i] = whiteShare.sum[i] >= 0.9 * 255.0 * whiteShare.count[i] ? 255 : 0;
+    const BoxSums nearWhite = boxSums(white, 18);
+    std::vector<double> field(image.size()), inside;
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        field[i] = 0.6 * big[i] + 0.4 * small[i];
+        if (mask[i])
+            inside.push_back(field[i]);
+    }
+    Patches p{std::vector<double>(image.size()), std::vector<double>(image.size())};
+    if (inside.empty())
+        return p;
+    auto level = [&](std::vector<double> values) {
+        const std::size_t k = std::min(values.size() - 1, std::size_t(share * double(values.size())));
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(k), values.end());
+        return values[k];
+    };
+    const double cut = level(inside);
+    inside.clear();
+    for (std::size_t i = 0; i < image.size(); ++i)
+        if (mask[i])
+            inside.push_back(big[i]);
+    const double coarseCut = level(inside);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const double print = nearWhite.sum[i] > 0 ? 0.0 : onPrint.sum[i] / (255.0 * onPrint.count[i]);
+        p.depth[i] = print * std::clamp((cut - field[i]) / 0.05, 0.0, 1.0);
+        p.coarse[i] = print * std::clamp((coarseCut - big[i]) / 0.05, 0.0, 1.0);
+    }
+    return p;
+}
+
+// Dry skin touches the sensor in pieces: in the patches the ridge pixels
+// (darker than the valleys' grey, the local mean plus a deviation over
+// 9 x 9 pixels) lighten toward it, nearly all the way where the fine
+// field is deep, so ridges break, and by a third over the coarse patch, so
+// that the contrast drops around the pieces too.
+std::vector<std::uint8_t> dry(const std::vector<std::uint8_t> &image, double share)
+{
+    const Patches p = skinPatches(image, share, 0x6472u);
+    const BoxSums local = boxSums(image, 4);
+    std::vector<std::uint8_t> out(image);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const double n = local.count[i], mean = local.sum[i] / n;
+        const double valley = mean + std::sqrt(std::max(0.0, local.sumSq[i] / n - mean * mean));
+        const double w = 0.9 * std::min(1.0, p.depth[i] + 0.35 * p.coarse[i]);
+        if (image[i] < valley)
+            out[i] = clampGrey(image[i] + w * (valley - image[i]));
+    }
+    return out;
+}
+
+// The darkest grey within `r` pixels (a disc).
+std::vector<std::uint8_t> erode(const std::vector<std::uint8_t> &image, int r)
+{
+    std::vector<std::uint8_t> out(image.size());
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kCols; ++x) {
+            std::uint8_t m = 255;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    const int yy = y + dy, xx = x + dx;
+                    if (dx * dx + dy * dy <= r * r + 1 && yy >= 0 && xx >= 0 && yy < kRows && xx < kCols)
+                        m = std::min(m, image[std::size_t(yy) * kCols + std::size_t(xx)]);
+                }
+            out[std::size_t(y) * kCols + std::size_t(x)] = m;
+        }
+    return out;
+}
+
+// Wet skin: water between the ridges takes the ridges' grey. In the
+// patches the dark spreads by a pixel (the ridges swell and narrow valleys
+// close), and where the fine field is deepest by two, so the valleys fill
+// and leave blots.
+std::vector<std::uint8_t> wet(const std::vector<std::uint8_t> &image, double share)
+{
+    const Patches p = skinPatches(image, share, 0x776574u);
+    const std::vector<std::uint8_t> swollen = erode(image, 1), blotted = erode(image, 2);
+    std::vector<std::uint8_t> out(image);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        const double swell = std::min(1.0, p.depth[i] + 0.5 * p.coarse[i]);
+        const double v = image[i] + swell * (swollen[i] - image[i]);
+        out[i] = clampGrey(v + p.depth[i] * p.depth[i] * (blotted[i] - v));
+    }
+    return out;
+}
+
 } // namespace
 
 const std::vector<Transform> &standardTransforms()
@@ -211,6 +355,8 @@ const std::vector<Transform> &standardTransforms()
         {"noise-12", Op::Noise, 12},
         {"blur-1.2", Op::Blur, 1.2},    {"shift-edge", Op::Shift, 0},       {"shift-corner", Op::Shift, 1},
         {"fill", Op::Fill, 1.4},        {"rotate-20", Op::Rotate, 20},      {"rotate-40", Op::Rotate, 40},
+        {"dry-1", Op::Dry, 0.3},        {"dry-2", Op::Dry, 0.5},            {"wet-1", Op::Wet, 0.3},
+        {"wet-2", Op::Wet, 0.5},
     };
     return all;
 }
@@ -321,6 +467,10 @@ std::vector<std::uint8_t> apply(const Transform &t, const std::vector<std::uint8
         const PrintBox b = printBox(image);
         return similarity(image, 1, t.amount, b.cx, b.cy, b.cx, b.cy);
     }
+    case Op::Dry:
+        return dry(image, t.amount);
+    case Op::Wet:
+        return wet(image, t.amount);
     }
     return image;
 }

@@ -2,7 +2,7 @@
 // 352 x 288 image of the shared sets: another resolution near 500 dpi,
 // lower contrast, another grey response, a grey or dark background, sensor
 // noise, a soft optical image, a print off centre or filling the frame, a
-// turned finger. The image keeps its size; what comes in from outside the
+// turned finger, dry skin and wet skin. The image keeps its size; what comes in from outside the
 // frame is the image's own background grey.
 #pragma once
 
@@ -28,6 +28,10 @@ enum class Op {
     Rotate,     // about the print's centre, by `amount` degrees counter-clockwise
     Crop,       // only the central `amount` of the frame's width and height kept, the rest background
                 // (what a scale of 1 / amount cuts off, without the scale)
+    Dry,        // dry skin: in patches of the print (their share of it about `amount`) the ridges lighten
+                // toward the valleys' grey, broken into pieces and faint; its own patches for every image
+    Wet,        // wet skin: in patches of the print (their share of it about `amount`) the ridges spread
+                // (the darkest grey within 2 pixels) and valleys fill, blots where the patch is deepest
 };
 
 struct Transform {

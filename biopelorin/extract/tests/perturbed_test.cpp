@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,108 @@ TEST(PerturbTransforms, KeepTheFrameAndRepeat)
         sameShift += int(na[i]) - a[i] == int(nb[i]) - b[i] && a[i] > 20 && a[i] < 235 && b[i] > 20 && b[i] < 235;
     EXPECT_LT(sameShift, int(a.size()) / 8);
     EXPECT_EQ(perturb::findTransform("no such"), nullptr);
+}
+
+// Dry and wet skin, measured against the print as it came: a pixel is dark
+// below the original's mean over 9 x 9 pixels, and the dark pixels of the
+// print fall into pieces (4-connected, two pixels or more). Dry skin lightens
+// ridges, so the print has fewer dark pixels and its ridges break into more
+// pieces; wet skin spreads the dark, so there are more dark pixels and the
+// ridges join into fewer pieces; the stronger of each goes further. Both
+// touch only patches of the print (the image beyond it stays as it is) and
+// each impression has its own patches, the same on every run.
+TEST(PerturbTransforms, DrySkinBreaksRidgesAndWetSkinJoinsThem)
+{
+    struct Figures {
+        int dark = 0, pieces = 0, changed = 0, outside = 0;
+    };
+    auto measure = [](const Bytes &original, const Bytes &image) {
+        const auto mask = perturb::printMask(original);
+        std::vector<int> sum((perturb::kCols + 1) * (perturb::kRows + 1));
+        auto at = [&](int y, int x) -> int & { return sum[std::size_t(y) * (perturb::kCols + 1) + std::size_t(x)]; };
+        for (int y = 0; y < perturb::kRows; ++y)
+            for (int x = 0; x < perturb::kCols; ++x)
+                at(y + 1, x + 1) = original[std::size_t(y) * perturb::kCols + std::size_t(x)] + at(y, x + 1) + at(y + 1, x) - at(y, x);
+        std::vector<std::uint8_t> dark(original.size());
+        Figures f;
+        for (int y = 0; y < perturb::kRows; ++y)
+            for (int x = 0; x < perturb::kCols; ++x) {
+                const std::size_t i = std::size_t(y) * perturb::kCols + std::size_t(x);
+                const int y0 = std::max(0, y - 4), y1 = std::min(perturb::kRows, y + 5);
+                const int x0 = std::max(0, x - 4), x1 = std::min(perturb::kCols, x + 5);
+                const double mean = double(at(y1, x1) - at(y0, x1) - at(y1, x0) + at(y0, x0)) / ((y1 - y0) * (x1 - x0));
+                const bool nearPrint = [&] {
+                    for (int yy = std::max(0, y - 8); yy < std::min(perturb::kRows, y + 9); ++yy)
+                        for (int xx = std::max(0, x - 8); xx < std::min(perturb::kCols, x + 9); ++xx)
+                            if (mask[std::size_t(yy) * perturb::kCols + std::size_t(xx)])
+                                return true;
+                    return false;
+                }();
+                if (!nearPrint) {
+                    f.outside += image[i] != original[i];
+                    continue;
+                }
+                if (!mask[i])
+                    continue;
+                dark[i] = image[i] < mean;
+                f.dark += dark[i];
+                f.changed += std::abs(int(image[i]) - int(original[i])) > 16;
+            }
+        std::vector<std::uint8_t> seen(dark.size());
+        std::vector<std::size_t> stack;
+        for (std::size_t start = 0; start < dark.size(); ++start) {
+            if (!dark[start] || seen[start])
+                continue;
+            int size = 0;
+            stack.assign(1, start);
+            seen[start] = 1;
+            while (!stack.empty()) {
+                const std::size_t i = stack.back();
+                stack.pop_back();
+                ++size;
+                const int y = int(i / perturb::kCols), x = int(i % perturb::kCols);
+                const int next[4][2] = {{y - 1, x}, {y + 1, x}, {y, x - 1}, {y, x + 1}};
+                for (const auto &n : next)
+                    if (n[0] >= 0 && n[1] >= 0 && n[0] < perturb::kRows && n[1] < perturb::kCols) {
+                        const std::size_t j = std::size_t(n[0]) * perturb::kCols + std::size_t(n[1]);
+                        if (dark[j] && !seen[j]) {
+                            seen[j] = 1;
+                            stack.push_back(j);
+                        }
+                    }
+            }
+            f.pieces += size >= 2;
+        }
+        return f;
+    };
+    const char *const sets[] = {"fvc2000-db2b", "fvc2002-db1b", "fvc2002-db3b", "fvc2004-db2b"};
+    for (const char *set : sets) {
+        const Bytes image = loadImage(set, 103, 2);
+        ASSERT_FALSE(image.empty()) << set;
+        const Figures as = measure(image, image);
+        std::map<std::string, Figures> f;
+        for (const char *name : {"dry-1", "dry-2", "wet-1", "wet-2"}) {
+            const perturb::Transform *t = perturb::findTransform(name);
+            ASSERT_NE(t, nullptr) << name;
+            const Bytes changed = perturb::apply(*t, image);
+            EXPECT_EQ(changed, perturb::apply(*t, image)) << name;
+            f[name] = measure(image, changed);
+            EXPECT_EQ(f[name].outside, 0) << set << ' ' << name;
+        }
+        auto pieceSize = [](const Figures &g) { return double(g.dark) / std::max(1, g.pieces); };
+        const Figures &dry1 = f["dry-1"], &dry2 = f["dry-2"], &wet1 = f["wet-1"], &wet2 = f["wet-2"];
+        EXPECT_LT(dry2.dark, dry1.dark) << set;
+        EXPECT_LT(dry1.dark, as.dark) << set;
+        EXPECT_GT(wet1.dark, as.dark) << set;
+        EXPECT_GT(wet2.dark, wet1.dark) << set;
+        EXPECT_LT(pieceSize(dry1), pieceSize(as)) << set;
+        EXPECT_LT(pieceSize(dry2), pieceSize(as)) << set;
+        EXPECT_GT(pieceSize(wet1), 1.5 * pieceSize(as)) << set;
+        EXPECT_GT(pieceSize(wet2), pieceSize(wet1)) << set;
+        EXPECT_GT(dry2.changed, dry1.changed) << set;
+        EXPECT_GT(wet2.changed, wet1.changed) << set;
+        EXPECT_GT(dry1.changed, 0) << set;
+    }
 }
 
 // The stage departures that tell where a change of the grey response does
