@@ -100,6 +100,32 @@ inline int mod360(int d)
     return d < 0 ? d + 360 : d;
 }
 
+// Running sums of n counts (n a multiple of 8 / sizeof(T), no sum beyond
+// T's range): sums[c] = count[0] + ... + count[c]. Where the processor
+// stores little-endian, a word of counts at a time: multiplying by the
+// word of ones adds every lane into all lanes above it.
+template <typename T>
+void runningSums(const T *count, T *sums, int n)
+{
+    static_assert(std::is_unsigned_v<T> && sizeof(T) <= 2);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kOnes = ~std::uint64_t(0) / T(~T(0));
+        constexpr int kTop = 64 - 8 * int(sizeof(T));
+        std::uint64_t carried = 0;
+        for (int c = 0; c < n; c += int(8 / sizeof(T))) {
+            std::uint64_t v;
+            std::memcpy(&v, count + c, 8);
+            v = v * kOnes + carried * kOnes;
+            std::memcpy(sums + c, &v, 8);
+            carried = v >> kTop;
+        }
+    } else {
+        unsigned sum = 0;
+        for (int c = 0; c < n; ++c)
+            sums[c] = T(sum += count[c]);
+    }
+}
+
 // Four minutiae of the second pass's bands at a time: their places as
 // doubles and keys, and a lane mask (-1 where a test holds, else 0).
 typedef double PlaceLanes __attribute__((vector_size(32)));
@@ -2635,23 +2661,9 @@ void Matcher::buildCells()
     for (int k = 0; k < B.count; ++k)
         if (cellOfB[k] >= 0)
             ++cellCount[cellOfB[k]];
+    // No sum reaches 256 (fewer minutiae than that).
     cellStart[0] = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        // Running sums eight cells at a time: multiplying by 0x0101... adds
-        // every byte into all bytes above it (no sum reaches 256).
-        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-        std::uint64_t carried = 0;
-        for (int c = 0; c < kCells; c += 8) {
-            std::uint64_t v;
-            std::memcpy(&v, cellCount + c, 8);
-            v = v * kOnes + carried * kOnes;
-            std::memcpy(cellStart + c + 1, &v, 8);
-            carried = v >> 56;
-        }
-    } else {
-        for (int c = 0; c < kCells; ++c)
-            cellStart[c + 1] = std::uint8_t(cellStart[c] + cellCount[c]);
-    }
+    runningSums(cellCount, cellStart + 1, kCells);
     std::uint8_t at[kCells];
     std::memcpy(at, cellStart, sizeof at);
     for (int k = 0; k < B.count; ++k)
@@ -2700,23 +2712,8 @@ void Matcher::buildBands()
             ++count[c + width];
             ++count[c + 2 * width];
         }
-    if constexpr (std::endian::native == std::endian::little) {
-        // Running sums four columns at a time in 16-bit lanes (no sum
-        // reaches 65536).
-        constexpr std::uint64_t kOnes = 0x0001000100010001ull;
-        std::uint64_t carried = 0;
-        for (int c = 0; c < rounded; c += 4) {
-            std::uint64_t v;
-            std::memcpy(&v, count + c, 8);
-            v = v * kOnes + carried * kOnes;
-            std::memcpy(bandStart + c, &v, 8);
-            carried = v >> 48;
-        }
-    } else {
-        int sum = 0;
-        for (int c = 0; c < rounded; ++c)
-            bandStart[c] = std::uint16_t(sum += count[c]);
-    }
+    // No sum reaches 65536 (static_assert above).
+    runningSums(count, bandStart, rounded);
     bandStart[columns] = std::uint16_t(3 * total);
     for (int k = B.count - 1; k >= 0; --k) {
         if (cellOfB[k] < 0)
