@@ -62,6 +62,16 @@ struct MatcherTuning {
     bool keepPartners = true;  // the seed search keeps the neighbour correspondences of the pairs it
                                // weighs for growth to reuse (the same result, sooner); off for
                                // checking exactly that
+    // The skin is followed only when the rigid pairs are at least this
+    // share of the smaller template's minutiae (besides localMinPairs).
+    double localMinShare = 0.25;
+    // Work that could be left out of weak comparisons, measured and kept in
+    // force: the second seed search runs when the first one's best
+    // correspondence holds fewer than wideSearchBelow pairs (at most 3), and
+    // the alignments are ranked from a pairing score of rankFrom (below it
+    // only the strongest is paired).
+    int wideSearchBelow = 3;
+    int rankFrom = 0;
 };
 
 MatcherTuning &tuning();

@@ -487,6 +487,12 @@ int main(int argc, char **argv)
             tuning().localRounds = std::atoi(argv[++i]);
         else if (a == "--local-min" && i + 1 < argc)
             tuning().localMinPairs = std::atoi(argv[++i]);
+        else if (a == "--local-share" && i + 1 < argc)
+            tuning().localMinShare = std::atof(argv[++i]);
+        else if (a == "--rank-from" && i + 1 < argc)
+            tuning().rankFrom = std::atoi(argv[++i]);
+        else if (a == "--wide-below" && i + 1 < argc)
+            tuning().wideSearchBelow = std::atoi(argv[++i]);
         else if (a == "--local-agree" && i + 1 < argc)
             tuning().localAgree = std::atoi(argv[++i]) != 0;
         else if (a == "--area-power" && i + 1 < argc)
