@@ -3128,7 +3128,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     } else {
         m = globalPairs(t, global, &bestCost);
     }
-    for (int iter = 0; iter < 1 && m >= 3; ++iter) {
+    for (int iter = 0; iter < 1 && m >= 3 && m >= tuning().refitMinShare * std::min(A.count, B.count); ++iter) {
         const Transform refit = estimate(global, m);
         int trialCost = 0;
         const int mr = globalPairs(refit, trial, &trialCost);

@@ -65,11 +65,14 @@ struct MatcherTuning {
     // The skin is followed only when the rigid pairs are at least this
     // share of the smaller template's minutiae (besides localMinPairs).
     double localMinShare = 0.25;
-    // Work that could be left out of weak comparisons, measured and kept in
-    // force: the second seed search runs when the first one's best
-    // correspondence holds fewer than wideSearchBelow pairs (at most 3), and
-    // the alignments are ranked from a pairing score of rankFrom (below it
-    // only the strongest is paired).
+    // Work that could be left out of weak comparisons, measured and not
+    // taken (the defaults do all of it): the refit of the rigid alignment
+    // only from refitMinShare of the smaller template's minutiae paired;
+    // the second seed search only when the first one's best correspondence
+    // holds fewer than wideSearchBelow pairs (at most 3); the alignments
+    // ranked only from a pairing score of rankFrom (below it the strongest
+    // alone is paired).
+    double refitMinShare = 0.0;
     int wideSearchBelow = 3;
     int rankFrom = 0;
 };
