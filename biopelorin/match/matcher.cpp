@@ -3014,7 +3014,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // 60 degrees either side (twice the window; a finger laid on the sensor
     // is seldom turned further) when the first found no correspondence of
     // at least three pairs.
-    if (bestCount < kFewestPairs && window < kWideWindow) {
+    if (bestCount < std::min(kFewestPairs, tuning().wideSearchBelow) && window < kWideWindow) {
         const int first = window, from = ns;
         window = kWideWindow;
         // A wider search meets more chance agreements: the orientation
@@ -3078,7 +3078,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     int order[kMaxTemplateMinutiae];
     for (int h = 0; h < nh; ++h)
         order[h] = h;
-    const int tried = std::min(nh, tuning().triedAlignments);
+    const int tried = s >= tuning().rankFrom ? std::min(nh, tuning().triedAlignments) : 1;
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
@@ -3128,7 +3128,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     } else {
         m = globalPairs(t, global, &bestCost);
     }
-    for (int iter = 0; iter < 1 && m >= 3; ++iter) {
+    for (int iter = 0; iter < 1 && m >= 3 && m >= tuning().refitMinShare * std::min(A.count, B.count); ++iter) {
         const Transform refit = estimate(global, m);
         int trialCost = 0;
         const int mr = globalPairs(refit, trial, &trialCost);
@@ -3141,7 +3141,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
     // Skin stretches unevenly: beyond the region that one rigid alignment
     // fits, minutiae lie where their paired neighbours have moved them.
-    if (tuning().localRadius > 0.0 && m >= std::max(kFewestPairs, tuning().localMinPairs)) {
+    // Followed only where the rigid pairs are a fair share of the smaller
+    // template: a handful of chance pairs between two large prints vouch
+    // for nothing, and moving every unpaired minutia by them only adds
+    // more chance pairs (and half the work of the second pass).
+    if (tuning().localRadius > 0.0 && m >= std::max(kFewestPairs, tuning().localMinPairs) &&
+        m >= tuning().localMinShare * std::min(A.count, B.count)) {
         const MatcherTuning &u = tuning();
         PlacedMinutia pa[kMaxTemplateMinutiae], pb[kMaxTemplateMinutiae];
         const int rot = int(std::lround(t.angle));

@@ -62,6 +62,19 @@ struct MatcherTuning {
     bool keepPartners = true;  // the seed search keeps the neighbour correspondences of the pairs it
                                // weighs for growth to reuse (the same result, sooner); off for
                                // checking exactly that
+    // The skin is followed only when the rigid pairs are at least this
+    // share of the smaller template's minutiae (besides localMinPairs).
+    double localMinShare = 0.25;
+    // Work that could be left out of weak comparisons, measured and not
+    // taken (the defaults do all of it): the refit of the rigid alignment
+    // only from refitMinShare of the smaller template's minutiae paired;
+    // the second seed search only when the first one's best correspondence
+    // holds fewer than wideSearchBelow pairs (at most 3); the alignments
+    // ranked only from a pairing score of rankFrom (below it the strongest
+    // alone is paired).
+    double refitMinShare = 0.0;
+    int wideSearchBelow = 3;
+    int rankFrom = 0;
 };
 
 MatcherTuning &tuning();

@@ -13,7 +13,9 @@
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
 //                      [--pairing-share w] [--combined-scale k]
 //                      [--departure-full px] [--departure-low px] [--departure-floor share]
-//                      [--departure-around n] [--geometry file.csv]
+//                      [--departure-around n]
+//                      [--local-share s] [--refit-share s] [--wide-below n] [--rank-from score]
+//                      [--geometry file.csv]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
 //                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
@@ -519,6 +521,14 @@ int main(int argc, char **argv)
             tuning().localRounds = std::atoi(argv[++i]);
         else if (a == "--local-min" && i + 1 < argc)
             tuning().localMinPairs = std::atoi(argv[++i]);
+        else if (a == "--local-share" && i + 1 < argc)
+            tuning().localMinShare = std::atof(argv[++i]);
+        else if (a == "--refit-share" && i + 1 < argc)
+            tuning().refitMinShare = std::atof(argv[++i]);
+        else if (a == "--rank-from" && i + 1 < argc)
+            tuning().rankFrom = std::atoi(argv[++i]);
+        else if (a == "--wide-below" && i + 1 < argc)
+            tuning().wideSearchBelow = std::atoi(argv[++i]);
         else if (a == "--local-agree" && i + 1 < argc)
             tuning().localAgree = std::atoi(argv[++i]) != 0;
         else if (a == "--area-power" && i + 1 < argc)

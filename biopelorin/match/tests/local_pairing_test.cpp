@@ -236,37 +236,91 @@ TEST(LocalPairing, PassingOverHopelessMinutiaeChangesNothing)
 
 // The same finger pressed so that its skin stretched away from the middle:
 // the comparison pairs its outer minutiae too, and the impression is
-// accepted.
+// accepted, for a small print and a large one alike (the skin is followed
+// only where the rigid pairs are a fair share of the smaller template).
+std::vector<Minutia> stretchedFromTheMiddle(const std::vector<Minutia> &f)
+{
+    std::vector<Minutia> g;
+    const double cx = kMatchImageCols / 2.0, cy = kMatchImageRows / 2.0;
+    for (const Minutia &m : f) {
+        const double x = m.column - cx, y = m.row - cy;
+        const double k = 1.0 + 0.0009 * std::hypot(x, y);   // 12 % further out at 130 pixels
+        const int row = int(std::lround(cy + k * y)), col = int(std::lround(cx + k * x));
+        if (row >= 0 && row < kMatchImageRows && col >= 0 && col < kMatchImageCols)
+            g.push_back({row, col, m.direction});
+    }
+    return g;
+}
+
 TEST(LocalPairing, StretchedImpressionPairsItsOuterMinutiae)
 {
-    std::mt19937 rng(21);
-    int gained = 0, accepted = 0, trials = 0;
-    for (int t = 0; t < 12; ++t) {
-        const auto f = test::randomFinger(rng, 40);
-        std::vector<Minutia> g;
-        const double cx = kMatchImageCols / 2.0, cy = kMatchImageRows / 2.0;
-        for (const Minutia &m : f) {
-            const double x = m.column - cx, y = m.row - cy;
-            const double k = 1.0 + 0.0009 * std::hypot(x, y);   // 12 % further out at 130 pixels
-            const int row = int(std::lround(cy + k * y)), col = int(std::lround(cx + k * x));
-            if (row >= 0 && row < kMatchImageRows && col >= 0 && col < kMatchImageCols)
-                g.push_back({row, col, m.direction});
+    for (const int minutiae : {40, 75}) {
+        SCOPED_TRACE(minutiae);
+        std::mt19937 rng(21);
+        int gained = 0, accepted = 0, trials = 0;
+        for (int t = 0; t < 12; ++t) {
+            const auto f = test::randomFinger(rng, minutiae);
+            const test::Bytes a = test::template9052(f), b = test::template9052(stretchedFromTheMiddle(f));
+            MatchDetail rigid, local;
+            const double saved = tuning().localRadius;
+            tuning().localRadius = 0.0;
+            // The enrolment block never stops at the pairing stage.
+            matchFull(a.data(), b.data(), kEnrolParams, &rigid);
+            tuning().localRadius = saved;
+            const std::uint32_t w = matchFull(a.data(), b.data(), kEnrolParams, &local);
+            ++trials;
+            EXPECT_GE(local.pairCount, rigid.pairCount);
+            gained += local.pairCount > rigid.pairCount;
+            accepted += int(w >> 16) >= thresholdForLevel(LevelKind::Full9052, 4);
         }
-        const test::Bytes a = test::template9052(f), b = test::template9052(g);
-        MatchDetail rigid, local;
-        const double saved = tuning().localRadius;
-        tuning().localRadius = 0.0;
-        // The enrolment block never stops at the pairing stage.
-        matchFull(a.data(), b.data(), kEnrolParams, &rigid);
-        tuning().localRadius = saved;
-        const std::uint32_t w = matchFull(a.data(), b.data(), kEnrolParams, &local);
-        ++trials;
-        EXPECT_GE(local.pairCount, rigid.pairCount);
-        gained += local.pairCount > rigid.pairCount;
-        accepted += int(w >> 16) >= thresholdForLevel(LevelKind::Full9052, 4);
+        EXPECT_GE(gained, trials * 2 / 3);
+        EXPECT_EQ(accepted, trials);
     }
-    EXPECT_GE(gained, trials * 2 / 3);
-    EXPECT_EQ(accepted, trials);
+}
+
+// Two large prints that share only a small patch of skin: the handful of
+// rigid pairs there is too small a share of either print to move the
+// others by, so the skin is not followed and the result is that of the
+// rigid pass alone; with every share allowed it is followed and pairs
+// more (chance pairs, most of them).
+class SkinShare : public test::TuningRestored {};
+
+TEST_F(SkinShare, FewRigidPairsOfLargePrintsAreNotFollowed)
+{
+    std::mt19937 rng(5);
+    int held = 0, followedOtherwise = 0;
+    for (int t = 0; t < 40; ++t) {
+        const auto f = test::randomFinger(rng, 75);
+        const auto other = test::randomFinger(rng, 75);
+        // f's minutiae within 45 pixels of a point, the other finger's elsewhere.
+        const int pr = 70 + int(rng() % 150), pc = 70 + int(rng() % 210);
+        auto near = [&](const Minutia &m) { return std::hypot(m.row - pr, m.column - pc) < 45.0; };
+        std::vector<Minutia> g;
+        for (const Minutia &m : f)
+            if (near(m))
+                g.push_back(m);
+        for (const Minutia &m : other)
+            if (!near(m) && g.size() < 75)
+                g.push_back(m);
+        const test::Bytes a = test::template9052(f), b = test::template9052(g);
+        MatchDetail rigidOnly, gated, everyShare;
+        tuning().localRadius = 0.0;
+        const std::uint32_t rigidWord = matchFull(a.data(), b.data(), kEnrolParams, &rigidOnly);
+        tuning().localRadius = saved.localRadius;
+        const std::uint32_t word = matchFull(a.data(), b.data(), kEnrolParams, &gated);
+        const int smaller = int(std::min(f.size(), g.size()));
+        if (rigidOnly.pairCount < tuning().localMinPairs || rigidOnly.pairCount >= tuning().localMinShare * smaller)
+            continue;
+        ++held;
+        EXPECT_EQ(word, rigidWord);
+        EXPECT_EQ(gated.pairCount, rigidOnly.pairCount);
+        tuning().localMinShare = 0.0;
+        matchFull(a.data(), b.data(), kEnrolParams, &everyShare);
+        tuning().localMinShare = saved.localMinShare;
+        followedOtherwise += everyShare.pairCount > rigidOnly.pairCount;
+    }
+    EXPECT_GE(held, 30);
+    EXPECT_GE(followedOtherwise, 2);
 }
 
 } // namespace
