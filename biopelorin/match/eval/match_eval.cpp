@@ -15,13 +15,18 @@
 //                      [--departure-full px] [--departure-low px] [--departure-floor share]
 //                      [--departure-around n]
 //                      [--local-share s] [--refit-share s] [--wide-below n] [--rank-from score]
+//                      [--geometry file.csv]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
 //                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. --dump writes one line per attempt with the figures of the
 // matcher's stages; --quick runs only the 9052-byte comparison, without
 // timing and enrolment; the last options try other values of the matcher's
-// own constants.
+// own constants. --geometry writes, for looking at the pairs apart from
+// the score, each template's minutiae (M rows: set, image, index, row,
+// column, key, samples present, neighbour indices) and each attempt's
+// alignment and pairs (P rows: set, a, b, genuine, score, angle, dx, dy,
+// pairs as a:b separated by ';').
 //
 // --words writes the matcher's result word of every ordered pair of
 // different images of each set (the first n images against all others with
@@ -57,6 +62,7 @@
 #include "extract/tests/pgm.h"
 #include "match/compare.h"
 #include "match/enroll.h"
+#include "match/match_template.h"
 #include "match/params.h"
 #include "match/security.h"
 #include "match/tuning.h"
@@ -64,6 +70,8 @@
 using namespace pelorin;
 
 namespace {
+
+std::FILE *geometry = nullptr;   // --geometry
 
 // Processor time of this thread, seconds: the figure that depends least on
 // what else the machine is doing.
@@ -264,6 +272,22 @@ bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dum
     out.meanMinutiae = double(std::accumulate(counts.begin(), counts.end(), 0L)) / kImages;
     out.withoutTemplate = int(std::count(counts.begin(), counts.end(), 0));
 
+    if (geometry) {
+        for (int idx = 0; idx < kImages; ++idx) {
+            if (counts[std::size_t(idx)] == 0)
+                continue;
+            MatchTemplate t;
+            loadTemplate9052(records[std::size_t(idx)].data(), t);
+            for (int i = 0; i < t.count; ++i) {
+                const MatchMinutia &x = t.m[i];
+                std::fprintf(geometry, "M,%s,%d,%d,%d,%d,%d,%d,", out.name.c_str(), idx, i, x.row, x.col, x.key,
+                             int(x.hasSamples));
+                for (int v = 0; v < x.neighbourCount; ++v)
+                    std::fprintf(geometry, "%s%d", v ? ";" : "", x.nb[v].index);
+                std::fputc('\n', geometry);
+            }
+        }
+    }
     const std::vector<Attempt> attempts = protocol();
     auto rec = [&](int i) { return records[std::size_t(i)].data(); };
     double asym = 0;
@@ -296,6 +320,13 @@ bool evaluateSet(const std::string &folder, bool quick, int reps, std::FILE *dum
                 std::fprintf(dump, "%s%.2f:%.2f", n ? ";" : "", double(d.pairResidual[n]),
                              double(d.pairLocalResidual[n]));
             std::fputc('\n', dump);
+        }
+        if (geometry) {
+            std::fprintf(geometry, "P,%s,%d,%d,%d,%d,%.4f,%.3f,%.3f,", out.name.c_str(), at.a, at.b, at.genuine, s,
+                         d.aligned ? d.angle : 0.0, d.dx, d.dy);
+            for (int n = 0; d.aligned && n < d.pairCount; ++n)
+                std::fprintf(geometry, "%s%d:%d", n ? ";" : "", d.pairs[n].a, d.pairs[n].b);
+            std::fputc('\n', geometry);
         }
     }
     out.symmetry = asym / double(attempts.size());
@@ -426,7 +457,7 @@ void writeWords(const std::string &name, const std::vector<const std::uint8_t *>
 int main(int argc, char **argv)
 {
     std::vector<std::string> folders;
-    std::string dumpPath, wordsPath, recordFolder;
+    std::string dumpPath, wordsPath, recordFolder, geometryPath;
     int first = kImages;
     unsigned wordKinds = (1u << KindCount) - 1;
     bool quick = false, large = false;
@@ -435,6 +466,8 @@ int main(int argc, char **argv)
         const std::string a = argv[i];
         if (a == "--dump" && i + 1 < argc)
             dumpPath = argv[++i];
+        else if (a == "--geometry" && i + 1 < argc)
+            geometryPath = argv[++i];
         else if (a == "--words" && i + 1 < argc)
             wordsPath = argv[++i];
         else if (a == "--records" && i + 1 < argc)
@@ -569,6 +602,7 @@ int main(int argc, char **argv)
     }
 
     std::FILE *dump = dumpPath.empty() ? nullptr : std::fopen(dumpPath.c_str(), "w");
+    geometry = geometryPath.empty() ? nullptr : std::fopen(geometryPath.c_str(), "w");
     if (dump)
         std::fprintf(dump, "set,a,b,genuine,score,pairs,pairing,pairingPairs,overlapA,overlapB,nA,nB,reverse,"
                            "lsSum,lsCount,agreement,lonely,area,countA,countB,pairWeight,agreeingPairs,angle,residual,keyResidual,closePairs,localResidual,perPair\n");
@@ -582,6 +616,8 @@ int main(int argc, char **argv)
     }
     if (dump)
         std::fclose(dump);
+    if (geometry)
+        std::fclose(geometry);
 
     const int kinds = quick ? 1 : int(KindCount);
     for (const SetResult &s : sets) {
