@@ -971,8 +971,11 @@ public:
             const int raise = useDescriptors ? u.largeSeedRaise : u.largeSeedRaiseCompact;
             seedMin += int(std::lround(128.0 * (raise + u.largeSeedSlope * (smaller - u.largeSeedFrom))));
             wideSearch = u.largeWideSearch;
+            largeWindow = u.largeWindow;
         }
         window = std::clamp(P[1], 0, 180);
+        if (largeWindow > 0)
+            window = std::min(window, largeWindow);
         innerLimit = P[15];
         outerLimit = P[16];
         nb = B.count;
@@ -1338,6 +1341,7 @@ private:
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
     bool wideSearch = true;   // the second seed search may run
+    int largeWindow = 0;
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
