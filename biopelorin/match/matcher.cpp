@@ -965,7 +965,17 @@ public:
         C = (100 - P[8]) * D / 300;
         Adir = P[4] > 0 ? (100 - P[10]) * D / 300 / P[4] : 0;
         seedMin = 128 * (P[13] + (useDescriptors ? 0 : kSeedRaiseWithoutSamples));
+        // Between two large templates (tried, not in use: see tuning.h).
+        const MatcherTuning &u = tuning();
+        if (const int smaller = std::min(A.count, B.count); u.largeSeedFrom > 0 && smaller >= u.largeSeedFrom) {
+            const int raise = useDescriptors ? u.largeSeedRaise : u.largeSeedRaiseCompact;
+            seedMin += int(std::lround(128.0 * (raise + u.largeSeedSlope * (smaller - u.largeSeedFrom))));
+            wideSearch = u.largeWideSearch;
+            largeWindow = u.largeWindow;
+        }
         window = std::clamp(P[1], 0, 180);
+        if (largeWindow > 0)
+            window = std::min(window, largeWindow);
         innerLimit = P[15];
         outerLimit = P[16];
         nb = B.count;
@@ -1330,6 +1340,8 @@ private:
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
     int window = 0;   // key difference of candidate pairs, degrees
+    bool wideSearch = true;   // the second seed search may run
+    int largeWindow = 0;
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
@@ -3014,7 +3026,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // 60 degrees either side (twice the window; a finger laid on the sensor
     // is seldom turned further) when the first found no correspondence of
     // at least three pairs.
-    if (bestCount < std::min(kFewestPairs, tuning().wideSearchBelow) && window < kWideWindow) {
+    if (bestCount < std::min(kFewestPairs, tuning().wideSearchBelow) && window < kWideWindow && wideSearch) {
         const int first = window, from = ns;
         window = kWideWindow;
         // A wider search meets more chance agreements: the orientation
@@ -3078,10 +3090,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     int order[kMaxTemplateMinutiae];
     for (int h = 0; h < nh; ++h)
         order[h] = h;
-    const int tried = s >= tuning().rankFrom ? std::min(nh, tuning().triedAlignments) : 1;
+    int tried = s >= tuning().rankFrom ? std::min(nh, tuning().triedAlignments) : 1;
     std::partial_sort(order, order + tried, order + nh, [&](int l, int r) {
         return hypSum[l] != hypSum[r] ? hypSum[l] > hypSum[r] : l < r;
     });
+    // (Tried, not in use: the strongest alone when it clearly leads.)
+    if (tried > 1 && tuning().rankLead > 0.0 &&
+        double(hypSum[order[0]]) >= tuning().rankLead * double(hypSum[order[1]]))
+        tried = 1;
     // One alignment alone needs no ranking. The entries in reach under the
     // best ranked so far are kept; the walk over the cells (shortcuts off)
     // keeps none.

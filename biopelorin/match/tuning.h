@@ -75,6 +75,23 @@ struct MatcherTuning {
     double refitMinShare = 0.0;
     int wideSearchBelow = 3;
     int rankFrom = 0;
+    // Less work between two large templates, measured and not taken (the
+    // defaults change nothing). Chance seeds are common there: when both
+    // templates hold at least largeSeedFrom minutiae (0: never), a seed
+    // must reach largeSeedRaise more (x128; largeSeedRaiseCompact more
+    // without orientation samples), and largeSeedSlope more for every
+    // minutia of the smaller template beyond largeSeedFrom; with
+    // largeWideSearch off the second seed search is left out for them,
+    // and with largeWindow above 0 their key window is at most that.
+    int largeSeedFrom = 0;
+    int largeSeedRaise = 0;
+    double largeSeedSlope = 0.0;
+    int largeSeedRaiseCompact = 0;
+    bool largeWideSearch = true;
+    int largeWindow = 0;
+    // The strongest correspondence alone is paired when its sum is at least
+    // rankLead times the next one's (0: the alignments are always ranked).
+    double rankLead = 0.0;
 };
 
 MatcherTuning &tuning();

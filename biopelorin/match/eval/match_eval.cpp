@@ -16,6 +16,9 @@
 //                      [--departure-around n]
 //                      [--local-share s] [--refit-share s] [--wide-below n] [--rank-from score]
 //                      [--geometry file.csv]
+//                      [--large-seed-from n] [--large-seed-raise r] [--large-seed-slope r]
+//                      [--large-seed-compact r] [--large-wide 0|1] [--large-window deg]
+//                      [--rank-lead ratio]
 //   pelorin_match_eval [set-folder ...] --words file.csv [--first n] [--kind 9052|404v9052|404]
 //                      [--records folder] [--large] [--narrow] [--lanes256]
 // Without folders every `<set>/352x288` under the shared fingerprints is
@@ -527,6 +530,20 @@ int main(int argc, char **argv)
             tuning().refitMinShare = std::atof(argv[++i]);
         else if (a == "--rank-from" && i + 1 < argc)
             tuning().rankFrom = std::atoi(argv[++i]);
+        else if (a == "--large-seed-from" && i + 1 < argc)
+            tuning().largeSeedFrom = std::atoi(argv[++i]);
+        else if (a == "--large-seed-raise" && i + 1 < argc)
+            tuning().largeSeedRaise = std::atoi(argv[++i]);
+        else if (a == "--large-seed-slope" && i + 1 < argc)
+            tuning().largeSeedSlope = std::atof(argv[++i]);
+        else if (a == "--large-seed-compact" && i + 1 < argc)
+            tuning().largeSeedRaiseCompact = std::atoi(argv[++i]);
+        else if (a == "--large-wide" && i + 1 < argc)
+            tuning().largeWideSearch = std::atoi(argv[++i]) != 0;
+        else if (a == "--large-window" && i + 1 < argc)
+            tuning().largeWindow = std::atoi(argv[++i]);
+        else if (a == "--rank-lead" && i + 1 < argc)
+            tuning().rankLead = std::atof(argv[++i]);
         else if (a == "--wide-below" && i + 1 < argc)
             tuning().wideSearchBelow = std::atoi(argv[++i]);
         else if (a == "--local-agree" && i + 1 < argc)
