@@ -975,9 +975,12 @@ void normalise(Work &w)
         // Every position of the line in turn, without branches (background
         // positions give nonsense that is thrown away below).
         const std::uint8_t *v = w.image + l * kWorkStride;
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
         int p = 0;
 #if defined(__SSE2__)
-        // Four positions at a time; the same operations, each rounded alike.
+        // Four positions at a time; the same operations, each rounded alike,
+        // and the values clipped, cut to bytes and background positions
+        // cleared as below.
         for (; p + 4 <= kWorkStride; p += 4) {
             auto at = [](const std::int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
             const __m128i count = _mm_sub_epi32(at(&rowCount[std::size_t(p + kWindow)]), at(&rowCount[std::size_t(p)]));
@@ -1002,8 +1005,20 @@ void normalise(Work &w)
                                                       _mm_setzero_si128());
             const __m128 value =
                 _mm_add_ps(_mm_set1_ps(128.5f), _mm_mul_ps(scale, _mm_sub_ps(_mm_cvtepi32_ps(pixels), mean)));
-            _mm_storeu_ps(&normalised[std::size_t(p)], value);
+            // The value is never NaN (the deviation is at least 4), so the
+            // clip is max then min; the conversion to a byte truncates.
+            const __m128i clipped = _mm_cvttps_epi32(
+                _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+            std::uint32_t flags;
+            std::memcpy(&flags, f + p, 4);
+            const __m128i background = _mm_cmpeq_epi8(_mm_cvtsi32_si128(int(flags)), _mm_setzero_si128());
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(clipped, clipped), _mm_setzero_si128());
+            const std::uint32_t out4 = std::uint32_t(_mm_cvtsi128_si32(_mm_andnot_si128(background, bytes)));
+            std::memcpy(o + p, &out4, 4);
         }
+        const int vectorEnd = p;
+#else
+        const int vectorEnd = 0;
 #endif
         for (; p < kWorkStride; ++p) {
             const auto p0 = std::size_t(p), p1 = std::size_t(p + kWindow);
@@ -1014,8 +1029,7 @@ void normalise(Work &w)
                                 std::sqrt(std::max(kNormaliseMinDeviation * kNormaliseMinDeviation, variance));
             normalised[std::size_t(p)] = 128.5f + scale * (float(v[p]) - mean);
         }
-        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
-        for (int p = 0; p < kWorkStride; ++p)
+        for (int p = vectorEnd; p < kWorkStride; ++p)
             o[p] = f[p] ? std::uint8_t(std::clamp(normalised[std::size_t(p)], 0.0f, 255.0f)) : 0;
     }
     std::memcpy(w.image, out.get(), kWorkPixels);
@@ -1711,13 +1725,16 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         borderCount = nextCount;
     }
     // Isolated pixels go. Clearing one changes no other pixel's answer (its
-    // neighbours are all clear), so eight pixels are done at once, in place;
-    // pixels are 0 or 1, and a pixel stays when one of its neighbours is set.
+    // neighbours are all clear), so eight pixels are done at once; pixels
+    // are 0 or 1, and a pixel stays when one of its neighbours is set. The
+    // words of a line go to a copy first and back when the line is done: a
+    // word read across the one just written back would wait for that store.
     auto word = [](const std::uint8_t *at) {
         std::uint64_t v;
         std::memcpy(&v, at, 8);
         return v;
     };
+    std::uint8_t keptLine[kSkStride];
     for (int y = 1; y < kSkLines - 1; ++y) {
         std::uint8_t *mid = img + y * kSkStride;
         const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
@@ -1726,8 +1743,9 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             const std::uint64_t around = word(up + x - 1) | word(up + x) | word(up + x + 1) | word(mid + x - 1) |
                                          word(mid + x + 1) | word(down + x - 1) | word(down + x) | word(down + x + 1);
             const std::uint64_t kept = word(mid + x) & around;
-            std::memcpy(mid + x, &kept, 8);
+            std::memcpy(keptLine + x, &kept, 8);
         }
+        std::memcpy(mid + 1, keptLine + 1, std::size_t(x - 1));
         for (; x < kSkStride - 1; ++x)
             mid[x] = std::uint8_t(mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] |
                                             down[x] | down[x + 1]));
