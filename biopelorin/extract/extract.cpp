@@ -19,6 +19,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELORIN_WIDE_VECTORS 1
+#endif
 #endif
 
 namespace pelorin {
@@ -889,6 +893,92 @@ constexpr int kNormaliseRadius = 16;
 constexpr float kNormaliseGain = 64;
 constexpr float kNormaliseMinDeviation = 4;
 
+#if defined(PELORIN_WIDE_VECTORS)
+bool wideVectorsHere()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i eightInts(const std::int32_t *a)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+}
+
+// The running sums of eight values after carry (the sum before them in
+// every lane): within each half by two shifted adds, the low half's total
+// into the high half; stores them at out and returns the new carry.
+__attribute__((target("avx2"), always_inline)) inline __m256i runningSums(const std::int32_t *in, __m256i carry,
+                                                                         std::int32_t *out)
+{
+    __m256i x = eightInts(in);
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+    x = _mm256_add_epi32(x, _mm256_permute2x128_si256(_mm256_shuffle_epi32(x, 0xFF), x, 0x08));
+    x = _mm256_add_epi32(x, carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
+    return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
+}
+
+// One line of the normalisation (see normalise), eight positions at a
+// time: the padded prefix sums of the column sums (integers: any order
+// gives the same sums), then the same float operations in the same order
+// as the four-position loop there, each lane rounded alike. No fused
+// multiply-add: the target is AVX2 alone.
+__attribute__((target("avx2"))) void normaliseLineWide(const std::int32_t *colCount, const std::int32_t *colSum,
+                                                       const std::int32_t *colSquares, std::int32_t *rowCount,
+                                                       std::int32_t *rowSum, std::int32_t *rowSquares,
+                                                       const std::uint8_t *v, const std::uint8_t *f, std::uint8_t *o)
+{
+    constexpr int kPad = kNormaliseRadius;
+    constexpr int kWindow = 2 * kNormaliseRadius + 1;
+    constexpr int kPrefix = kWorkStride + 2 * kPad + 1;
+    static_assert(kWorkStride % 8 == 0);
+    {
+        // The first kPad + 1 entries stay zero.
+        __m256i count = _mm256_setzero_si256(), sum = count, squares = count;
+        for (int p = 0; p < kWorkStride; p += 8) {
+            count = runningSums(colCount + p, count, rowCount + kPad + 1 + p);
+            sum = runningSums(colSum + p, sum, rowSum + kPad + 1 + p);
+            squares = runningSums(colSquares + p, squares, rowSquares + kPad + 1 + p);
+        }
+        for (int p = kPad + kWorkStride + 1; p < kPrefix; ++p) {
+            rowCount[p] = rowCount[kPad + kWorkStride];
+            rowSum[p] = rowSum[kPad + kWorkStride];
+            rowSquares[p] = rowSquares[kPad + kWorkStride];
+        }
+    }
+    auto eight = [](const std::uint8_t *a) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)); };
+    for (int p = 0; p < kWorkStride; p += 8) {
+        const __m256i count = _mm256_sub_epi32(eightInts(rowCount + p + kWindow), eightInts(rowCount + p));
+        const __m256i countAtLeast1 = _mm256_or_si256(
+            count, _mm256_and_si256(_mm256_cmpeq_epi32(count, _mm256_setzero_si256()), _mm256_set1_epi32(1)));
+        const __m256 n = _mm256_cvtepi32_ps(countAtLeast1);
+        const __m256 mean = _mm256_div_ps(
+            _mm256_cvtepi32_ps(_mm256_sub_epi32(eightInts(rowSum + p + kWindow), eightInts(rowSum + p))), n);
+        const __m256 variance = _mm256_sub_ps(
+            _mm256_div_ps(
+                _mm256_cvtepi32_ps(_mm256_sub_epi32(eightInts(rowSquares + p + kWindow), eightInts(rowSquares + p))),
+                n),
+            _mm256_mul_ps(mean, mean));
+        const __m256 floor = _mm256_set1_ps(kNormaliseMinDeviation * kNormaliseMinDeviation);
+        const __m256 above = _mm256_cmp_ps(floor, variance, _CMP_LT_OS);
+        const __m256 bounded = _mm256_or_ps(_mm256_and_ps(above, variance), _mm256_andnot_ps(above, floor));
+        const __m256 scale = _mm256_div_ps(_mm256_set1_ps(kNormaliseGain), _mm256_sqrt_ps(bounded));
+        const __m256 value = _mm256_add_ps(
+            _mm256_set1_ps(128.5f),
+            _mm256_mul_ps(scale, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight(v + p))), mean)));
+        const __m256i clipped = _mm256_cvttps_epi32(
+            _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+        // Bytes 0-3 of each half are its four values.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(clipped, clipped), _mm256_setzero_si256());
+        const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        const __m128i background = _mm_cmpeq_epi8(eight(f + p), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + p), _mm_andnot_si128(background, both));
+    }
+}
+#endif
+
 void normalise(Work &w)
 {
     // Sums over the window's lines, per position, kept up to date as the
@@ -961,6 +1051,15 @@ void normalise(Work &w)
             std::memset(o, 0, kWorkStride);
             continue;
         }
+        const std::uint8_t *v = w.image + l * kWorkStride;
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+#if defined(PELORIN_WIDE_VECTORS)
+        if (wideVectorsHere()) {
+            normaliseLineWide(colCount.data(), colSum.data(), colSquares.data(), rowCount.data(), rowSum.data(),
+                              rowSquares.data(), v, f, o);
+            continue;
+        }
+#endif
         // Prefix sums of squares stay below 384 * 33 * 255 * 255, within 32 bits.
         for (int p = 0; p < kWorkStride; ++p) {
             rowCount[std::size_t(kPad + p + 1)] = rowCount[std::size_t(kPad + p)] + colCount[std::size_t(p)];
@@ -974,8 +1073,6 @@ void normalise(Work &w)
         }
         // Every position of the line in turn, without branches (background
         // positions give nonsense that is thrown away below).
-        const std::uint8_t *v = w.image + l * kWorkStride;
-        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
         int p = 0;
 #if defined(__SSE2__)
         // Four positions at a time; the same operations, each rounded alike,
