@@ -83,7 +83,12 @@ inline __m128i load32(const std::uint8_t *at)
 // responses (0.6745 deviations for normal noise) is taken, so that the
 // sharp edges of a print's ridges do not count; every other line is
 // enough.
-double noiseDeviation(const Work &w)
+// This stage and a few others (the image load, median, stretch and
+// orientation) are compiled twice and chosen when the library loads: with
+// AVX2 the compiler's own vector loops take lanes twice as wide. Integer
+// sums give the same in any order, and no float operation is fused or
+// reordered (AVX2 alone, no FMA), so both give the same values.
+__attribute__((target_clones("avx2", "default"))) double noiseDeviation(const Work &w)
 {
     std::array<int, 1021> histogram{};
     int count = 0;
@@ -167,7 +172,7 @@ void turnSquare(const std::uint8_t *source, int stride, __m128i (&turned)[4])
 }
 #endif
 
-void load(const std::uint8_t *image, Work &w)
+__attribute__((target_clones("avx2", "default"))) void load(const std::uint8_t *image, Work &w)
 {
     // Only the margins are cleared; the image covers the rest.
     std::memset(w.image, 0, kMargin * kWorkStride);
@@ -198,7 +203,7 @@ void load(const std::uint8_t *image, Work &w)
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
 
-void median(Work &w)
+__attribute__((target_clones("avx2", "default"))) void median(Work &w)
 {
     for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
         std::uint8_t *line = w.image + l * kWorkStride;
@@ -318,7 +323,7 @@ bool frameAlongASide(const Work &w, int level)
     return false;
 }
 
-void stretch(Work &w)
+__attribute__((target_clones("avx2", "default"))) void stretch(Work &w)
 {
     // Four partial histograms, so that runs of equal grey values do not wait
     // on one counter.
@@ -1136,7 +1141,7 @@ void normalise(Work &w)
 
 constexpr int kOrientationSmoothing = 3; // blocks either side
 
-void orient(Work &w)
+__attribute__((target_clones("avx2", "default"))) void orient(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
     constexpr int kAreaLines = kWorkLines / 12;             // 32
