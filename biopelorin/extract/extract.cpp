@@ -83,8 +83,8 @@ inline __m128i load32(const std::uint8_t *at)
 // responses (0.6745 deviations for normal noise) is taken, so that the
 // sharp edges of a print's ridges do not count; every other line is
 // enough.
-// This stage and a few others (the image load, median, stretch and
-// orientation) are compiled twice and chosen when the library loads: with
+// This stage and a few others (the image load, median, stretch,
+// orientation and the period profile) are compiled twice and chosen when the library loads: with
 // AVX2 the compiler's own vector loops take lanes twice as wide. Integer
 // sums give the same in any order, and no float operation is fused or
 // reordered (AVX2 alone, no FMA), so both give the same values.
@@ -1289,7 +1289,7 @@ __attribute__((target_clones("avx2", "default"))) void orient(Work &w)
 
 // ---- 7. ridge period ----------------------------------------------------------
 
-int profilePeriod(const Work &w, int tl, int tp)
+__attribute__((target_clones("avx2", "default"))) int profilePeriod(const Work &w, int tl, int tp)
 {
     const int cl = tl * 16 + 8, cp = tp * 16 + 8;
     const int o = w.orientation[(cl / 4) * kBlockStride + cp / 4];
