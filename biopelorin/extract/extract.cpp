@@ -84,10 +84,11 @@ inline __m128i load32(const std::uint8_t *at)
 // sharp edges of a print's ridges do not count; every other line is
 // enough.
 // This stage and a few others (the image load, median, stretch,
-// orientation and the period profile) are compiled twice and chosen when the library loads: with
-// AVX2 the compiler's own vector loops take lanes twice as wide. Integer
-// sums give the same in any order, and no float operation is fused or
-// reordered (AVX2 alone, no FMA), so both give the same values.
+// orientation and the period profile) are compiled twice and chosen when
+// the library loads: with AVX2 the compiler's own vector loops take lanes
+// twice as wide. Integer sums give the same in any order, and no float
+// operation is fused or reordered (AVX2 alone, no FMA), so both give the
+// same values.
 __attribute__((target_clones("avx2", "default"))) double noiseDeviation(const Work &w)
 {
     std::array<int, 1021> histogram{};
