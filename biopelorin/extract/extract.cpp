@@ -84,9 +84,10 @@ inline __m128i load32(const std::uint8_t *at)
 // sharp edges of a print's ridges do not count; every other line is
 // enough.
 // This stage and a few others (the image load, median, stretch,
-// orientation and the period profile) are compiled twice and chosen when
-// the library loads: with AVX2 the compiler's own vector loops take lanes
-// twice as wide. Integer sums give the same in any order, and no float
+// orientation, the period profile and the thinning) are compiled twice and
+// chosen when the library loads: with AVX2 the compiler's own vector loops
+// take lanes twice as wide, and the three-operand instructions spare
+// register copies. Integer sums give the same in any order, and no float
 // operation is fused or reordered (AVX2 alone, no FMA), so both give the
 // same values.
 __attribute__((target_clones("avx2", "default"))) double noiseDeviation(const Work &w)
@@ -1722,7 +1723,7 @@ const PositionsOf &positionsOf()
     return positions;
 }
 
-void thin(std::uint8_t *img, std::uint8_t *mark)
+__attribute__((target_clones("avx2", "default"))) void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
     // Three lists of distinct set pixels (border, next border, removed),
