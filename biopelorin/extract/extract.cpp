@@ -25,6 +25,15 @@
 #endif
 #endif
 
+// A function compiled twice, for AVX2 and for any processor of the family,
+// the one to run chosen when the library loads (where the platform's
+// loader can choose: x86 with ELF); elsewhere compiled once.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
+#define PELORIN_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define PELORIN_ALSO_AVX2
+#endif
+
 namespace pelorin {
 
 namespace {
@@ -90,7 +99,7 @@ inline __m128i load32(const std::uint8_t *at)
 // register copies. Integer sums give the same in any order, and no float
 // operation is fused or reordered (AVX2 alone, no FMA), so both give the
 // same values.
-__attribute__((target_clones("avx2", "default"))) double noiseDeviation(const Work &w)
+PELORIN_ALSO_AVX2 double noiseDeviation(const Work &w)
 {
     std::array<int, 1021> histogram{};
     int count = 0;
@@ -174,7 +183,7 @@ void turnSquare(const std::uint8_t *source, int stride, __m128i (&turned)[4])
 }
 #endif
 
-__attribute__((target_clones("avx2", "default"))) void load(const std::uint8_t *image, Work &w)
+PELORIN_ALSO_AVX2 void load(const std::uint8_t *image, Work &w)
 {
     // Only the margins are cleared; the image covers the rest.
     std::memset(w.image, 0, kMargin * kWorkStride);
@@ -205,7 +214,7 @@ __attribute__((target_clones("avx2", "default"))) void load(const std::uint8_t *
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
 
-__attribute__((target_clones("avx2", "default"))) void median(Work &w)
+PELORIN_ALSO_AVX2 void median(Work &w)
 {
     for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
         std::uint8_t *line = w.image + l * kWorkStride;
@@ -325,7 +334,7 @@ bool frameAlongASide(const Work &w, int level)
     return false;
 }
 
-__attribute__((target_clones("avx2", "default"))) void stretch(Work &w)
+PELORIN_ALSO_AVX2 void stretch(Work &w)
 {
     // Four partial histograms, so that runs of equal grey values do not wait
     // on one counter.
@@ -1143,7 +1152,7 @@ void normalise(Work &w)
 
 constexpr int kOrientationSmoothing = 3; // blocks either side
 
-__attribute__((target_clones("avx2", "default"))) void orient(Work &w)
+PELORIN_ALSO_AVX2 void orient(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
     constexpr int kAreaLines = kWorkLines / 12;             // 32
@@ -1291,7 +1300,7 @@ __attribute__((target_clones("avx2", "default"))) void orient(Work &w)
 
 // ---- 7. ridge period ----------------------------------------------------------
 
-__attribute__((target_clones("avx2", "default"))) int profilePeriod(const Work &w, int tl, int tp)
+PELORIN_ALSO_AVX2 int profilePeriod(const Work &w, int tl, int tp)
 {
     const int cl = tl * 16 + 8, cp = tp * 16 + 8;
     const int o = w.orientation[(cl / 4) * kBlockStride + cp / 4];
@@ -1723,7 +1732,7 @@ const PositionsOf &positionsOf()
     return positions;
 }
 
-__attribute__((target_clones("avx2", "default"))) void thin(std::uint8_t *img, std::uint8_t *mark)
+PELORIN_ALSO_AVX2 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
     // Three lists of distinct set pixels (border, next border, removed),
