@@ -101,7 +101,9 @@ inline __m128i load32(const std::uint8_t *at)
 // same values.
 PELORIN_ALSO_AVX2 double noiseDeviation(const Work &w)
 {
-    std::array<int, 1021> histogram{};
+    // Four partial histograms, so that runs of equal responses (most are
+    // small) do not wait on one counter.
+    std::array<std::array<int, 1021>, 4> partial{};
     int count = 0;
     for (int l = kMargin + 1; l < kWorkLines - kMargin - 1; l += 2) {
         const std::uint8_t *a = w.image + (l - 1) * kWorkStride, *b = a + kWorkStride, *c = b + kWorkStride;
@@ -133,7 +135,7 @@ PELORIN_ALSO_AVX2 double noiseDeviation(const Work &w)
             _mm_store_si128(reinterpret_cast<__m128i *>(bins), r0);
             _mm_store_si128(reinterpret_cast<__m128i *>(bins + 8), r1);
             for (int k = from; k < 16; ++k)
-                ++histogram[std::size_t(bins[k])];
+                ++partial[std::size_t(k & 3)][std::size_t(bins[k])];
         };
         constexpr int kEnd = kWorkStride - kMargin - 1;
         for (; p + 16 <= kEnd; p += 16)
@@ -148,10 +150,13 @@ PELORIN_ALSO_AVX2 double noiseDeviation(const Work &w)
         for (; p < kWorkStride - kMargin - 1; ++p) {
             const int r = (a[p - 1] - 2 * a[p] + a[p + 1]) - 2 * (b[p - 1] - 2 * b[p] + b[p + 1]) +
                           (c[p - 1] - 2 * c[p] + c[p + 1]);
-            ++histogram[std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
+            ++partial[0][std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
         }
         count += kWorkStride - 2 * kMargin - 2;
     }
+    std::array<int, 1021> histogram;
+    for (std::size_t v = 0; v < histogram.size(); ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     int median = 0;
     for (int sum = 0; median < 1020; ++median) {
         sum += histogram[std::size_t(median)];
