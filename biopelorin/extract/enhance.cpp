@@ -92,6 +92,12 @@ __attribute__((target("avx2"))) void filterBlockWide(const std::int16_t *image, 
     for (int l = line; l < line + 4; ++l) {
         const std::int16_t *origin = image + (l - 7) * kWorkStride + (pos - 7);
         __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        // Unrolled whole, gcc regroups the 60 products into a tree of sums
+        // that holds them all at once and spills them to the stack; five
+        // kernel lines at a time keep every product in a register.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC unroll 5
+#endif
         for (int i = 0; i < kKernelSize; ++i) {
             const __m256i k = _mm256_load_si256(reinterpret_cast<const __m256i *>(kernel + i * kKernelStride));
             const std::int16_t *src = origin + i * kWorkStride;

@@ -19,6 +19,19 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PELORIN_WIDE_VECTORS 1
+#endif
+#endif
+
+// A function compiled twice, for AVX2 and for any processor of the family,
+// the one to run chosen when the library loads (where the platform's
+// loader can choose: x86 with ELF); elsewhere compiled once.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__ELF__)
+#define PELORIN_ALSO_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define PELORIN_ALSO_AVX2
 #endif
 
 namespace pelorin {
@@ -79,9 +92,18 @@ inline __m128i load32(const std::uint8_t *at)
 // responses (0.6745 deviations for normal noise) is taken, so that the
 // sharp edges of a print's ridges do not count; every other line is
 // enough.
-double noiseDeviation(const Work &w)
+// This stage and a few others (the image load, median, stretch,
+// orientation, the period profile and the thinning) are compiled twice and
+// chosen when the library loads: with AVX2 the compiler's own vector loops
+// take lanes twice as wide, and the three-operand instructions spare
+// register copies. Integer sums give the same in any order, and no float
+// operation is fused or reordered (AVX2 alone, no FMA), so both give the
+// same values.
+PELORIN_ALSO_AVX2 double noiseDeviation(const Work &w)
 {
-    std::array<int, 1021> histogram{};
+    // Four partial histograms, so that runs of equal responses (most are
+    // small) do not wait on one counter.
+    std::array<std::array<int, 1021>, 4> partial{};
     int count = 0;
     for (int l = kMargin + 1; l < kWorkLines - kMargin - 1; l += 2) {
         const std::uint8_t *a = w.image + (l - 1) * kWorkStride, *b = a + kWorkStride, *c = b + kWorkStride;
@@ -113,7 +135,7 @@ double noiseDeviation(const Work &w)
             _mm_store_si128(reinterpret_cast<__m128i *>(bins), r0);
             _mm_store_si128(reinterpret_cast<__m128i *>(bins + 8), r1);
             for (int k = from; k < 16; ++k)
-                ++histogram[std::size_t(bins[k])];
+                ++partial[std::size_t(k & 3)][std::size_t(bins[k])];
         };
         constexpr int kEnd = kWorkStride - kMargin - 1;
         for (; p + 16 <= kEnd; p += 16)
@@ -128,10 +150,13 @@ double noiseDeviation(const Work &w)
         for (; p < kWorkStride - kMargin - 1; ++p) {
             const int r = (a[p - 1] - 2 * a[p] + a[p + 1]) - 2 * (b[p - 1] - 2 * b[p] + b[p + 1]) +
                           (c[p - 1] - 2 * c[p] + c[p + 1]);
-            ++histogram[std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
+            ++partial[0][std::size_t(std::min(std::abs(r), 1020))]; // only the lower half is looked at
         }
         count += kWorkStride - 2 * kMargin - 2;
     }
+    std::array<int, 1021> histogram;
+    for (std::size_t v = 0; v < histogram.size(); ++v)
+        histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     int median = 0;
     for (int sum = 0; median < 1020; ++median) {
         sum += histogram[std::size_t(median)];
@@ -163,7 +188,7 @@ void turnSquare(const std::uint8_t *source, int stride, __m128i (&turned)[4])
 }
 #endif
 
-void load(const std::uint8_t *image, Work &w)
+PELORIN_ALSO_AVX2 void load(const std::uint8_t *image, Work &w)
 {
     // Only the margins are cleared; the image covers the rest.
     std::memset(w.image, 0, kMargin * kWorkStride);
@@ -194,7 +219,7 @@ void load(const std::uint8_t *image, Work &w)
 
 // ---- 2. median of a pixel, its next along the line and the next line ------
 
-void median(Work &w)
+PELORIN_ALSO_AVX2 void median(Work &w)
 {
     for (int l = kMargin; l < kWorkLines - kMargin; ++l) {
         std::uint8_t *line = w.image + l * kWorkStride;
@@ -314,7 +339,7 @@ bool frameAlongASide(const Work &w, int level)
     return false;
 }
 
-void stretch(Work &w)
+PELORIN_ALSO_AVX2 void stretch(Work &w)
 {
     // Four partial histograms, so that runs of equal grey values do not wait
     // on one counter.
@@ -889,6 +914,92 @@ constexpr int kNormaliseRadius = 16;
 constexpr float kNormaliseGain = 64;
 constexpr float kNormaliseMinDeviation = 4;
 
+#if defined(PELORIN_WIDE_VECTORS)
+bool wideVectorsHere()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i eightInts(const std::int32_t *a)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+}
+
+// The running sums of eight values after carry (the sum before them in
+// every lane): within each half by two shifted adds, the low half's total
+// into the high half; stores them at out and returns the new carry.
+__attribute__((target("avx2"), always_inline)) inline __m256i runningSums(const std::int32_t *in, __m256i carry,
+                                                                         std::int32_t *out)
+{
+    __m256i x = eightInts(in);
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 4));
+    x = _mm256_add_epi32(x, _mm256_slli_si256(x, 8));
+    x = _mm256_add_epi32(x, _mm256_permute2x128_si256(_mm256_shuffle_epi32(x, 0xFF), x, 0x08));
+    x = _mm256_add_epi32(x, carry);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), x);
+    return _mm256_permutevar8x32_epi32(x, _mm256_set1_epi32(7));
+}
+
+// One line of the normalisation (see normalise), eight positions at a
+// time: the padded prefix sums of the column sums (integers: any order
+// gives the same sums), then the same float operations in the same order
+// as the four-position loop there, each lane rounded alike. No fused
+// multiply-add: the target is AVX2 alone.
+__attribute__((target("avx2"))) void normaliseLineWide(const std::int32_t *colCount, const std::int32_t *colSum,
+                                                       const std::int32_t *colSquares, std::int32_t *rowCount,
+                                                       std::int32_t *rowSum, std::int32_t *rowSquares,
+                                                       const std::uint8_t *v, const std::uint8_t *f, std::uint8_t *o)
+{
+    constexpr int kPad = kNormaliseRadius;
+    constexpr int kWindow = 2 * kNormaliseRadius + 1;
+    constexpr int kPrefix = kWorkStride + 2 * kPad + 1;
+    static_assert(kWorkStride % 8 == 0);
+    {
+        // The first kPad + 1 entries stay zero.
+        __m256i count = _mm256_setzero_si256(), sum = count, squares = count;
+        for (int p = 0; p < kWorkStride; p += 8) {
+            count = runningSums(colCount + p, count, rowCount + kPad + 1 + p);
+            sum = runningSums(colSum + p, sum, rowSum + kPad + 1 + p);
+            squares = runningSums(colSquares + p, squares, rowSquares + kPad + 1 + p);
+        }
+        for (int p = kPad + kWorkStride + 1; p < kPrefix; ++p) {
+            rowCount[p] = rowCount[kPad + kWorkStride];
+            rowSum[p] = rowSum[kPad + kWorkStride];
+            rowSquares[p] = rowSquares[kPad + kWorkStride];
+        }
+    }
+    auto eight = [](const std::uint8_t *a) { return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a)); };
+    for (int p = 0; p < kWorkStride; p += 8) {
+        const __m256i count = _mm256_sub_epi32(eightInts(rowCount + p + kWindow), eightInts(rowCount + p));
+        const __m256i countAtLeast1 = _mm256_or_si256(
+            count, _mm256_and_si256(_mm256_cmpeq_epi32(count, _mm256_setzero_si256()), _mm256_set1_epi32(1)));
+        const __m256 n = _mm256_cvtepi32_ps(countAtLeast1);
+        const __m256 mean = _mm256_div_ps(
+            _mm256_cvtepi32_ps(_mm256_sub_epi32(eightInts(rowSum + p + kWindow), eightInts(rowSum + p))), n);
+        const __m256 variance = _mm256_sub_ps(
+            _mm256_div_ps(
+                _mm256_cvtepi32_ps(_mm256_sub_epi32(eightInts(rowSquares + p + kWindow), eightInts(rowSquares + p))),
+                n),
+            _mm256_mul_ps(mean, mean));
+        const __m256 floor = _mm256_set1_ps(kNormaliseMinDeviation * kNormaliseMinDeviation);
+        const __m256 above = _mm256_cmp_ps(floor, variance, _CMP_LT_OS);
+        const __m256 bounded = _mm256_or_ps(_mm256_and_ps(above, variance), _mm256_andnot_ps(above, floor));
+        const __m256 scale = _mm256_div_ps(_mm256_set1_ps(kNormaliseGain), _mm256_sqrt_ps(bounded));
+        const __m256 value = _mm256_add_ps(
+            _mm256_set1_ps(128.5f),
+            _mm256_mul_ps(scale, _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(eight(v + p))), mean)));
+        const __m256i clipped = _mm256_cvttps_epi32(
+            _mm256_min_ps(_mm256_max_ps(value, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+        // Bytes 0-3 of each half are its four values.
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(clipped, clipped), _mm256_setzero_si256());
+        const __m128i both = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+        const __m128i background = _mm_cmpeq_epi8(eight(f + p), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(o + p), _mm_andnot_si128(background, both));
+    }
+}
+#endif
+
 void normalise(Work &w)
 {
     // Sums over the window's lines, per position, kept up to date as the
@@ -961,6 +1072,15 @@ void normalise(Work &w)
             std::memset(o, 0, kWorkStride);
             continue;
         }
+        const std::uint8_t *v = w.image + l * kWorkStride;
+        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
+#if defined(PELORIN_WIDE_VECTORS)
+        if (wideVectorsHere()) {
+            normaliseLineWide(colCount.data(), colSum.data(), colSquares.data(), rowCount.data(), rowSum.data(),
+                              rowSquares.data(), v, f, o);
+            continue;
+        }
+#endif
         // Prefix sums of squares stay below 384 * 33 * 255 * 255, within 32 bits.
         for (int p = 0; p < kWorkStride; ++p) {
             rowCount[std::size_t(kPad + p + 1)] = rowCount[std::size_t(kPad + p)] + colCount[std::size_t(p)];
@@ -974,10 +1094,11 @@ void normalise(Work &w)
         }
         // Every position of the line in turn, without branches (background
         // positions give nonsense that is thrown away below).
-        const std::uint8_t *v = w.image + l * kWorkStride;
         int p = 0;
 #if defined(__SSE2__)
-        // Four positions at a time; the same operations, each rounded alike.
+        // Four positions at a time; the same operations, each rounded alike,
+        // and the values clipped, cut to bytes and background positions
+        // cleared as below.
         for (; p + 4 <= kWorkStride; p += 4) {
             auto at = [](const std::int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a)); };
             const __m128i count = _mm_sub_epi32(at(&rowCount[std::size_t(p + kWindow)]), at(&rowCount[std::size_t(p)]));
@@ -1002,8 +1123,20 @@ void normalise(Work &w)
                                                       _mm_setzero_si128());
             const __m128 value =
                 _mm_add_ps(_mm_set1_ps(128.5f), _mm_mul_ps(scale, _mm_sub_ps(_mm_cvtepi32_ps(pixels), mean)));
-            _mm_storeu_ps(&normalised[std::size_t(p)], value);
+            // The value is never NaN (the deviation is at least 4), so the
+            // clip is max then min; the conversion to a byte truncates.
+            const __m128i clipped = _mm_cvttps_epi32(
+                _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+            std::uint32_t flags;
+            std::memcpy(&flags, f + p, 4);
+            const __m128i background = _mm_cmpeq_epi8(_mm_cvtsi32_si128(int(flags)), _mm_setzero_si128());
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(clipped, clipped), _mm_setzero_si128());
+            const std::uint32_t out4 = std::uint32_t(_mm_cvtsi128_si32(_mm_andnot_si128(background, bytes)));
+            std::memcpy(o + p, &out4, 4);
         }
+        const int vectorEnd = p;
+#else
+        const int vectorEnd = 0;
 #endif
         for (; p < kWorkStride; ++p) {
             const auto p0 = std::size_t(p), p1 = std::size_t(p + kWindow);
@@ -1014,8 +1147,7 @@ void normalise(Work &w)
                                 std::sqrt(std::max(kNormaliseMinDeviation * kNormaliseMinDeviation, variance));
             normalised[std::size_t(p)] = 128.5f + scale * (float(v[p]) - mean);
         }
-        const std::uint8_t *f = fg.data() + (l / 4) * kWorkStride;
-        for (int p = 0; p < kWorkStride; ++p)
+        for (int p = vectorEnd; p < kWorkStride; ++p)
             o[p] = f[p] ? std::uint8_t(std::clamp(normalised[std::size_t(p)], 0.0f, 255.0f)) : 0;
     }
     std::memcpy(w.image, out.get(), kWorkPixels);
@@ -1025,7 +1157,7 @@ void normalise(Work &w)
 
 constexpr int kOrientationSmoothing = 3; // blocks either side
 
-void orient(Work &w)
+PELORIN_ALSO_AVX2 void orient(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
     constexpr int kAreaLines = kWorkLines / 12;             // 32
@@ -1173,7 +1305,7 @@ void orient(Work &w)
 
 // ---- 7. ridge period ----------------------------------------------------------
 
-int profilePeriod(const Work &w, int tl, int tp)
+PELORIN_ALSO_AVX2 int profilePeriod(const Work &w, int tl, int tp)
 {
     const int cl = tl * 16 + 8, cp = tp * 16 + 8;
     const int o = w.orientation[(cl / 4) * kBlockStride + cp / 4];
@@ -1605,7 +1737,7 @@ const PositionsOf &positionsOf()
     return positions;
 }
 
-void thin(std::uint8_t *img, std::uint8_t *mark)
+PELORIN_ALSO_AVX2 void thin(std::uint8_t *img, std::uint8_t *mark)
 {
     const AlgorithmTables &t = algorithmTables();
     // Three lists of distinct set pixels (border, next border, removed),
@@ -1711,13 +1843,16 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
         borderCount = nextCount;
     }
     // Isolated pixels go. Clearing one changes no other pixel's answer (its
-    // neighbours are all clear), so eight pixels are done at once, in place;
-    // pixels are 0 or 1, and a pixel stays when one of its neighbours is set.
+    // neighbours are all clear), so eight pixels are done at once; pixels
+    // are 0 or 1, and a pixel stays when one of its neighbours is set. The
+    // words of a line go to a copy first and back when the line is done: a
+    // word read across the one just written back would wait for that store.
     auto word = [](const std::uint8_t *at) {
         std::uint64_t v;
         std::memcpy(&v, at, 8);
         return v;
     };
+    std::uint8_t keptLine[kSkStride];
     for (int y = 1; y < kSkLines - 1; ++y) {
         std::uint8_t *mid = img + y * kSkStride;
         const std::uint8_t *up = mid - kSkStride, *down = mid + kSkStride;
@@ -1726,8 +1861,9 @@ void thin(std::uint8_t *img, std::uint8_t *mark)
             const std::uint64_t around = word(up + x - 1) | word(up + x) | word(up + x + 1) | word(mid + x - 1) |
                                          word(mid + x + 1) | word(down + x - 1) | word(down + x) | word(down + x + 1);
             const std::uint64_t kept = word(mid + x) & around;
-            std::memcpy(mid + x, &kept, 8);
+            std::memcpy(keptLine + x, &kept, 8);
         }
+        std::memcpy(mid + 1, keptLine + 1, std::size_t(x - 1));
         for (; x < kSkStride - 1; ++x)
             mid[x] = std::uint8_t(mid[x] & (up[x - 1] | up[x] | up[x + 1] | mid[x - 1] | mid[x + 1] | down[x - 1] |
                                             down[x] | down[x + 1]));

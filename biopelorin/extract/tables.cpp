@@ -229,10 +229,11 @@ int atan512(int y, int x)
     const bool steep = ay > ax;
     const double t = steep ? ax / ay : ay / ax;
     const RoundingLimits &l = roundingLimits();
+    // The search's steps without branches: the tangents are spread evenly
+    // enough that a branch on each comparison is mispredicted half the time.
     int m = 0;
     for (int step = 32; step; step >>= 1)
-        if (t > l.tangent[m + step - 1])
-            m += step;
+        m += step & -int(t > l.tangent[m + step - 1]);
     if (m == 63 && t > l.tangent[63])
         m = 64;
     if ((m > 0 && t - l.tangent[m - 1] < 1e-9) || (m < 64 && l.tangent[m] - t < 1e-9))
