@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -914,11 +915,13 @@ constexpr int kNormaliseRadius = 16;
 constexpr float kNormaliseGain = 64;
 constexpr float kNormaliseMinDeviation = 4;
 
+std::atomic<bool> wideNormalisation{true};
+
 #if defined(PELORIN_WIDE_VECTORS)
 bool wideVectorsHere()
 {
     static const bool available = __builtin_cpu_supports("avx2");
-    return available;
+    return available && wideNormalisation.load(std::memory_order_relaxed);
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i eightInts(const std::int32_t *a)
@@ -2249,6 +2252,8 @@ int qualityScore(const ExtractionExtras &extras, int minutiae)
 } // namespace
 
 void buildAlgorithmTables() { (void)algorithmTables(); }
+
+bool allowWideNormalisation(bool on) { return wideNormalisation.exchange(on); }
 
 std::size_t extractionWorkingBytes() { return sizeof(Work) + sizeof(Found); }
 

@@ -59,6 +59,12 @@ struct ExtractionStages {
 };
 ExtractionStages extractionStages(const std::uint8_t *image);
 
+// The normalisation works eight positions at a time where the processor
+// has AVX2, and gives the same image as the narrower loops every processor
+// of the family has. Turned off, those run instead (for tests, which check
+// that both agree on a processor with AVX2). Returns the setting before.
+bool allowWideNormalisation(bool on);
+
 // Bytes one extraction allocates for its working images and maps (freed
 // before it returns).
 std::size_t extractionWorkingBytes();

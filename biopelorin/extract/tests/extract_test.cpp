@@ -296,6 +296,30 @@ TEST(Extract, OutputIsDeterministicAndMatchesTheInternalEntry)
     EXPECT_LT(fg, 88 * 72);
 }
 
+// The normalisation's eight-position form (processors with AVX2) and its
+// narrower loops give the same image and the same record; without AVX2
+// both runs take the narrower loops.
+TEST(Extract, WideAndNarrowNormalisationAgree)
+{
+    AlgoInit();
+    const std::tuple<const char *, int, int> prints[] = {
+        {"fvc2000-db2b", 102, 3}, {"fvc2002-db1b", 105, 2}, {"fvc2002-db3b", 101, 1}, {"fvc2004-db2b", 106, 8}};
+    for (const auto &[set, finger, impression] : prints) {
+        SCOPED_TRACE(std::string(set) + ' ' + std::to_string(finger) + '_' + std::to_string(impression));
+        const auto img = testdata::readPgm(testdata::fingerprintPath(set, finger, impression));
+        ASSERT_FALSE(img.empty());
+        std::vector<std::uint8_t> wide(kRecordSize), narrow(kRecordSize);
+        extractFeatures(img.data(), wide.data());
+        const ExtractionStages wideStages = extractionStages(img.data());
+        const bool before = allowWideNormalisation(false);
+        extractFeatures(img.data(), narrow.data());
+        const ExtractionStages narrowStages = extractionStages(img.data());
+        allowWideNormalisation(before);
+        EXPECT_TRUE(wideStages.normalised == narrowStages.normalised);
+        EXPECT_TRUE(wide == narrow);
+    }
+}
+
 TEST(Extract, FiveToEightMinutiaeArePaddedToNine)
 {
     AlgoInit();
