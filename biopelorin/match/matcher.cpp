@@ -342,8 +342,9 @@ __attribute__((target("avx2"))) int agreeingSamplesWide(const std::uint8_t *x, c
 // (byKey[n] are the samples of the run's n-th record).
 // A key run of B, both sets: the outer samples, which lie side by side in
 // byKey, then the inner ones of the candidates left; the survivors of both
-// go to survivors in their order.
-__attribute__((target("avx2"))) int agreeingSamplesInRun(const MatchMinutia &x, const MatchTemplate &b,
+// go to survivors in their order. Inline: the scan of the key runs is
+// compiled into the wide form of the comparison, which takes it in whole.
+__attribute__((target("avx2"))) inline int agreeingSamplesInRun(const MatchMinutia &x, const MatchTemplate &b,
                                                          const std::uint8_t (*byKey)[kSamples],
                                                          const std::uint8_t *candidates, int count, int outerLimit,
                                                          int innerLimit, std::uint8_t *survivors)
@@ -2845,7 +2846,10 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
-    auto scan = [&](int i, int from, int to) {
+    // This lambda and the next are compiled into each form of the
+    // comparison (a lambda called on its own is compiled for no wide lanes,
+    // and every run paid a call into the sample test).
+    auto scan = [&](int i, int from, int to) __attribute__((always_inline)) {
         // The run of B's key order from the first key at or above from to
         // the first above to: its length is known before it is walked.
         int pos = from <= 360 ? firstAtKey[from] : B.count;
@@ -2947,7 +2951,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // the second search may lie wholly beyond 0 or 359 (a key near 0/360):
     // it is carried onto 0..359 first, so that it never takes in keys of
     // the first search's window again.
-    auto scanWrapped = [&](int i, int lo, int hi) {
+    auto scanWrapped = [&](int i, int lo, int hi) __attribute__((always_inline)) {
         if (hi - lo >= 359) {
             scan(i, 0, 359);
             return;
