@@ -1115,22 +1115,15 @@ private:
     // The same, the tolerances of the eight neighbours gathered at once.
     __attribute__((target("avx2"), noinline)) void prepareScreenWide(int i);
 #endif
-    void prepareCoarseScreen(int i)
-    {
-#ifdef PELORIN_WIDE_SCREENING
-        if (wideScreening) {
-            prepareCoarseScreenWide(i);
-            return;
-        }
-#endif
-        prepareCoarseScreenOf(i);
-    }
+    // (prepareScreenWide puts the coarse lanes together itself.)
+    void prepareCoarseScreen(int i) { prepareCoarseScreenOf(i); }
     __attribute__((noinline)) void prepareCoarseScreenOf(int i) { prepareCoarseScreenBody(i); }
-#ifdef PELORIN_WIDE_SCREENING
-    // The same lanes, put together with the instructions of 256-bit processors.
-    __attribute__((target("avx2"), noinline)) void prepareCoarseScreenWide(int i) { prepareCoarseScreenBody(i); }
-#endif
     __attribute__((always_inline)) inline void prepareCoarseScreenBody(int i);
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // The coarse lanes of screen i from the coarse tolerances of its eight
+    // neighbours on 16-bit lanes: G for the coarse test, and T at most 255.
+    __attribute__((always_inline)) inline void coarseScreenLanes(int i, __m128i bearingTol, __m128i distanceTol);
+#endif
     void prepareCoarse();
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
@@ -1447,8 +1440,8 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
                          _mm256_set1_epi32(D)),
         _mm256_setzero_si256());
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.best), best);
-    const __m128i T =
-        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4)));
+    const __m256i wordT = _mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4);
+    const __m128i T = _mm256_castsi256_si128(lowWordsTwice(wordT));
     const __m128i G =
         _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4)));
     std::memcpy(&s.distanceTol, &T, sizeof T);
@@ -1470,15 +1463,22 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
-    if (coarse)
-        prepareCoarseScreen(i);
+    if (coarse) {
+        // The coarse tolerances from the same rows of the table, gathered
+        // too instead of looked up one by one.
+        if (!coarsePrepared)
+            prepareCoarse();
+        const __m256i coarseG = _mm256_i32gather_epi32(entries + offsetof(Tolerance, coarseG) / sizeof(int), row, 4);
+        const __m256i coarseT = _mm256_min_epi32(wordT, _mm256_set1_epi32(255));
+        coarseScreenLanes(i, _mm256_castsi256_si128(lowWordsTwice(coarseG)),
+                          _mm256_castsi256_si128(lowWordsTwice(coarseT)));
+    }
 }
 #endif
 
 inline void Matcher::prepareCoarseScreenBody(int i)
 {
     const MatchMinutia &x = A.m[i];
-    Screen &s = screens[i];
     if (!coarsePrepared)
         prepareCoarse();
     // Each figure of the eight neighbours in a byte, less its tolerance,
@@ -1491,8 +1491,16 @@ inline void Matcher::prepareCoarseScreenBody(int i)
         tolerance[0][u] = t.coarseG;
         tolerance[1][u] = std::min(t.T, 255);
     }
-    const int relKeyTol = coarseTolerance(P[4]);
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
+    coarseScreenLanes(i, words(tolerance[0]), words(tolerance[1]));
+}
+
+inline void Matcher::coarseScreenLanes(int i, __m128i bearingTol, __m128i distanceTol)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screens[i];
+    const int relKeyTol = coarseTolerance(P[4]);
     // Built in registers: lanes written one by one and read whole would
     // wait for the stores on every read.
     const __m128i low = _mm_set1_epi16(0xFF);
@@ -1505,10 +1513,8 @@ inline void Matcher::prepareCoarseScreenBody(int i)
         out[2] = CoarseLanes(_mm_unpacklo_epi32(hi, hi));
         out[3] = CoarseLanes(_mm_unpackhi_epi32(hi, hi));
     };
-    auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
     // a * 182 >> 8 is the high half of a * (182 << 8).
     const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
-    const __m128i bearingTol = words(tolerance[0]), distanceTol = words(tolerance[1]);
     spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), bearingTol), s.coarseBearing);
     spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), _mm_set1_epi16(std::int16_t(relKeyTol))),
            s.coarseRelKey);
@@ -1516,6 +1522,8 @@ inline void Matcher::prepareCoarseScreenBody(int i)
     spread(_mm_min_epi16(_mm_add_epi16(bearingTol, bearingTol), low), s.coarseBearingSpan);
     spread(_mm_min_epi16(_mm_add_epi16(distanceTol, distanceTol), low), s.coarseDistanceSpan);
 #else
+    Screen &s = screens[i];
+    const int relKeyTol = coarseTolerance(P[4]);
     typedef std::uint8_t Figures __attribute__((vector_size(8)));
     Figures bearing, relKey, distance, bearingSpan, distanceSpan;
     for (int u = 0; u < kNeighbours; ++u) {
