@@ -1116,22 +1116,24 @@ private:
     // The same, the tolerances of the eight neighbours gathered at once.
     __attribute__((target("avx2"), noinline)) void prepareScreenWide(int i);
 #endif
-    void prepareCoarseScreen(int i)
-    {
-#ifdef PELORIN_WIDE_SCREENING
-        if (wideScreening) {
-            prepareCoarseScreenWide(i);
-            return;
-        }
-#endif
-        prepareCoarseScreenOf(i);
-    }
+    // (prepareScreenWide puts the coarse lanes together itself.)
+    void prepareCoarseScreen(int i) { prepareCoarseScreenOf(i); }
     __attribute__((noinline)) void prepareCoarseScreenOf(int i) { prepareCoarseScreenBody(i); }
-#ifdef PELORIN_WIDE_SCREENING
-    // The same lanes, put together with the instructions of 256-bit processors.
-    __attribute__((target("avx2"), noinline)) void prepareCoarseScreenWide(int i) { prepareCoarseScreenBody(i); }
-#endif
     __attribute__((always_inline)) inline void prepareCoarseScreenBody(int i);
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    // The five figures of the coarse lanes of screen i (see Screen: bearing,
+    // relative key, distance, bearing span, distance span), each as eight
+    // bytes in the low half of a register, from the coarse tolerances of
+    // its eight neighbours on 16-bit lanes: G for the coarse test, and T at
+    // most 255. Sets the relative key's span too.
+    __attribute__((always_inline)) inline void coarseFigures(int i, __m128i bearingTol, __m128i distanceTol,
+                                                             __m128i *figures);
+#endif
+#ifdef PELORIN_WIDE_SCREENING
+    // The coarse lanes spread from coarseFigures on 256-bit lanes.
+    __attribute__((target("avx2"), always_inline)) inline void coarseScreenLanesWide(int i, __m128i bearingTol,
+                                                                                    __m128i distanceTol);
+#endif
     void prepareCoarse();
     bool maySeed(int k) const;
     bool reachesSeed(unsigned passed) const;
@@ -1448,8 +1450,8 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
                          _mm256_set1_epi32(D)),
         _mm256_setzero_si256());
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.best), best);
-    const __m128i T =
-        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4)));
+    const __m256i wordT = _mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4);
+    const __m128i T = _mm256_castsi256_si128(lowWordsTwice(wordT));
     const __m128i G =
         _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4)));
     std::memcpy(&s.distanceTol, &T, sizeof T);
@@ -1471,15 +1473,22 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
-    if (coarse)
-        prepareCoarseScreen(i);
+    if (coarse) {
+        // The coarse tolerances from the same rows of the table, gathered
+        // too instead of looked up one by one.
+        if (!coarsePrepared)
+            prepareCoarse();
+        const __m256i coarseG = _mm256_i32gather_epi32(entries + offsetof(Tolerance, coarseG) / sizeof(int), row, 4);
+        const __m256i coarseT = _mm256_min_epi32(wordT, _mm256_set1_epi32(255));
+        coarseScreenLanesWide(i, _mm256_castsi256_si128(lowWordsTwice(coarseG)),
+                              _mm256_castsi256_si128(lowWordsTwice(coarseT)));
+    }
 }
 #endif
 
 inline void Matcher::prepareCoarseScreenBody(int i)
 {
     const MatchMinutia &x = A.m[i];
-    Screen &s = screens[i];
     if (!coarsePrepared)
         prepareCoarse();
     // Each figure of the eight neighbours in a byte, less its tolerance,
@@ -1492,31 +1501,68 @@ inline void Matcher::prepareCoarseScreenBody(int i)
         tolerance[0][u] = t.coarseG;
         tolerance[1][u] = std::min(t.T, 255);
     }
-    const int relKeyTol = coarseTolerance(P[4]);
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
-    // Built in registers: lanes written one by one and read whole would
-    // wait for the stores on every read.
-    const __m128i low = _mm_set1_epi16(0xFF);
-    auto spread = [&](__m128i words, CoarseLanes *out) {
-        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(words, low), words);
-        const __m128i pairs = _mm_unpacklo_epi8(bytes, bytes);
+    auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
+    __m128i figures[5];
+    coarseFigures(i, words(tolerance[0]), words(tolerance[1]), figures);
+    Screen &s = screens[i];
+    CoarseLanes *const lanes[5] = {s.coarseBearing, s.coarseRelKey, s.coarseDistance, s.coarseBearingSpan,
+                                   s.coarseDistanceSpan};
+    for (int f = 0; f < 5; ++f) {
+        const __m128i pairs = _mm_unpacklo_epi8(figures[f], figures[f]);
         const __m128i lo = _mm_unpacklo_epi16(pairs, pairs), hi = _mm_unpackhi_epi16(pairs, pairs);
+        CoarseLanes *out = lanes[f];
         out[0] = CoarseLanes(_mm_unpacklo_epi32(lo, lo));
         out[1] = CoarseLanes(_mm_unpackhi_epi32(lo, lo));
         out[2] = CoarseLanes(_mm_unpacklo_epi32(hi, hi));
         out[3] = CoarseLanes(_mm_unpackhi_epi32(hi, hi));
-    };
-    auto words = [](const int *v) { return _mm_setr_epi16(std::int16_t(v[0]), std::int16_t(v[1]), std::int16_t(v[2]), std::int16_t(v[3]), std::int16_t(v[4]), std::int16_t(v[5]), std::int16_t(v[6]), std::int16_t(v[7])); };
+    }
+}
+
+inline void Matcher::coarseFigures(int i, __m128i bearingTol, __m128i distanceTol, __m128i *figures)
+{
+    const MatchMinutia &x = A.m[i];
+    Screen &s = screens[i];
+    const int relKeyTol = coarseTolerance(P[4]);
+    // Built in registers: lanes written one by one and read whole would
+    // wait for the stores on every read.
+    const __m128i low = _mm_set1_epi16(0xFF);
+    auto bytes = [&](__m128i words) { return _mm_packus_epi16(_mm_and_si128(words, low), words); };
     // a * 182 >> 8 is the high half of a * (182 << 8).
     const __m128i scale = _mm_set1_epi16(std::int16_t(182 << 8));
-    const __m128i bearingTol = words(tolerance[0]), distanceTol = words(tolerance[1]);
-    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), bearingTol), s.coarseBearing);
-    spread(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), _mm_set1_epi16(std::int16_t(relKeyTol))),
-           s.coarseRelKey);
-    spread(_mm_sub_epi16(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), distanceTol), s.coarseDistance);
-    spread(_mm_min_epi16(_mm_add_epi16(bearingTol, bearingTol), low), s.coarseBearingSpan);
-    spread(_mm_min_epi16(_mm_add_epi16(distanceTol, distanceTol), low), s.coarseDistanceSpan);
+    figures[0] = bytes(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneBearing), scale), bearingTol));
+    figures[1] =
+        bytes(_mm_sub_epi16(_mm_mulhi_epu16(__m128i(x.laneRelKey), scale), _mm_set1_epi16(std::int16_t(relKeyTol))));
+    figures[2] = bytes(_mm_sub_epi16(_mm_min_epi16(__m128i(x.laneDistance), _mm_set1_epi16(255)), distanceTol));
+    figures[3] = bytes(_mm_min_epi16(_mm_add_epi16(bearingTol, bearingTol), low));
+    figures[4] = bytes(_mm_min_epi16(_mm_add_epi16(distanceTol, distanceTol), low));
+    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
+}
+
+#ifdef PELORIN_WIDE_SCREENING
+inline void Matcher::coarseScreenLanesWide(int i, __m128i bearingTol, __m128i distanceTol)
+{
+    __m128i figures[5];
+    coarseFigures(i, bearingTol, distanceTol, figures);
+    Screen &s = screens[i];
+    CoarseLanes *const lanes[5] = {s.coarseBearing, s.coarseRelKey, s.coarseDistance, s.coarseBearingSpan,
+                                   s.coarseDistanceSpan};
+    // The eight figures in every 64-bit quarter; each 128-bit half then
+    // takes two of them, eight times each: figures 0-1 and 2-3 into the
+    // first two registers of lanes, 4-5 and 6-7 into the last two.
+    const __m256i first = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3,
+                                           3, 3, 3, 3, 3, 3);
+    const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi8(4));
+    for (int f = 0; f < 5; ++f) {
+        const __m256i all = _mm256_broadcastq_epi64(figures[f]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(lanes[f]), _mm256_shuffle_epi8(all, first));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(lanes[f] + 2), _mm256_shuffle_epi8(all, second));
+    }
+}
+#endif
 #else
+    Screen &s = screens[i];
+    const int relKeyTol = coarseTolerance(P[4]);
     typedef std::uint8_t Figures __attribute__((vector_size(8)));
     Figures bearing, relKey, distance, bearingSpan, distanceSpan;
     for (int u = 0; u < kNeighbours; ++u) {
@@ -1537,10 +1583,10 @@ inline void Matcher::prepareCoarseScreenBody(int i)
     spread(distance, s.coarseDistance);
     spread(bearingSpan, s.coarseBearingSpan);
     spread(distanceSpan, s.coarseDistanceSpan);
-#endif
     static_assert(kNeighbours == 8);
     s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
 }
+#endif
 
 void Matcher::prepareCoarse()
 {
