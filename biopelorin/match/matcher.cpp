@@ -1517,8 +1517,35 @@ inline void Matcher::prepareCoarseScreenBody(int i)
         out[2] = CoarseLanes(_mm_unpacklo_epi32(hi, hi));
         out[3] = CoarseLanes(_mm_unpackhi_epi32(hi, hi));
     }
+#else
+    Screen &s = screens[i];
+    const int relKeyTol = coarseTolerance(P[4]);
+    typedef std::uint8_t Figures __attribute__((vector_size(8)));
+    Figures bearing, relKey, distance, bearingSpan, distanceSpan;
+    for (int u = 0; u < kNeighbours; ++u) {
+        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]) - tolerance[0][u]);
+        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]) - relKeyTol);
+        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255) - tolerance[1][u]);
+        bearingSpan[u] = std::uint8_t(std::min(2 * tolerance[0][u], 255));
+        distanceSpan[u] = std::uint8_t(std::min(2 * tolerance[1][u], 255));
+    }
+    auto spread = [](Figures f, CoarseLanes *out) {
+        out[0] = __builtin_shufflevector(f, f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+        out[1] = __builtin_shufflevector(f, f, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+        out[2] = __builtin_shufflevector(f, f, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
+        out[3] = __builtin_shufflevector(f, f, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
+    };
+    spread(bearing, s.coarseBearing);
+    spread(relKey, s.coarseRelKey);
+    spread(distance, s.coarseDistance);
+    spread(bearingSpan, s.coarseBearingSpan);
+    spread(distanceSpan, s.coarseDistanceSpan);
+    static_assert(kNeighbours == 8);
+    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
+#endif
 }
 
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 inline void Matcher::coarseFigures(int i, __m128i bearingTol, __m128i distanceTol, __m128i *figures)
 {
     const MatchMinutia &x = A.m[i];
@@ -1560,32 +1587,6 @@ inline void Matcher::coarseScreenLanesWide(int i, __m128i bearingTol, __m128i di
     }
 }
 #endif
-#else
-    Screen &s = screens[i];
-    const int relKeyTol = coarseTolerance(P[4]);
-    typedef std::uint8_t Figures __attribute__((vector_size(8)));
-    Figures bearing, relKey, distance, bearingSpan, distanceSpan;
-    for (int u = 0; u < kNeighbours; ++u) {
-        bearing[u] = std::uint8_t(coarseAngle(x.laneBearing[u]) - tolerance[0][u]);
-        relKey[u] = std::uint8_t(coarseAngle(x.laneRelKey[u]) - relKeyTol);
-        distance[u] = std::uint8_t(std::min<int>(x.laneDistance[u], 255) - tolerance[1][u]);
-        bearingSpan[u] = std::uint8_t(std::min(2 * tolerance[0][u], 255));
-        distanceSpan[u] = std::uint8_t(std::min(2 * tolerance[1][u], 255));
-    }
-    auto spread = [](Figures f, CoarseLanes *out) {
-        out[0] = __builtin_shufflevector(f, f, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1);
-        out[1] = __builtin_shufflevector(f, f, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
-        out[2] = __builtin_shufflevector(f, f, 4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5);
-        out[3] = __builtin_shufflevector(f, f, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7);
-    };
-    spread(bearing, s.coarseBearing);
-    spread(relKey, s.coarseRelKey);
-    spread(distance, s.coarseDistance);
-    spread(bearingSpan, s.coarseBearingSpan);
-    spread(distanceSpan, s.coarseDistanceSpan);
-    static_assert(kNeighbours == 8);
-    s.coarseRelKeySpan = CoarseLanes{} + std::uint8_t(std::min(2 * relKeyTol, 255));
-}
 #endif
 
 void Matcher::prepareCoarse()
