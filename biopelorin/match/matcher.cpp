@@ -481,6 +481,10 @@ __attribute__((always_inline)) inline void extremeKeysOf(const int *cols, const 
 }
 
 #ifdef PELORIN_WIDE_SCREENING
+// Whether the 256-bit forms run: the processor has them and the tuning
+// does not keep the matcher off them.
+bool wideLanesHere() { return tuning().wideLanes && __builtin_cpu_supports("avx2"); }
+
 // Eight points per register where the processor has 256-bit lanes (the
 // narrow form has no 32-bit minimum in lanes).
 __attribute__((target("avx2"), noinline)) void extremeKeysWide(const int *cols, const int *rows, int n, int *keys)
@@ -492,7 +496,7 @@ __attribute__((target("avx2"), noinline)) void extremeKeysWide(const int *cols, 
 void extremeKeys(const int *cols, const int *rows, int n, int *keys)
 {
 #ifdef PELORIN_WIDE_SCREENING
-    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+    if (wideLanesHere()) {
         extremeKeysWide(cols, rows, n, keys);
         return;
     }
@@ -503,7 +507,7 @@ void extremeKeys(const int *cols, const int *rows, int n, int *keys)
 void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
 {
 #ifdef PELORIN_WIDE_SCREENING
-    if (tuning().wideLanes && __builtin_cpu_supports("avx2")) {
+    if (wideLanesHere()) {
         insideCornersWide(sides, places, n, inside);
         return;
     }
@@ -1335,7 +1339,7 @@ private:
     bool coarsePrepared = false;  // coarseB holds B's records
 #ifdef PELORIN_WIDE_SCREENING
     // The screening on 256-bit lanes (the same outcome, sooner).
-    bool wideScreening = tuning().wideLanes && __builtin_cpu_supports("avx2");
+    bool wideScreening = wideLanesHere();
     // And on 512-bit lanes where it has them.
     bool widestScreening = wideScreening && tuning().widestLanes && __builtin_cpu_supports("avx512f") &&
                            __builtin_cpu_supports("avx512bw");
