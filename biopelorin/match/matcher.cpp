@@ -1276,14 +1276,15 @@ private:
     // cells side by side in one row of the grid are one run.
     std::uint8_t cellStart[kCells + 1];
     std::uint8_t cellSlot[kMaxTemplateMinutiae];
-    // Places and keys of both templates side by side for the second pass
-    // (a record holds far more than these), filled with the grid.
+    // Places and keys of A's minutiae side by side for the second pass (a
+    // record holds far more than these), filled with the grid; B's few
+    // look-ups by record read its records.
     // Room for three places beyond the last, read four at a time.
     struct Places {
         double x[kMaxTemplateMinutiae + 3], y[kMaxTemplateMinutiae + 3];
         int key[kMaxTemplateMinutiae + 3];
     };
-    Places placesA, placesB;
+    Places placesA;
     // A's keys folded into 0..359, so that a turned key folds with one
     // subtraction.
     int keyFoldedA[kMaxTemplateMinutiae + 3];
@@ -1305,7 +1306,9 @@ private:
     void buildCells();
     // The bands in use: those around B's rows, over B's columns.
     int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
-    void buildBands();
+    // rowLo .. rowHi, colLo .. colHi: the rows and columns of the cells in
+    // use (none when total, the minutiae kept in cells, is 0).
+    void buildBands(int rowLo, int rowHi, int colLo, int colHi, int total);
     // The run of entries in reach of a carried place (from == to: none).
     // Compiled into each form of its callers: a call from the 256-bit form
     // into code of the other kind costs far more than the lookup.
@@ -2335,12 +2338,13 @@ __attribute__((always_inline)) inline double pairingRadius(const MatcherTuning &
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
     const MatcherTuning &u = tuning();
-    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+    const MatchMinutia &b = B.m[k];
+    const double ex = double(b.col) - x, ey = double(b.row) - y;
     const double d2 = ex * ex + ey * ey;
     const double radius = pairingRadius(u, t, x, y);
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(placesB.key[k] - key);
+    int da = foldSmall(b.key - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -2586,10 +2590,10 @@ int Matcher::reachableByCells(const Transform &t)
             const int end = cellStart[gy * kGridCols + x1 + 1];
             for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
                 const int k = cellSlot[q];
-                const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+                const double ex = double(B.m[k].col) - x, ey = double(B.m[k].row) - y;
                 if (ex * ex + ey * ey > r2)
                     continue;
-                const int da = foldSmall(placesB.key[k] - key);
+                const int da = foldSmall(B.m[k].key - key);
                 if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
                     found = true;
                     break;
@@ -2682,15 +2686,11 @@ void Matcher::buildGrid()
         placesA.x[i] = placesA.y[i] = 0.0;
         placesA.key[i] = keyFoldedA[i] = 0;
     }
-    for (int k = 0; k < B.count; ++k) {
-        placesB.x[k] = B.m[k].col;
-        placesB.y[k] = B.m[k].row;
-        placesB.key[k] = B.m[k].key;
-    }
     // Each minutia's cell; a cell holds the first kCellCapacity records.
     // Only the counts of the cells in use are cleared. A place below zero
     // goes to the first cell either way, so its cell number may be rounded
-    // down rather than towards zero.
+    // down rather than towards zero. The rows and columns of the cells
+    // kept bound the bands.
     static_assert(kCell == 16);
     std::uint8_t cellCount[kCells];
     std::int16_t cells[kMaxTemplateMinutiae];
@@ -2700,14 +2700,22 @@ void Matcher::buildGrid()
         cells[k] = std::int16_t(gy * kGridCols + gx);
         cellCount[cells[k]] = 0;
     }
+    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
+    int total = 0;
     for (int k = 0; k < B.count; ++k) {
         const int cell = cells[k];
         const bool room = cellCount[cell] < kCellCapacity;
         cellCount[cell] += room;
         cellOfB[k] = std::int16_t(room ? cell : -1);
+        if (room) {
+            const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
+            rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
+            colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
+            ++total;
+        }
     }
     cellsBuilt = false;
-    buildBands();
+    buildBands(rowLo, rowHi, colLo, colHi, total);
 }
 
 // The cells' layout of B's minutia for the walk cell by cell, built when
@@ -2735,20 +2743,9 @@ void Matcher::buildCells()
             cellSlot[at[cellOfB[k]]++] = std::uint8_t(k);
 }
 
-void Matcher::buildBands()
+void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
 {
     // Only the bands around B's rows, over B's columns, hold minutiae.
-    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
-    int total = 0;
-    for (int k = 0; k < B.count; ++k) {
-        const int cell = cellOfB[k];
-        if (cell < 0)
-            continue;
-        const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
-        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
-        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
-        ++total;
-    }
     bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
     if (total == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
@@ -2757,38 +2754,40 @@ void Matcher::buildBands()
     // Entries per band and column, their running sums, then the entries
     // placed from the last back, so that every sum comes down to the start
     // of its column (a column holds its minutiae in the order of their
-    // records).
+    // records). Row gy, column gx: bands gy to gy + 2; their entries for
+    // gx are width apart. Each kept minutia's first entry column is found
+    // once, for the counts and the placing.
     const int width = colHi - colLo + 1;
     const int columns = (bandHi - bandLo + 1) * width;
     const int rounded = (columns + 3) & ~3;
     static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
     std::uint16_t count[kBands * kGridCols];
     std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
-    auto columnOf = [&](int cell) {
-        // Row gy, column gx: bands gy to gy + 2; their entries for gx are
-        // width apart.
-        return (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
-    };
-    for (int k = 0; k < B.count; ++k)
-        if (cellOfB[k] >= 0) {
-            const int c = columnOf(cellOfB[k]);
+    std::int16_t columnOf[kMaxTemplateMinutiae];
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cellOfB[k];
+        const int c = (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
+        columnOf[k] = std::int16_t(cell >= 0 ? c : -1);
+        if (cell >= 0) {
             ++count[c];
             ++count[c + width];
             ++count[c + 2 * width];
         }
+    }
     // No sum reaches 65536 (static_assert above).
     runningSums(count, bandStart, rounded);
     bandStart[columns] = std::uint16_t(3 * total);
     for (int k = B.count - 1; k >= 0; --k) {
-        if (cellOfB[k] < 0)
+        const int c = columnOf[k];
+        if (c < 0)
             continue;
         const MatchMinutia &b = B.m[k];
-        const int c = columnOf(cellOfB[k]);
+        const int col = b.col, row = b.row, key = b.key;
         for (int column = c + 2 * width; column >= c; column -= width) {
             const int e = --bandStart[column];
-            bandX[e] = b.col;
-            bandY[e] = b.row;
-            bandKey[e] = b.key;
+            bandX[e] = col;
+            bandY[e] = row;
+            bandKey[e] = key;
             bandSlot[e] = std::uint8_t(k);
         }
     }
