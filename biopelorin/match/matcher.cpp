@@ -430,14 +430,14 @@ struct CornerSide {
 // side repeated where the polygon has fewer).
 constexpr int kCornerSides = 8;
 
-// inside[i]: place i (column * 1024 + row, both within their fields) lies
+// inside[i]: point i (cols[i], rows[i], both within their fields) lies
 // strictly inside the sides, so that it cannot be a corner of the hull.
 // Every cross product fits 32 bits.
-__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
-                                                           std::uint8_t *inside)
+__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *cols, const int *rows,
+                                                           int n, std::uint8_t *inside)
 {
     for (int i = 0; i < n; ++i) {
-        const int px = places[i] >> 10, py = places[i] & 1023;
+        const int px = cols[i], py = rows[i];
         bool in = true;
         for (int s = 0; s < kCornerSides; ++s)
             in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
@@ -448,10 +448,10 @@ __attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sid
 #ifdef PELORIN_WIDE_SCREENING
 // Eight places per register where the processor has 256-bit lanes (the
 // narrow form has no 32-bit multiply in lanes).
-__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *places, int n,
-                                                                 std::uint8_t *inside)
+__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *cols,
+                                                                 const int *rows, int n, std::uint8_t *inside)
 {
-    insideCornersOf(sides, places, n, inside);
+    insideCornersOf(sides, cols, rows, n, inside);
 }
 #endif
 
@@ -504,15 +504,15 @@ void extremeKeys(const int *cols, const int *rows, int n, int *keys)
     extremeKeysOf(cols, rows, n, keys);
 }
 
-void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
+void insideCorners(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint8_t *inside)
 {
 #ifdef PELORIN_WIDE_SCREENING
     if (wideLanesHere()) {
-        insideCornersWide(sides, places, n, inside);
+        insideCornersWide(sides, cols, rows, n, inside);
         return;
     }
 #endif
-    insideCornersOf(sides, places, n, inside);
+    insideCornersOf(sides, cols, rows, n, inside);
 }
 
 // Convex hull of a template's minutia positions, counter-clockwise in
@@ -587,16 +587,26 @@ struct Hull {
                 const Point &to = ring[at + 1 < corners ? at + 1 : 0];
                 sides[c] = {from.first, from.second, to.first - from.first, to.second - from.second};
             }
-            // The places first (contiguous), then the sides of all of them
-            // in lanes, then the corners' candidates gathered.
-            int all[kMaxTemplateMinutiae];
-            std::uint8_t inside[kMaxTemplateMinutiae];
-            for (int i = 0; i < n; ++i)
-                all[i] = cols[i] * 1024 + rows[i];
-            insideCorners(sides, all, n, inside);
-            for (int i = 0; i < n; ++i) {
-                keys[m] = all[i];
-                m += !inside[i];
+            // The sides of all points in lanes, then the corners'
+            // candidates gathered eight flags at a time: most points lie
+            // inside, and only the few outside are read.
+            std::uint8_t inside[(kMaxTemplateMinutiae + 7) / 8 * 8];
+            insideCorners(sides, cols, rows, n, inside);
+            for (int i8 = 0; i8 < n && std::endian::native != std::endian::little; ++i8)
+                if (!inside[i8])
+                    keys[m++] = cols[i8] * 1024 + rows[i8];
+            for (int i8 = 0; i8 < n && std::endian::native == std::endian::little; i8 += 8) {
+                std::uint64_t flags;
+                std::memcpy(&flags, inside + i8, sizeof flags);
+                // A flag is 0 or 1: the low bit of each byte outside, those
+                // from n on cleared.
+                std::uint64_t outside = ~flags & 0x0101010101010101u;
+                if (n - i8 < 8)
+                    outside &= (std::uint64_t(1) << (8 * (n - i8))) - 1;
+                for (; outside; outside &= outside - 1) {
+                    const int i = i8 + std::countr_zero(outside) / 8;
+                    keys[m++] = cols[i] * 1024 + rows[i];
+                }
             }
         } else {
             // Places beyond the fields (or all on one line, where no point
