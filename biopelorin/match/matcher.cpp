@@ -420,10 +420,11 @@ struct Transform {
     }
 };
 
-// One side of the four extreme points of a hull: from (ox, oy) along
-// (dx, dy).
+// One side of the polygon of a hull's extreme points: from (ox, oy) along
+// (dx, dy). A point (px, py) lies strictly to its left where
+// dx * py - dy * px > bound = dx * oy - dy * ox.
 struct CornerSide {
-    int ox, oy, dx, dy;
+    int ox, oy, dx, dy, bound;
 };
 
 // The sides of the polygon of a hull's extreme points (kCornerSides, a
@@ -436,11 +437,15 @@ constexpr int kCornerSides = 8;
 __attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *cols, const int *rows,
                                                            int n, std::uint8_t *inside)
 {
+    // Each side's three figures side by side, read once for all points.
+    int dx[kCornerSides], dy[kCornerSides], bound[kCornerSides];
+    for (int s = 0; s < kCornerSides; ++s)
+        dx[s] = sides[s].dx, dy[s] = sides[s].dy, bound[s] = sides[s].bound;
     for (int i = 0; i < n; ++i) {
         const int px = cols[i], py = rows[i];
         bool in = true;
         for (int s = 0; s < kCornerSides; ++s)
-            in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
+            in &= dx[s] * py - dy[s] * px > bound[s];
         inside[i] = in;
     }
 }
@@ -585,7 +590,8 @@ struct Hull {
                 const int at = c < corners ? c : 0;   // the first side again where there are fewer
                 const Point &from = ring[at];
                 const Point &to = ring[at + 1 < corners ? at + 1 : 0];
-                sides[c] = {from.first, from.second, to.first - from.first, to.second - from.second};
+                const int dx = to.first - from.first, dy = to.second - from.second;
+                sides[c] = {from.first, from.second, dx, dy, dx * from.second - dy * from.first};
             }
             // The sides of all points in lanes, then the corners'
             // candidates gathered eight flags at a time: most points lie
@@ -2793,13 +2799,16 @@ void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
             continue;
         const MatchMinutia &b = B.m[k];
         const int col = b.col, row = b.row, key = b.key;
-        for (int column = c + 2 * width; column >= c; column -= width) {
+        auto place = [&](int column) {
             const int e = --bandStart[column];
             bandX[e] = col;
             bandY[e] = row;
             bandKey[e] = key;
             bandSlot[e] = std::uint8_t(k);
-        }
+        };
+        place(c + 2 * width);
+        place(c + width);
+        place(c);
     }
     for (int e = 3 * total; e < 3 * total + kLanePad; ++e) {
         bandX[e] = bandY[e] = bandKey[e] = 0;
