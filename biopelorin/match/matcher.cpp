@@ -2546,6 +2546,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     }
     int kept[kFused] = {}, count[kFused] = {};
     bool overflow[kFused] = {};
+    // The reach where it does not grow with the place (pairingRadius).
+    const bool grows = u.radiusGrowth > 0.0;
+    const double fixedR2 = u.radius * u.radius;
     for (int i = 0; i < A.count; ++i) {
         const double ax = placesA.x[i], ay = placesA.y[i];
         const PlaceLanes x = c * ax - sn * ay + tx;
@@ -2561,8 +2564,13 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 from = runFrom(runs, h), to = runTo(runs, h);
             else
                 bandRun(x[h], y[h], from, to);
-            const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
-            const double r2 = radius * radius;
+            if (from >= to)
+                continue;
+            double r2 = fixedR2;
+            if (grows) {
+                const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
+                r2 = radius * radius;
+            }
             unsigned found = 0;
             for (int e = from; e < to; e += 4) {
                 unsigned bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2) &
@@ -3289,8 +3297,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             }
             weights = sum;
         };
+        // (A's places from the grid's side-by-side copy, the same figures.)
         for (int i = 0; i < A.count; ++i)
-            t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
+            t.apply(placesA.x[i], placesA.y[i], cx[i], cy[i]);
         pad(A.count);
         hb.containsAll(cx, cy, A.count, margin, wide, inside);
         count(A, overlapA, countA);
