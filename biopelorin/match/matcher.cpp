@@ -529,9 +529,9 @@ struct Hull {
     double ux[kMaxTemplateMinutiae + 1];   // unit vector along edge i (0 for a null edge)
     double uy[kMaxTemplateMinutiae + 1];
 
-    void build(const MatchTemplate &t, bool byColumns = true)
+    // The hull of the n points (cols[i], rows[i]), n <= kMaxTemplateMinutiae.
+    void build(const int *cols, const int *rows, int n, bool byColumns = true)
     {
-        const int n = t.count;
         // A place; left uninitialised in arrays (a pair would clear them
         // on every build).
         struct Point {
@@ -548,11 +548,6 @@ struct Hull {
         // of the eight is no corner and is left out before ordering. Each
         // is the first of the points furthest that way (extremeKeys).
         static_assert(kMaxTemplateMinutiae <= 128);
-        int cols[kMaxTemplateMinutiae], rows[kMaxTemplateMinutiae];
-        for (int i = 0; i < n; ++i) {
-            cols[i] = t.m[i].col;
-            rows[i] = t.m[i].row;
-        }
         int extreme[kExtremes];
         extremeKeys(cols, rows, n, extreme);
         const int kLo = extreme[0], kLoDn = extreme[1], kDn = extreme[2], kDnHi = extreme[3];
@@ -1301,6 +1296,10 @@ private:
         int key[kMaxTemplateMinutiae + 3];
     };
     Places placesA;
+    // The records' columns and rows of both templates, filled with the grid
+    // (the hulls read them too).
+    int colsA[kMaxTemplateMinutiae], rowsA[kMaxTemplateMinutiae];
+    int colsB[kMaxTemplateMinutiae], rowsB[kMaxTemplateMinutiae];
     // A's keys folded into 0..359, so that a turned key folds with one
     // subtraction.
     int keyFoldedA[kMaxTemplateMinutiae + 3];
@@ -2699,11 +2698,20 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
 
 void Matcher::buildGrid()
 {
+    // The records' places and keys gathered once, then taken side by side.
     for (int i = 0; i < A.count; ++i) {
-        placesA.x[i] = A.m[i].col;
-        placesA.y[i] = A.m[i].row;
+        colsA[i] = A.m[i].col;
+        rowsA[i] = A.m[i].row;
         placesA.key[i] = A.m[i].key;
-        const int key = A.m[i].key;
+    }
+    for (int k = 0; k < B.count; ++k) {
+        colsB[k] = B.m[k].col;
+        rowsB[k] = B.m[k].row;
+    }
+    for (int i = 0; i < A.count; ++i) {
+        placesA.x[i] = colsA[i];
+        placesA.y[i] = rowsA[i];
+        const int key = placesA.key[i];
         keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
     }
     for (int i = A.count; i < A.count + 3; ++i) {
@@ -2719,8 +2727,8 @@ void Matcher::buildGrid()
     std::uint8_t cellCount[kCells];
     std::int16_t cells[kMaxTemplateMinutiae];
     for (int k = 0; k < B.count; ++k) {
-        const int gx = std::clamp(B.m[k].col >> 4, 0, kGridCols - 1);
-        const int gy = std::clamp(B.m[k].row >> 4, 0, kGridRows - 1);
+        const int gx = std::clamp(colsB[k] >> 4, 0, kGridCols - 1);
+        const int gy = std::clamp(rowsB[k] >> 4, 0, kGridRows - 1);
         cells[k] = std::int16_t(gy * kGridCols + gx);
         cellCount[cells[k]] = 0;
     }
@@ -3266,8 +3274,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
 
     Hull ha, hb;
-    ha.build(A, tuning().quickSecondPass);
-    hb.build(B, tuning().quickSecondPass);
+    ha.build(colsA, rowsA, A.count, tuning().quickSecondPass);
+    hb.build(colsB, rowsB, B.count, tuning().quickSecondPass);
     // Closely packed minutiae count less, in the overlap and in the pairs
     // (a sum of ones where none is).
     const DensityWeight weight;
@@ -3304,7 +3312,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         hb.containsAll(cx, cy, A.count, margin, wide, inside);
         count(A, overlapA, countA);
         for (int k = 0; k < B.count; ++k)
-            t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
+            t.applyInverse(colsB[k], rowsB[k], cx[k], cy[k]);
         pad(B.count);
         ha.containsAll(cx, cy, B.count, margin, wide, inside);
         count(B, overlapB, countB);
