@@ -2698,11 +2698,14 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
 
 void Matcher::buildGrid()
 {
-    // The records' places and keys gathered once, then taken side by side.
+    // The records' places and keys gathered once, then taken side by side
+    // (loops of their own, which the compiler puts in lanes).
     for (int i = 0; i < A.count; ++i) {
         colsA[i] = A.m[i].col;
         rowsA[i] = A.m[i].row;
-        placesA.key[i] = A.m[i].key;
+        const int key = A.m[i].key;
+        placesA.key[i] = key;
+        keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
     }
     for (int k = 0; k < B.count; ++k) {
         colsB[k] = B.m[k].col;
@@ -2711,8 +2714,6 @@ void Matcher::buildGrid()
     for (int i = 0; i < A.count; ++i) {
         placesA.x[i] = colsA[i];
         placesA.y[i] = rowsA[i];
-        const int key = placesA.key[i];
-        keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
     }
     for (int i = A.count; i < A.count + 3; ++i) {
         placesA.x[i] = placesA.y[i] = 0.0;
@@ -2730,8 +2731,9 @@ void Matcher::buildGrid()
         const int gx = std::clamp(colsB[k] >> 4, 0, kGridCols - 1);
         const int gy = std::clamp(rowsB[k] >> 4, 0, kGridRows - 1);
         cells[k] = std::int16_t(gy * kGridCols + gx);
-        cellCount[cells[k]] = 0;
     }
+    for (int k = 0; k < B.count; ++k)
+        cellCount[cells[k]] = 0;
     int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
     int total = 0;
     for (int k = 0; k < B.count; ++k) {
