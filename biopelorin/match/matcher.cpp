@@ -1330,11 +1330,13 @@ private:
     __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
     // The same for four places at once: lane h's run is from(h) .. to(h).
     struct RunLanes {
-        IntLanes inRun, fromAt, toAt;
+        IntLanes fromAt, toAt;   // entries of bandStart (0 for both outside the bands)
     };
     __attribute__((always_inline)) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
-    int runFrom(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.fromAt[h]] : 0; }
-    int runTo(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.toAt[h]] : 0; }
+    // A lane outside every band has both ends at entry 0 of bandStart (set
+    // even when there is no band), so its run is empty without a test.
+    int runFrom(const RunLanes &r, int h) const { return bandStart[r.fromAt[h]]; }
+    int runTo(const RunLanes &r, int h) const { return bandStart[r.toAt[h]]; }
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
     int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
@@ -2783,6 +2785,7 @@ void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
     bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
     if (total == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
+        bandStart[0] = 0;      // the ends of a run outside the bands
         return;
     }
     // Entries per band and column, their running sums, then the entries
@@ -2855,7 +2858,7 @@ inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes
     hi = hi > bandColHi ? bandColHi : hi;
     const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) & (lo <= hi);
     const IntLanes base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
-    return {inRun, (base + lo) & inRun, (base + hi + 1) & inRun};
+    return {(base + lo) & inRun, (base + hi + 1) & inRun};
 }
 
 // The run of band entries in the three by three cells around the cell of
