@@ -177,6 +177,21 @@ __attribute__((always_inline)) inline unsigned nearBits(const std::int32_t *bx, 
 #endif
 }
 
+#ifdef PELORIN_WIDE_SCREENING
+// nearBits for the forms on 256-bit lanes: the four places converted and
+// tested in one register each (the same roundings), the mask read at once.
+__attribute__((target("avx2"))) inline unsigned nearBitsWide(const std::int32_t *bx, const std::int32_t *by,
+                                                             double x, double y, double r2)
+{
+    const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bx))),
+                                     _mm256_set1_pd(x));
+    const __m256d ey = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(by))),
+                                     _mm256_set1_pd(y));
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    return ~unsigned(_mm256_movemask_pd(_mm256_cmp_pd(d2, _mm256_set1_pd(r2), _CMP_GT_OQ))) & 15u;
+}
+#endif
+
 // The bits of the first length (1 and more) of four lanes.
 inline unsigned firstLanes(int length)
 {
@@ -2422,7 +2437,14 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
         // The reach of pairCost, which depends on the carried place only.
         const double radius = pairingRadius(u, t, x, y);
         for (int e = from; e < to; e += 4) {
-            unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
+            unsigned bits;
+#ifdef PELORIN_WIDE_SCREENING
+            if constexpr (laneRuns)
+                bits = nearBitsWide(bandX + e, bandY + e, x, y, radius * radius);
+            else
+#endif
+                bits = nearBits(bandX + e, bandY + e, x, y, radius * radius);
+            bits &= firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int k = bandSlot[e + std::countr_zero(bits)];
                 const int cost = pairCost(t, x, y, key, k);
@@ -2574,8 +2596,14 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
             }
             unsigned found = 0;
             for (int e = from; e < to; e += 4) {
-                unsigned bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2) &
-                                laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                unsigned bits;
+#ifdef PELORIN_WIDE_SCREENING
+                if constexpr (laneRuns)
+                    bits = nearBitsWide(bandX + e, bandY + e, x[h], y[h], r2);
+                else
+#endif
+                    bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
+                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
                 found |= bits;
                 for (; bits; bits &= bits - 1) {
                     if (kept[h] < kMaxCandidates)
