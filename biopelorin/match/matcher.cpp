@@ -446,32 +446,52 @@ struct CornerSide {
 // side repeated where the polygon has fewer).
 constexpr int kCornerSides = 8;
 
-// inside[i]: point i (cols[i], rows[i], both within their fields) lies
-// strictly inside the sides, so that it cannot be a corner of the hull.
-// Every cross product fits 32 bits.
-__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *cols, const int *rows,
-                                                           int n, std::uint8_t *inside)
+// Bit i of outside (words of 64, bits from n on clear): point i (cols[i],
+// rows[i], both within their fields, i < n <= kMaxTemplateMinutiae) does
+// not lie strictly inside the sides; a point inside cannot be a corner of
+// the hull. Every cross product fits 32 bits.
+constexpr int kCornerWords = (kMaxTemplateMinutiae + 63) / 64;
+void outsideCornersPlain(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint64_t *outside)
 {
-    // Each side's three figures side by side, read once for all points.
-    int dx[kCornerSides], dy[kCornerSides], bound[kCornerSides];
-    for (int s = 0; s < kCornerSides; ++s)
-        dx[s] = sides[s].dx, dy[s] = sides[s].dy, bound[s] = sides[s].bound;
+    std::fill(outside, outside + kCornerWords, 0);
     for (int i = 0; i < n; ++i) {
         const int px = cols[i], py = rows[i];
         bool in = true;
         for (int s = 0; s < kCornerSides; ++s)
-            in &= dx[s] * py - dy[s] * px > bound[s];
-        inside[i] = in;
+            in &= sides[s].dx * py - sides[s].dy * px > sides[s].bound;
+        outside[i >> 6] |= std::uint64_t(!in) << (i & 63);
     }
 }
 
 #ifdef PELORIN_WIDE_SCREENING
-// Eight places per register where the processor has 256-bit lanes (the
-// narrow form has no 32-bit multiply in lanes).
-__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *cols,
-                                                                 const int *rows, int n, std::uint8_t *inside)
+// Eight points per register where the processor has 256-bit lanes, each
+// side's figures held in registers, the last points loaded under a mask
+// (nothing is read beyond n).
+__attribute__((target("avx2"), noinline)) void outsideCornersWide(const CornerSide *sides, const int *cols,
+                                                                  const int *rows, int n, std::uint64_t *outside)
 {
-    insideCornersOf(sides, cols, rows, n, inside);
+    static_assert(64 % 8 == 0);
+    __m256i dx[kCornerSides], dy[kCornerSides], bound[kCornerSides];
+    for (int s = 0; s < kCornerSides; ++s) {
+        dx[s] = _mm256_set1_epi32(sides[s].dx);
+        dy[s] = _mm256_set1_epi32(sides[s].dy);
+        bound[s] = _mm256_set1_epi32(sides[s].bound);
+    }
+    std::fill(outside, outside + kCornerWords, 0);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        const __m256i present = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+        const __m256i px = _mm256_maskload_epi32(cols + i, present);
+        const __m256i py = _mm256_maskload_epi32(rows + i, present);
+        __m256i in = present;
+        for (int s = 0; s < kCornerSides; ++s)
+            in = _mm256_and_si256(in, _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dx[s], py),
+                                                                          _mm256_mullo_epi32(dy[s], px)),
+                                                         bound[s]));
+        const unsigned out =
+            unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(in, present))));
+        outside[i >> 6] |= std::uint64_t(out) << (i & 63);
+    }
 }
 #endif
 
@@ -524,15 +544,15 @@ void extremeKeys(const int *cols, const int *rows, int n, int *keys)
     extremeKeysOf(cols, rows, n, keys);
 }
 
-void insideCorners(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint8_t *inside)
+void outsideCorners(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint64_t *outside)
 {
 #ifdef PELORIN_WIDE_SCREENING
     if (wideLanesHere()) {
-        insideCornersWide(sides, cols, rows, n, inside);
+        outsideCornersWide(sides, cols, rows, n, outside);
         return;
     }
 #endif
-    insideCornersOf(sides, cols, rows, n, inside);
+    outsideCornersPlain(sides, cols, rows, n, outside);
 }
 
 // Convex hull of a template's minutia positions, counter-clockwise in
@@ -604,26 +624,14 @@ struct Hull {
                 sides[c] = {from.first, from.second, dx, dy, dx * from.second - dy * from.first};
             }
             // The sides of all points in lanes, then the corners'
-            // candidates gathered eight flags at a time: most points lie
-            // inside, and only the few outside are read.
-            std::uint8_t inside[(kMaxTemplateMinutiae + 7) / 8 * 8];
-            insideCorners(sides, cols, rows, n, inside);
-            for (int i8 = 0; i8 < n && std::endian::native != std::endian::little; ++i8)
-                if (!inside[i8])
-                    keys[m++] = cols[i8] * 1024 + rows[i8];
-            for (int i8 = 0; i8 < n && std::endian::native == std::endian::little; i8 += 8) {
-                std::uint64_t flags;
-                std::memcpy(&flags, inside + i8, sizeof flags);
-                // A flag is 0 or 1: the low bit of each byte outside, those
-                // from n on cleared.
-                std::uint64_t outside = ~flags & 0x0101010101010101u;
-                if (n - i8 < 8)
-                    outside &= (std::uint64_t(1) << (8 * (n - i8))) - 1;
-                for (; outside; outside &= outside - 1) {
-                    const int i = i8 + std::countr_zero(outside) / 8;
+            // candidates gathered from the bits of the few outside.
+            std::uint64_t outside[kCornerWords];
+            outsideCorners(sides, cols, rows, n, outside);
+            for (int w = 0; w < kCornerWords; ++w)
+                for (std::uint64_t bits = outside[w]; bits; bits &= bits - 1) {
+                    const int i = w * 64 + std::countr_zero(bits);
                     keys[m++] = cols[i] * 1024 + rows[i];
                 }
-            }
         } else {
             // Places beyond the fields (or all on one line, where no point
             // lies strictly inside): the four extreme points, in 64 bits.
