@@ -1246,7 +1246,19 @@ private:
         if (wideScreening)
             return globalPairsWide(t, pairs, costSum);
 #endif
+        return globalPairsNarrow(t, pairs, costSum);
+    }
+    // The forms without 256-bit lanes as functions of their own (not
+    // compiled into each caller, the 256-bit form of the comparison among
+    // them, which never takes them).
+    __attribute__((noinline)) int globalPairsNarrow(const Transform &t, MatchPair *pairs, int *costSum)
+    {
         return globalPairsOf<false>(t, pairs, costSum);
+    }
+    __attribute__((noinline)) void reachableFusedNarrow(const Transform *const *ts, int n,
+                                                        std::uint16_t *const *hits, int *nh, int *counts)
+    {
+        reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
     // laneRuns as for reachableFusedOf.
     template <bool laneRuns>
@@ -1270,7 +1282,7 @@ private:
             return;
         }
 #endif
-        reachableFusedOf<false>(ts, n, hits, nh, counts);
+        reachableFusedNarrow(ts, n, hits, nh, counts);
     }
     // laneRuns: the band runs of the four places found in lanes (the form
     // for 256-bit processors; elsewhere four doubles take two registers
@@ -2444,14 +2456,15 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
         }
         // The reach of pairCost, which depends on the carried place only.
         const double radius = pairingRadius(u, t, x, y);
+        const double r2 = radius * radius;
         for (int e = from; e < to; e += 4) {
             unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
             if constexpr (laneRuns)
-                bits = nearBitsWide(bandX + e, bandY + e, x, y, radius * radius);
+                bits = nearBitsWide(bandX + e, bandY + e, x, y, r2);
             else
 #endif
-                bits = nearBits(bandX + e, bandY + e, x, y, radius * radius);
+                bits = nearBits(bandX + e, bandY + e, x, y, r2);
             bits &= firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int k = bandSlot[e + std::countr_zero(bits)];
