@@ -2422,6 +2422,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     int nc = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
+    // The reach where it does not grow with the place (pairingRadius).
+    const bool grows = u.radiusGrowth > 0.0;
+    const double fixedR2 = u.radius * u.radius;
     // Four minutiae of A carried at once (the same products and sums, in
     // the same order, as Transform::apply; the places beyond the last are
     // zeros and not read), their band runs found at once; without
@@ -2454,9 +2457,14 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             key -= key >= 360 ? 360 : 0;
             bandRun(x, y, from, to);
         }
+        if (from >= to)
+            continue;
         // The reach of pairCost, which depends on the carried place only.
-        const double radius = pairingRadius(u, t, x, y);
-        const double r2 = radius * radius;
+        double r2 = fixedR2;
+        if (grows) {
+            const double radius = pairingRadius(u, t, x, y);
+            r2 = radius * radius;
+        }
         for (int e = from; e < to; e += 4) {
             unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
