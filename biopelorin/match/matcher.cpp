@@ -1367,7 +1367,12 @@ private:
     struct RunLanes {
         IntLanes fromAt, toAt;   // entries of bandStart (0 for both outside the bands)
     };
+    // Used by the forms on 256-bit lanes only, and written for them.
+#ifdef PELORIN_WIDE_SCREENING
+    __attribute__((target("avx2"))) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
+#else
     __attribute__((always_inline)) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
+#endif
     // A lane outside every band has both ends at entry 0 of bandStart (set
     // even when there is no band), so its run is empty without a test.
     int runFrom(const RunLanes &r, int h) const { return bandStart[r.fromAt[h]]; }
@@ -2896,6 +2901,40 @@ void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
 
 // bandRun for four places at once: a place beyond the grid (or not a
 // number) is taken as 0 for the arithmetic and gets an empty run.
+#ifdef PELORIN_WIDE_SCREENING
+// Each axis in one register: the cell numbers rounded down by the
+// processor's own rounding (the same whole numbers as truncating and
+// taking one off where that went up; every place tested lies well within
+// an int's range), the tests on the four runs at once.
+__attribute__((target("avx2"))) inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x,
+                                                                           const PlaceLanes &y) const
+{
+    const __m256d px = __m256d(x), py = __m256d(y);
+    const __m256d sign = _mm256_set1_pd(-0.0), far = _mm256_set1_pd(1e6);
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, px), far, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, py), far, _CMP_LT_OQ));
+    const __m256d inverse = _mm256_set1_pd(1.0 / kCell);
+    const __m256d gx = _mm256_mul_pd(_mm256_and_pd(near, px), inverse);
+    const __m256d gy = _mm256_mul_pd(_mm256_and_pd(near, py), inverse);
+    const __m128i cx = _mm256_cvttpd_epi32(_mm256_floor_pd(gx));
+    const __m128i band = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(gy)), _mm_set1_epi32(1));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i lo = _mm_max_epi32(_mm_sub_epi32(cx, one), _mm_set1_epi32(bandColLo));
+    const __m128i hi = _mm_min_epi32(_mm_add_epi32(cx, one), _mm_set1_epi32(bandColHi));
+    // The 64-bit mask of the places narrowed to 32-bit lanes.
+    const __m128i near32 = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(near), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(bandLo), band),
+                                                      _mm_cmpgt_epi32(band, _mm_set1_epi32(bandHi))),
+                                         _mm_cmpgt_epi32(lo, hi));
+    const __m128i inRun = _mm_andnot_si128(outside, near32);
+    const __m128i base = _mm_sub_epi32(
+        _mm_mullo_epi32(_mm_sub_epi32(band, _mm_set1_epi32(bandLo)), _mm_set1_epi32(bandColHi - bandColLo + 1)),
+        _mm_set1_epi32(bandColLo));
+    return {IntLanes(_mm_and_si128(_mm_add_epi32(base, lo), inRun)),
+            IntLanes(_mm_and_si128(_mm_add_epi32(_mm_add_epi32(base, hi), one), inRun))};
+}
+#else
 inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes &y) const
 {
     constexpr double kFar = 1e6;
@@ -2917,6 +2956,7 @@ inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes
     const IntLanes base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
     return {(base + lo) & inRun, (base + hi + 1) & inRun};
 }
+#endif
 
 // The run of band entries in the three by three cells around the cell of
 // (x, y): a superset of the cells within cellSpan of it, whose extra
