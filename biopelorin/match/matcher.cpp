@@ -1356,9 +1356,9 @@ private:
     void buildCells();
     // The bands in use: those around B's rows, over B's columns.
     int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
-    // rowLo .. rowHi, colLo .. colHi: the rows and columns of the cells in
-    // use (none when total, the minutiae kept in cells, is 0).
-    void buildBands(int rowLo, int rowHi, int colLo, int colHi, int total);
+    // cells: each of B's minutiae's cell; rowLo .. rowHi, colLo .. colHi:
+    // the rows and columns of the cells in use (none without minutiae).
+    void buildBands(const std::int16_t *cells, int rowLo, int rowHi, int colLo, int colHi);
     // The run of entries in reach of a carried place (from == to: none).
     // Compiled into each form of its callers: a call from the 256-bit form
     // into code of the other kind costs far more than the lookup.
@@ -2783,37 +2783,23 @@ void Matcher::buildGrid()
         placesA.x[i] = placesA.y[i] = 0.0;
         placesA.key[i] = keyFoldedA[i] = 0;
     }
-    // Each minutia's cell; a cell holds the first kCellCapacity records.
-    // Only the counts of the cells in use are cleared. A place below zero
-    // goes to the first cell either way, so its cell number may be rounded
-    // down rather than towards zero. The rows and columns of the cells
-    // kept bound the bands.
+    // Each minutia's cell. A place below zero goes to the first cell
+    // either way, so its cell number may be rounded down rather than
+    // towards zero. Every cell in use keeps its first records, so the rows
+    // and columns of all cells are those of the cells kept, which bound
+    // the bands.
     static_assert(kCell == 16);
-    std::uint8_t cellCount[kCells];
     std::int16_t cells[kMaxTemplateMinutiae];
+    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
     for (int k = 0; k < B.count; ++k) {
         const int gx = std::clamp(colsB[k] >> 4, 0, kGridCols - 1);
         const int gy = std::clamp(rowsB[k] >> 4, 0, kGridRows - 1);
         cells[k] = std::int16_t(gy * kGridCols + gx);
-    }
-    for (int k = 0; k < B.count; ++k)
-        cellCount[cells[k]] = 0;
-    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
-    int total = 0;
-    for (int k = 0; k < B.count; ++k) {
-        const int cell = cells[k];
-        const bool room = cellCount[cell] < kCellCapacity;
-        cellCount[cell] += room;
-        cellOfB[k] = std::int16_t(room ? cell : -1);
-        if (room) {
-            const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
-            rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
-            colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
-            ++total;
-        }
+        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
+        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
     }
     cellsBuilt = false;
-    buildBands(rowLo, rowHi, colLo, colHi, total);
+    buildBands(cells, rowLo, rowHi, colLo, colHi);
 }
 
 // The cells' layout of B's minutia for the walk cell by cell, built when
@@ -2841,21 +2827,25 @@ void Matcher::buildCells()
             cellSlot[at[cellOfB[k]]++] = std::uint8_t(k);
 }
 
-void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
+void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int colLo, int colHi)
 {
     // Only the bands around B's rows, over B's columns, hold minutiae.
     bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
-    if (total == 0) {
+    if (B.count == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
         bandStart[0] = 0;      // the ends of a run outside the bands
         return;
     }
-    // Entries per band and column, their running sums, then the entries
-    // placed from the last back, so that every sum comes down to the start
-    // of its column (a column holds its minutiae in the order of their
-    // records). Row gy, column gx: bands gy to gy + 2; their entries for
-    // gx are width apart. Each kept minutia's first entry column is found
-    // once, for the counts and the placing.
+    // A cell holds the first kCellCapacity records (only the counts of the
+    // cells in use are cleared). Entries per band and column, their
+    // running sums, then the entries placed from the last back, so that
+    // every sum comes down to the start of its column (a column holds its
+    // minutiae in the order of their records). Row gy, column gx: bands gy
+    // to gy + 2; their entries for gx are width apart. Each kept minutia's
+    // first entry column is found once, for the counts and the placing.
+    std::uint8_t cellCount[kCells];
+    for (int k = 0; k < B.count; ++k)
+        cellCount[cells[k]] = 0;
     const int width = colHi - colLo + 1;
     const int columns = (bandHi - bandLo + 1) * width;
     const int rounded = (columns + 3) & ~3;
@@ -2863,14 +2853,19 @@ void Matcher::buildBands(int rowLo, int rowHi, int colLo, int colHi, int total)
     std::uint16_t count[kBands * kGridCols];
     std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
     std::int16_t columnOf[kMaxTemplateMinutiae];
+    int total = 0;
     for (int k = 0; k < B.count; ++k) {
-        const int cell = cellOfB[k];
+        const int cell = cells[k];
+        const bool room = cellCount[cell] < kCellCapacity;
+        cellCount[cell] += room;
+        cellOfB[k] = std::int16_t(room ? cell : -1);
         const int c = (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
-        columnOf[k] = std::int16_t(cell >= 0 ? c : -1);
-        if (cell >= 0) {
+        columnOf[k] = std::int16_t(room ? c : -1);
+        if (room) {
             ++count[c];
             ++count[c + width];
             ++count[c + 2 * width];
+            ++total;
         }
     }
     // No sum reaches 65536 (static_assert above).
