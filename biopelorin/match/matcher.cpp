@@ -177,6 +177,21 @@ __attribute__((always_inline)) inline unsigned nearBits(const std::int32_t *bx, 
 #endif
 }
 
+#ifdef PELORIN_WIDE_SCREENING
+// nearBits for the forms on 256-bit lanes: the four places converted and
+// tested in one register each (the same roundings), the mask read at once.
+__attribute__((target("avx2"))) inline unsigned nearBitsWide(const std::int32_t *bx, const std::int32_t *by,
+                                                             double x, double y, double r2)
+{
+    const __m256d ex = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(bx))),
+                                     _mm256_set1_pd(x));
+    const __m256d ey = _mm256_sub_pd(_mm256_cvtepi32_pd(_mm_loadu_si128(reinterpret_cast<const __m128i *>(by))),
+                                     _mm256_set1_pd(y));
+    const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey));
+    return ~unsigned(_mm256_movemask_pd(_mm256_cmp_pd(d2, _mm256_set1_pd(r2), _CMP_GT_OQ))) & 15u;
+}
+#endif
+
 // The bits of the first length (1 and more) of four lanes.
 inline unsigned firstLanes(int length)
 {
@@ -420,38 +435,63 @@ struct Transform {
     }
 };
 
-// One side of the four extreme points of a hull: from (ox, oy) along
-// (dx, dy).
+// One side of the polygon of a hull's extreme points: from (ox, oy) along
+// (dx, dy). A point (px, py) lies strictly to its left where
+// dx * py - dy * px > bound = dx * oy - dy * ox.
 struct CornerSide {
-    int ox, oy, dx, dy;
+    int ox, oy, dx, dy, bound;
 };
 
 // The sides of the polygon of a hull's extreme points (kCornerSides, a
 // side repeated where the polygon has fewer).
 constexpr int kCornerSides = 8;
 
-// inside[i]: place i (column * 1024 + row, both within their fields) lies
-// strictly inside the sides, so that it cannot be a corner of the hull.
-// Every cross product fits 32 bits.
-__attribute__((always_inline)) inline void insideCornersOf(const CornerSide *sides, const int *places, int n,
-                                                           std::uint8_t *inside)
+// Bit i of outside (words of 64, bits from n on clear): point i (cols[i],
+// rows[i], both within their fields, i < n <= kMaxTemplateMinutiae) does
+// not lie strictly inside the sides; a point inside cannot be a corner of
+// the hull. Every cross product fits 32 bits.
+constexpr int kCornerWords = (kMaxTemplateMinutiae + 63) / 64;
+void outsideCornersPlain(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint64_t *outside)
 {
+    std::fill(outside, outside + kCornerWords, 0);
     for (int i = 0; i < n; ++i) {
-        const int px = places[i] >> 10, py = places[i] & 1023;
+        const int px = cols[i], py = rows[i];
         bool in = true;
         for (int s = 0; s < kCornerSides; ++s)
-            in &= sides[s].dx * (py - sides[s].oy) - sides[s].dy * (px - sides[s].ox) > 0;
-        inside[i] = in;
+            in &= sides[s].dx * py - sides[s].dy * px > sides[s].bound;
+        outside[i >> 6] |= std::uint64_t(!in) << (i & 63);
     }
 }
 
 #ifdef PELORIN_WIDE_SCREENING
-// Eight places per register where the processor has 256-bit lanes (the
-// narrow form has no 32-bit multiply in lanes).
-__attribute__((target("avx2"), noinline)) void insideCornersWide(const CornerSide *sides, const int *places, int n,
-                                                                 std::uint8_t *inside)
+// Eight points per register where the processor has 256-bit lanes, each
+// side's figures held in registers, the last points loaded under a mask
+// (nothing is read beyond n).
+__attribute__((target("avx2"), noinline)) void outsideCornersWide(const CornerSide *sides, const int *cols,
+                                                                  const int *rows, int n, std::uint64_t *outside)
 {
-    insideCornersOf(sides, places, n, inside);
+    static_assert(64 % 8 == 0);
+    __m256i dx[kCornerSides], dy[kCornerSides], bound[kCornerSides];
+    for (int s = 0; s < kCornerSides; ++s) {
+        dx[s] = _mm256_set1_epi32(sides[s].dx);
+        dy[s] = _mm256_set1_epi32(sides[s].dy);
+        bound[s] = _mm256_set1_epi32(sides[s].bound);
+    }
+    std::fill(outside, outside + kCornerWords, 0);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        const __m256i present = _mm256_cmpgt_epi32(_mm256_set1_epi32(n - i), lane);
+        const __m256i px = _mm256_maskload_epi32(cols + i, present);
+        const __m256i py = _mm256_maskload_epi32(rows + i, present);
+        __m256i in = present;
+        for (int s = 0; s < kCornerSides; ++s)
+            in = _mm256_and_si256(in, _mm256_cmpgt_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(dx[s], py),
+                                                                          _mm256_mullo_epi32(dy[s], px)),
+                                                         bound[s]));
+        const unsigned out =
+            unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(in, present))));
+        outside[i >> 6] |= std::uint64_t(out) << (i & 63);
+    }
 }
 #endif
 
@@ -504,15 +544,15 @@ void extremeKeys(const int *cols, const int *rows, int n, int *keys)
     extremeKeysOf(cols, rows, n, keys);
 }
 
-void insideCorners(const CornerSide *sides, const int *places, int n, std::uint8_t *inside)
+void outsideCorners(const CornerSide *sides, const int *cols, const int *rows, int n, std::uint64_t *outside)
 {
 #ifdef PELORIN_WIDE_SCREENING
     if (wideLanesHere()) {
-        insideCornersWide(sides, places, n, inside);
+        outsideCornersWide(sides, cols, rows, n, outside);
         return;
     }
 #endif
-    insideCornersOf(sides, places, n, inside);
+    outsideCornersPlain(sides, cols, rows, n, outside);
 }
 
 // Convex hull of a template's minutia positions, counter-clockwise in
@@ -524,9 +564,9 @@ struct Hull {
     double ux[kMaxTemplateMinutiae + 1];   // unit vector along edge i (0 for a null edge)
     double uy[kMaxTemplateMinutiae + 1];
 
-    void build(const MatchTemplate &t, bool byColumns = true)
+    // The hull of the n points (cols[i], rows[i]), n <= kMaxTemplateMinutiae.
+    void build(const int *cols, const int *rows, int n, bool byColumns = true)
     {
-        const int n = t.count;
         // A place; left uninitialised in arrays (a pair would clear them
         // on every build).
         struct Point {
@@ -543,11 +583,6 @@ struct Hull {
         // of the eight is no corner and is left out before ordering. Each
         // is the first of the points furthest that way (extremeKeys).
         static_assert(kMaxTemplateMinutiae <= 128);
-        int cols[kMaxTemplateMinutiae], rows[kMaxTemplateMinutiae];
-        for (int i = 0; i < n; ++i) {
-            cols[i] = t.m[i].col;
-            rows[i] = t.m[i].row;
-        }
         int extreme[kExtremes];
         extremeKeys(cols, rows, n, extreme);
         const int kLo = extreme[0], kLoDn = extreme[1], kDn = extreme[2], kDnHi = extreme[3];
@@ -585,19 +620,18 @@ struct Hull {
                 const int at = c < corners ? c : 0;   // the first side again where there are fewer
                 const Point &from = ring[at];
                 const Point &to = ring[at + 1 < corners ? at + 1 : 0];
-                sides[c] = {from.first, from.second, to.first - from.first, to.second - from.second};
+                const int dx = to.first - from.first, dy = to.second - from.second;
+                sides[c] = {from.first, from.second, dx, dy, dx * from.second - dy * from.first};
             }
-            // The places first (contiguous), then the sides of all of them
-            // in lanes, then the corners' candidates gathered.
-            int all[kMaxTemplateMinutiae];
-            std::uint8_t inside[kMaxTemplateMinutiae];
-            for (int i = 0; i < n; ++i)
-                all[i] = cols[i] * 1024 + rows[i];
-            insideCorners(sides, all, n, inside);
-            for (int i = 0; i < n; ++i) {
-                keys[m] = all[i];
-                m += !inside[i];
-            }
+            // The sides of all points in lanes, then the corners'
+            // candidates gathered from the bits of the few outside.
+            std::uint64_t outside[kCornerWords];
+            outsideCorners(sides, cols, rows, n, outside);
+            for (int w = 0; w < kCornerWords; ++w)
+                for (std::uint64_t bits = outside[w]; bits; bits &= bits - 1) {
+                    const int i = w * 64 + std::countr_zero(bits);
+                    keys[m++] = cols[i] * 1024 + rows[i];
+                }
         } else {
             // Places beyond the fields (or all on one line, where no point
             // lies strictly inside): the four extreme points, in 64 bits.
@@ -1212,7 +1246,19 @@ private:
         if (wideScreening)
             return globalPairsWide(t, pairs, costSum);
 #endif
+        return globalPairsNarrow(t, pairs, costSum);
+    }
+    // The forms without 256-bit lanes as functions of their own (not
+    // compiled into each caller, the 256-bit form of the comparison among
+    // them, which never takes them).
+    __attribute__((noinline)) int globalPairsNarrow(const Transform &t, MatchPair *pairs, int *costSum)
+    {
         return globalPairsOf<false>(t, pairs, costSum);
+    }
+    __attribute__((noinline)) void reachableFusedNarrow(const Transform *const *ts, int n,
+                                                        std::uint16_t *const *hits, int *nh, int *counts)
+    {
+        reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
     // laneRuns as for reachableFusedOf.
     template <bool laneRuns>
@@ -1236,7 +1282,7 @@ private:
             return;
         }
 #endif
-        reachableFusedOf<false>(ts, n, hits, nh, counts);
+        reachableFusedNarrow(ts, n, hits, nh, counts);
     }
     // laneRuns: the band runs of the four places found in lanes (the form
     // for 256-bit processors; elsewhere four doubles take two registers
@@ -1276,14 +1322,19 @@ private:
     // cells side by side in one row of the grid are one run.
     std::uint8_t cellStart[kCells + 1];
     std::uint8_t cellSlot[kMaxTemplateMinutiae];
-    // Places and keys of both templates side by side for the second pass
-    // (a record holds far more than these), filled with the grid.
+    // Places and keys of A's minutiae side by side for the second pass (a
+    // record holds far more than these), filled with the grid; B's few
+    // look-ups by record read its records.
     // Room for three places beyond the last, read four at a time.
     struct Places {
         double x[kMaxTemplateMinutiae + 3], y[kMaxTemplateMinutiae + 3];
         int key[kMaxTemplateMinutiae + 3];
     };
-    Places placesA, placesB;
+    Places placesA;
+    // The records' columns and rows of both templates, filled with the grid
+    // (the hulls read them too).
+    int colsA[kMaxTemplateMinutiae], rowsA[kMaxTemplateMinutiae];
+    int colsB[kMaxTemplateMinutiae], rowsB[kMaxTemplateMinutiae];
     // A's keys folded into 0..359, so that a turned key folds with one
     // subtraction.
     int keyFoldedA[kMaxTemplateMinutiae + 3];
@@ -1305,18 +1356,27 @@ private:
     void buildCells();
     // The bands in use: those around B's rows, over B's columns.
     int bandLo = 0, bandHi = -1, bandColLo = 0, bandColHi = -1;
-    void buildBands();
+    // cells: each of B's minutiae's cell; rowLo .. rowHi, colLo .. colHi:
+    // the rows and columns of the cells in use (none without minutiae).
+    void buildBands(const std::int16_t *cells, int rowLo, int rowHi, int colLo, int colHi);
     // The run of entries in reach of a carried place (from == to: none).
     // Compiled into each form of its callers: a call from the 256-bit form
     // into code of the other kind costs far more than the lookup.
     __attribute__((always_inline)) inline void bandRun(double x, double y, int &from, int &to) const;
     // The same for four places at once: lane h's run is from(h) .. to(h).
     struct RunLanes {
-        IntLanes inRun, fromAt, toAt;
+        IntLanes fromAt, toAt;   // entries of bandStart (0 for both outside the bands)
     };
+    // Used by the forms on 256-bit lanes only, and written for them.
+#ifdef PELORIN_WIDE_SCREENING
+    __attribute__((target("avx2"))) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
+#else
     __attribute__((always_inline)) inline RunLanes bandRuns(const PlaceLanes &x, const PlaceLanes &y) const;
-    int runFrom(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.fromAt[h]] : 0; }
-    int runTo(const RunLanes &r, int h) const { return r.inRun[h] ? bandStart[r.toAt[h]] : 0; }
+#endif
+    // A lane outside every band has both ends at entry 0 of bandStart (set
+    // even when there is no band), so its run is empty without a test.
+    int runFrom(const RunLanes &r, int h) const { return bandStart[r.fromAt[h]]; }
+    int runTo(const RunLanes &r, int h) const { return bandStart[r.toAt[h]]; }
     // The old walk over the cells, kept for the rare comparison whose
     // candidates overflow: the candidates kept then depend on the order met.
     int globalPairsByCells(const Transform &t, MatchPair *pairs, int *costSum);
@@ -2335,12 +2395,13 @@ __attribute__((always_inline)) inline double pairingRadius(const MatcherTuning &
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
     const MatcherTuning &u = tuning();
-    const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+    const MatchMinutia &b = B.m[k];
+    const double ex = double(b.col) - x, ey = double(b.row) - y;
     const double d2 = ex * ex + ey * ey;
     const double radius = pairingRadius(u, t, x, y);
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(placesB.key[k] - key);
+    int da = foldSmall(b.key - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -2366,6 +2427,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     int nc = 0;
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
+    // The reach where it does not grow with the place (pairingRadius).
+    const bool grows = u.radiusGrowth > 0.0;
+    const double fixedR2 = u.radius * u.radius;
     // Four minutiae of A carried at once (the same products and sums, in
     // the same order, as Transform::apply; the places beyond the last are
     // zeros and not read), their band runs found at once; without
@@ -2398,10 +2462,23 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             key -= key >= 360 ? 360 : 0;
             bandRun(x, y, from, to);
         }
+        if (from >= to)
+            continue;
         // The reach of pairCost, which depends on the carried place only.
-        const double radius = pairingRadius(u, t, x, y);
+        double r2 = fixedR2;
+        if (grows) {
+            const double radius = pairingRadius(u, t, x, y);
+            r2 = radius * radius;
+        }
         for (int e = from; e < to; e += 4) {
-            unsigned bits = nearBits(bandX + e, bandY + e, x, y, radius * radius) & firstLanes(to - e);
+            unsigned bits;
+#ifdef PELORIN_WIDE_SCREENING
+            if constexpr (laneRuns)
+                bits = nearBitsWide(bandX + e, bandY + e, x, y, r2);
+            else
+#endif
+                bits = nearBits(bandX + e, bandY + e, x, y, r2);
+            bits &= firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int k = bandSlot[e + std::countr_zero(bits)];
                 const int cost = pairCost(t, x, y, key, k);
@@ -2526,6 +2603,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     }
     int kept[kFused] = {}, count[kFused] = {};
     bool overflow[kFused] = {};
+    // The reach where it does not grow with the place (pairingRadius).
+    const bool grows = u.radiusGrowth > 0.0;
+    const double fixedR2 = u.radius * u.radius;
     for (int i = 0; i < A.count; ++i) {
         const double ax = placesA.x[i], ay = placesA.y[i];
         const PlaceLanes x = c * ax - sn * ay + tx;
@@ -2541,12 +2621,23 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 from = runFrom(runs, h), to = runTo(runs, h);
             else
                 bandRun(x[h], y[h], from, to);
-            const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
-            const double r2 = radius * radius;
+            if (from >= to)
+                continue;
+            double r2 = fixedR2;
+            if (grows) {
+                const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
+                r2 = radius * radius;
+            }
             unsigned found = 0;
             for (int e = from; e < to; e += 4) {
-                unsigned bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2) &
-                                laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                unsigned bits;
+#ifdef PELORIN_WIDE_SCREENING
+                if constexpr (laneRuns)
+                    bits = nearBitsWide(bandX + e, bandY + e, x[h], y[h], r2);
+                else
+#endif
+                    bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
+                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
                 found |= bits;
                 for (; bits; bits &= bits - 1) {
                     if (kept[h] < kMaxCandidates)
@@ -2586,10 +2677,10 @@ int Matcher::reachableByCells(const Transform &t)
             const int end = cellStart[gy * kGridCols + x1 + 1];
             for (int q = cellStart[gy * kGridCols + x0]; q < end; ++q) {
                 const int k = cellSlot[q];
-                const double ex = placesB.x[k] - x, ey = placesB.y[k] - y;
+                const double ex = double(B.m[k].col) - x, ey = double(B.m[k].row) - y;
                 if (ex * ex + ey * ey > r2)
                     continue;
-                const int da = foldSmall(placesB.key[k] - key);
+                const int da = foldSmall(B.m[k].key - key);
                 if (da <= u.angle || (u.reversed && 180 - da <= u.angle)) {
                     found = true;
                     break;
@@ -2671,43 +2762,44 @@ void Matcher::cellRange(double x, double y, double span, int &x0, int &x1, int &
 
 void Matcher::buildGrid()
 {
+    // The records' places and keys gathered once, then taken side by side
+    // (loops of their own, which the compiler puts in lanes).
     for (int i = 0; i < A.count; ++i) {
-        placesA.x[i] = A.m[i].col;
-        placesA.y[i] = A.m[i].row;
-        placesA.key[i] = A.m[i].key;
+        colsA[i] = A.m[i].col;
+        rowsA[i] = A.m[i].row;
         const int key = A.m[i].key;
+        placesA.key[i] = key;
         keyFoldedA[i] = unsigned(key) < 360u ? key : mod360(key);   // recorded keys are folded
+    }
+    for (int k = 0; k < B.count; ++k) {
+        colsB[k] = B.m[k].col;
+        rowsB[k] = B.m[k].row;
+    }
+    for (int i = 0; i < A.count; ++i) {
+        placesA.x[i] = colsA[i];
+        placesA.y[i] = rowsA[i];
     }
     for (int i = A.count; i < A.count + 3; ++i) {
         placesA.x[i] = placesA.y[i] = 0.0;
         placesA.key[i] = keyFoldedA[i] = 0;
     }
-    for (int k = 0; k < B.count; ++k) {
-        placesB.x[k] = B.m[k].col;
-        placesB.y[k] = B.m[k].row;
-        placesB.key[k] = B.m[k].key;
-    }
-    // Each minutia's cell; a cell holds the first kCellCapacity records.
-    // Only the counts of the cells in use are cleared. A place below zero
-    // goes to the first cell either way, so its cell number may be rounded
-    // down rather than towards zero.
+    // Each minutia's cell. A place below zero goes to the first cell
+    // either way, so its cell number may be rounded down rather than
+    // towards zero. Every cell in use keeps its first records, so the rows
+    // and columns of all cells are those of the cells kept, which bound
+    // the bands.
     static_assert(kCell == 16);
-    std::uint8_t cellCount[kCells];
     std::int16_t cells[kMaxTemplateMinutiae];
+    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
     for (int k = 0; k < B.count; ++k) {
-        const int gx = std::clamp(B.m[k].col >> 4, 0, kGridCols - 1);
-        const int gy = std::clamp(B.m[k].row >> 4, 0, kGridRows - 1);
+        const int gx = std::clamp(colsB[k] >> 4, 0, kGridCols - 1);
+        const int gy = std::clamp(rowsB[k] >> 4, 0, kGridRows - 1);
         cells[k] = std::int16_t(gy * kGridCols + gx);
-        cellCount[cells[k]] = 0;
-    }
-    for (int k = 0; k < B.count; ++k) {
-        const int cell = cells[k];
-        const bool room = cellCount[cell] < kCellCapacity;
-        cellCount[cell] += room;
-        cellOfB[k] = std::int16_t(room ? cell : -1);
+        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
+        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
     }
     cellsBuilt = false;
-    buildBands();
+    buildBands(cells, rowLo, rowHi, colLo, colHi);
 }
 
 // The cells' layout of B's minutia for the walk cell by cell, built when
@@ -2735,62 +2827,66 @@ void Matcher::buildCells()
             cellSlot[at[cellOfB[k]]++] = std::uint8_t(k);
 }
 
-void Matcher::buildBands()
+void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int colLo, int colHi)
 {
     // Only the bands around B's rows, over B's columns, hold minutiae.
-    int rowLo = kGridRows, rowHi = -1, colLo = kGridCols, colHi = -1;
-    int total = 0;
-    for (int k = 0; k < B.count; ++k) {
-        const int cell = cellOfB[k];
-        if (cell < 0)
-            continue;
-        const int gy = unsigned(cell) / kGridCols, gx = unsigned(cell) % kGridCols;
-        rowLo = std::min(rowLo, gy), rowHi = std::max(rowHi, gy);
-        colLo = std::min(colLo, gx), colHi = std::max(colHi, gx);
-        ++total;
-    }
     bandLo = rowLo, bandHi = rowHi + 2, bandColLo = colLo, bandColHi = colHi;
-    if (total == 0) {
+    if (B.count == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
+        bandStart[0] = 0;      // the ends of a run outside the bands
         return;
     }
-    // Entries per band and column, their running sums, then the entries
-    // placed from the last back, so that every sum comes down to the start
-    // of its column (a column holds its minutiae in the order of their
-    // records).
+    // A cell holds the first kCellCapacity records (only the counts of the
+    // cells in use are cleared). Entries per band and column, their
+    // running sums, then the entries placed from the last back, so that
+    // every sum comes down to the start of its column (a column holds its
+    // minutiae in the order of their records). Row gy, column gx: bands gy
+    // to gy + 2; their entries for gx are width apart. Each kept minutia's
+    // first entry column is found once, for the counts and the placing.
+    std::uint8_t cellCount[kCells];
+    for (int k = 0; k < B.count; ++k)
+        cellCount[cells[k]] = 0;
     const int width = colHi - colLo + 1;
     const int columns = (bandHi - bandLo + 1) * width;
     const int rounded = (columns + 3) & ~3;
     static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
     std::uint16_t count[kBands * kGridCols];
     std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
-    auto columnOf = [&](int cell) {
-        // Row gy, column gx: bands gy to gy + 2; their entries for gx are
-        // width apart.
-        return (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
-    };
-    for (int k = 0; k < B.count; ++k)
-        if (cellOfB[k] >= 0) {
-            const int c = columnOf(cellOfB[k]);
+    std::int16_t columnOf[kMaxTemplateMinutiae];
+    int total = 0;
+    for (int k = 0; k < B.count; ++k) {
+        const int cell = cells[k];
+        const bool room = cellCount[cell] < kCellCapacity;
+        cellCount[cell] += room;
+        cellOfB[k] = std::int16_t(room ? cell : -1);
+        const int c = (int(unsigned(cell) / kGridCols) - bandLo) * width + int(unsigned(cell) % kGridCols) - colLo;
+        columnOf[k] = std::int16_t(room ? c : -1);
+        if (room) {
             ++count[c];
             ++count[c + width];
             ++count[c + 2 * width];
+            ++total;
         }
+    }
     // No sum reaches 65536 (static_assert above).
     runningSums(count, bandStart, rounded);
     bandStart[columns] = std::uint16_t(3 * total);
     for (int k = B.count - 1; k >= 0; --k) {
-        if (cellOfB[k] < 0)
+        const int c = columnOf[k];
+        if (c < 0)
             continue;
         const MatchMinutia &b = B.m[k];
-        const int c = columnOf(cellOfB[k]);
-        for (int column = c + 2 * width; column >= c; column -= width) {
+        const int col = b.col, row = b.row, key = b.key;
+        auto place = [&](int column) {
             const int e = --bandStart[column];
-            bandX[e] = b.col;
-            bandY[e] = b.row;
-            bandKey[e] = b.key;
+            bandX[e] = col;
+            bandY[e] = row;
+            bandKey[e] = key;
             bandSlot[e] = std::uint8_t(k);
-        }
+        };
+        place(c + 2 * width);
+        place(c + width);
+        place(c);
     }
     for (int e = 3 * total; e < 3 * total + kLanePad; ++e) {
         bandX[e] = bandY[e] = bandKey[e] = 0;
@@ -2800,6 +2896,40 @@ void Matcher::buildBands()
 
 // bandRun for four places at once: a place beyond the grid (or not a
 // number) is taken as 0 for the arithmetic and gets an empty run.
+#ifdef PELORIN_WIDE_SCREENING
+// Each axis in one register: the cell numbers rounded down by the
+// processor's own rounding (the same whole numbers as truncating and
+// taking one off where that went up; every place tested lies well within
+// an int's range), the tests on the four runs at once.
+__attribute__((target("avx2"))) inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x,
+                                                                           const PlaceLanes &y) const
+{
+    const __m256d px = __m256d(x), py = __m256d(y);
+    const __m256d sign = _mm256_set1_pd(-0.0), far = _mm256_set1_pd(1e6);
+    const __m256d near = _mm256_and_pd(_mm256_cmp_pd(_mm256_andnot_pd(sign, px), far, _CMP_LT_OQ),
+                                       _mm256_cmp_pd(_mm256_andnot_pd(sign, py), far, _CMP_LT_OQ));
+    const __m256d inverse = _mm256_set1_pd(1.0 / kCell);
+    const __m256d gx = _mm256_mul_pd(_mm256_and_pd(near, px), inverse);
+    const __m256d gy = _mm256_mul_pd(_mm256_and_pd(near, py), inverse);
+    const __m128i cx = _mm256_cvttpd_epi32(_mm256_floor_pd(gx));
+    const __m128i band = _mm_add_epi32(_mm256_cvttpd_epi32(_mm256_floor_pd(gy)), _mm_set1_epi32(1));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i lo = _mm_max_epi32(_mm_sub_epi32(cx, one), _mm_set1_epi32(bandColLo));
+    const __m128i hi = _mm_min_epi32(_mm_add_epi32(cx, one), _mm_set1_epi32(bandColHi));
+    // The 64-bit mask of the places narrowed to 32-bit lanes.
+    const __m128i near32 = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(_mm256_castpd_si256(near), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+    const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(bandLo), band),
+                                                      _mm_cmpgt_epi32(band, _mm_set1_epi32(bandHi))),
+                                         _mm_cmpgt_epi32(lo, hi));
+    const __m128i inRun = _mm_andnot_si128(outside, near32);
+    const __m128i base = _mm_sub_epi32(
+        _mm_mullo_epi32(_mm_sub_epi32(band, _mm_set1_epi32(bandLo)), _mm_set1_epi32(bandColHi - bandColLo + 1)),
+        _mm_set1_epi32(bandColLo));
+    return {IntLanes(_mm_and_si128(_mm_add_epi32(base, lo), inRun)),
+            IntLanes(_mm_and_si128(_mm_add_epi32(_mm_add_epi32(base, hi), one), inRun))};
+}
+#else
 inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes &y) const
 {
     constexpr double kFar = 1e6;
@@ -2819,8 +2949,9 @@ inline Matcher::RunLanes Matcher::bandRuns(const PlaceLanes &x, const PlaceLanes
     hi = hi > bandColHi ? bandColHi : hi;
     const IntLanes inRun = __builtin_convertvector(near, IntLanes) & (band >= bandLo) & (band <= bandHi) & (lo <= hi);
     const IntLanes base = (band - bandLo) * (bandColHi - bandColLo + 1) - bandColLo;
-    return {inRun, (base + lo) & inRun, (base + hi + 1) & inRun};
+    return {(base + lo) & inRun, (base + hi + 1) & inRun};
 }
+#endif
 
 // The run of band entries in the three by three cells around the cell of
 // (x, y): a superset of the cells within cellSpan of it, whose extra
@@ -3240,8 +3371,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     }
 
     Hull ha, hb;
-    ha.build(A, tuning().quickSecondPass);
-    hb.build(B, tuning().quickSecondPass);
+    ha.build(colsA, rowsA, A.count, tuning().quickSecondPass);
+    hb.build(colsB, rowsB, B.count, tuning().quickSecondPass);
     // Closely packed minutiae count less, in the overlap and in the pairs
     // (a sum of ones where none is).
     const DensityWeight weight;
@@ -3271,13 +3402,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             }
             weights = sum;
         };
+        // (A's places from the grid's side-by-side copy, the same figures.)
         for (int i = 0; i < A.count; ++i)
-            t.apply(A.m[i].col, A.m[i].row, cx[i], cy[i]);
+            t.apply(placesA.x[i], placesA.y[i], cx[i], cy[i]);
         pad(A.count);
         hb.containsAll(cx, cy, A.count, margin, wide, inside);
         count(A, overlapA, countA);
         for (int k = 0; k < B.count; ++k)
-            t.applyInverse(B.m[k].col, B.m[k].row, cx[k], cy[k]);
+            t.applyInverse(colsB[k], rowsB[k], cx[k], cy[k]);
         pad(B.count);
         ha.containsAll(cx, cy, B.count, margin, wide, inside);
         count(B, overlapB, countB);
