@@ -2109,8 +2109,10 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
     const int count = x.neighbourCount;
-    alignas(32) int bestV[kNeighbours] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    alignas(32) int bestSim[kNeighbours] = {};
+    // Each neighbour's choice is kept in a register as well as in memory:
+    // the rule below reads all eight at once, and a load of eight words
+    // stored one by one just before waits for the stores to reach memory.
+    int bestV[kNeighbours], bestSim[kNeighbours];
     auto twice = [](const NeighbourLanes &lanes) {
         __m128i v;
         std::memcpy(&v, &lanes, sizeof v);
@@ -2139,7 +2141,14 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
     const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
                                                0, 1, 0, 1, 0, 1, 0, 1);
-    for (int u = 0; u < count; u += 2) {
+    // All four turns, whatever the count, so that every index is known
+    // when compiled; neighbours beyond the count choose none.
+#if defined(__clang__)
+#pragma unroll
+#else
+#pragma GCC unroll 4
+#endif
+    for (int u = 0; u < kNeighbours; u += 2) {
         // Word u in every lane of the low half, word u + 1 of the high one.
         const __m256i pick = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2,
                                                               3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3),
@@ -2171,8 +2180,8 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
         // as often not as so): -1 for none. The similarity of a neighbour
         // without a partner is never read below (its lane is beaten, and
         // no other lane shares its choice).
-        for (int h = 0; h < 2 && u + h < count; ++h) {
-            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu);
+        for (int h = 0; h < 2; ++h) {
+            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu || u + h >= count);
             bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
             bestSim[u + h] = sims[h];
         }
@@ -2181,8 +2190,9 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     // neighbour of i keeps its choice unless another chose the same with a
     // higher similarity, or the same one from a nearer place (the sequence
     // of that rule keeps the first of the highest).
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestV));
-    const __m256i sims = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestSim));
+    const __m256i v = _mm256_setr_epi32(bestV[0], bestV[1], bestV[2], bestV[3], bestV[4], bestV[5], bestV[6], bestV[7]);
+    const __m256i sims = _mm256_setr_epi32(bestSim[0], bestSim[1], bestSim[2], bestSim[3], bestSim[4], bestSim[5],
+                                           bestSim[6], bestSim[7]);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
     for (int r = 1; r < kNeighbours; ++r) {
