@@ -359,8 +359,20 @@ __attribute__((target("avx2"))) inline int agreeingSamplesInRun(const MatchMinut
         innerLimit, survivors);
 }
 
-inline int pairRecord(std::uint16_t pair) { return pair >> 8; }
-inline int pairPosition(std::uint16_t pair) { return pair & 0xFF; }
+// A candidate pair of a search as the stream of the sample test holds it:
+// where A's record lies among A's records (its index times the record's
+// size) above where B's samples lie among those in key order (the
+// position times kSamples), so that both are read with no arithmetic
+// beyond taking the halves apart.
+constexpr int kPairShift = 16;
+static_assert(kMaxTemplateMinutiae * sizeof(MatchMinutia) < (1u << kPairShift) &&
+              kMaxTemplateMinutiae * kSamples < (1u << kPairShift));
+inline std::uint32_t streamPair(int i, int pos)
+{
+    return std::uint32_t(i) * sizeof(MatchMinutia) << kPairShift | std::uint32_t(pos * kSamples);
+}
+inline int pairRecord(std::uint32_t pair) { return int((pair >> kPairShift) / sizeof(MatchMinutia)); }
+inline int pairPosition(std::uint32_t pair) { return int(pair & ((1u << kPairShift) - 1)) / kSamples; }
 
 // Bit 0: the samples u and v of the first 128-bit half agree (the mean
 // difference below the limit in limits' bytes), bit 16: the second half's.
@@ -381,21 +393,22 @@ __attribute__((target("avx2"), always_inline)) inline unsigned pairSamplesBelow(
 // the low half, of the second in the high one, and B's alike.
 __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const MatchTemplate &a, std::size_t ofA,
                                                                       const std::uint8_t (*byKey)[kSamples],
-                                                                      int limit, std::uint16_t *pairs, int n)
+                                                                      int limit, std::uint32_t *pairs, int n)
 {
     const __m256i limits = _mm256_set1_epi8(char(std::min(limit, 91)));
     const std::uint8_t *first = reinterpret_cast<const std::uint8_t *>(&a.m[0]) + ofA;
+    const std::uint8_t *firstByKey = byKey[0];
+    auto atA = [](std::uint32_t pair) { return std::size_t(pair >> kPairShift); };
+    auto atB = [](std::uint32_t pair) { return std::size_t(pair & ((1u << kPairShift) - 1)); };
     int kept = 0, at = 0;
     for (; at + 1 < n; at += 2) {
-        const std::uint16_t p0 = pairs[at], p1 = pairs[at + 1];
+        const std::uint32_t p0 = pairs[at], p1 = pairs[at + 1];
         const __m256i u = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(
-                first + std::size_t(pairRecord(p0)) * sizeof(MatchMinutia)))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + std::size_t(pairRecord(p1)) * sizeof(MatchMinutia))),
-            1);
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p1))), 1);
         const __m256i v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(byKey[pairPosition(p0)]))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(byKey[pairPosition(p1)])), 1);
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p0)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p1))), 1);
         const unsigned agree = pairSamplesBelow(u, v, limits);
         pairs[kept] = p0;
         kept += agree & 1;
@@ -403,11 +416,9 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const Ma
         kept += agree >> 16 & 1;
     }
     if (at < n) {
-        const std::uint16_t p0 = pairs[at];
-        const __m256i u = _mm256_castsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + std::size_t(pairRecord(p0)) * sizeof(MatchMinutia))));
-        const __m256i v =
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(byKey[pairPosition(p0)])));
+        const std::uint32_t p0 = pairs[at];
+        const __m256i u = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0))));
+        const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p0))));
         pairs[kept] = p0;
         kept += pairSamplesBelow(u, v, limits) & 1;
     }
@@ -422,27 +433,28 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const Ma
 // and a loop per run paid for its start and its end (the outcomes of its
 // last steps, and whether anything was left, no processor predicts) about
 // as much as for its tests. pairs: room for every pair of the runs and
-// sixteen more (written past the last); the survivors go there, in their
-// order, and are counted.
+// eight more (written past the last); the survivors go there (streamPair),
+// in their order, and are counted.
 __attribute__((target("avx2"))) int agreeingSamplesOfRuns(const MatchTemplate &a,
                                                           const std::uint8_t (*outerByKey)[kSamples],
                                                           const std::uint8_t (*innerByKey)[kSamples],
                                                           const KeyRun *runs, int runCount, int outerLimit,
-                                                          int innerLimit, std::uint16_t *pairs)
+                                                          int innerLimit, std::uint32_t *pairs)
 {
     if (outerLimit <= 0 || innerLimit <= 0)
         return 0;
-    // Every run's pairs, sixteen words per store (a run longer than sixteen
-    // takes more; the words past its end are overwritten by the next run).
+    // Every run's pairs, eight per store (a run longer than eight takes
+    // more; the pairs past its end are overwritten by the next run).
     int count = 0;
-    const __m256i ascending = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i ascending = _mm256_setr_epi32(0, kSamples, 2 * kSamples, 3 * kSamples, 4 * kSamples, 5 * kSamples,
+                                                6 * kSamples, 7 * kSamples);
     for (int r = 0; r < runCount; ++r) {
         const KeyRun run = runs[r];
-        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(run.i << 8 | run.from)), ascending);
+        __m256i words = _mm256_add_epi32(_mm256_set1_epi32(int(streamPair(run.i, run.from))), ascending);
         const int length = run.to - run.from;
-        for (int n = 0; n < length; n += 16) {
+        for (int n = 0; n < length; n += 8) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
-            words = _mm256_add_epi16(words, _mm256_set1_epi16(16));
+            words = _mm256_add_epi32(words, _mm256_set1_epi32(8 * kSamples));
         }
         count += length;
     }
@@ -487,7 +499,11 @@ int agreeingSamplesOfRuns(const MatchTemplate &a, const MatchTemplate &b, const 
             std::memcpy(outerByKey[pos], b.m[b.byKey[pos]].outer, kSamples);
             std::memcpy(innerByKey[pos], b.m[b.byKey[pos]].inner, kSamples);
         }
-        return agreeingSamplesOfRuns(a, outerByKey, innerByKey, runs, runCount, outerLimit, innerLimit, pairs);
+        std::uint32_t stream[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 8];
+        const int kept = agreeingSamplesOfRuns(a, outerByKey, innerByKey, runs, runCount, outerLimit, innerLimit, stream);
+        for (int n = 0; n < kept; ++n)
+            pairs[n] = std::uint16_t(pairRecord(stream[n]) << 8 | pairPosition(stream[n]));
+        return kept;
     }
 #endif
     (void)wide;
@@ -1509,6 +1525,13 @@ private:
     }
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
+#ifdef PELORIN_WIDE_SCREENING
+    // A search's key runs (at most two per band, two bands per record) and
+    // its candidate pairs, for the sample test of the whole search (set
+    // before they are read).
+    KeyRun keyRuns[4 * kMaxTemplateMinutiae];
+    std::uint32_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 8];
+#endif
 };
 
 void Matcher::prepareScreen(int i)
@@ -3171,8 +3194,6 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #ifdef PELORIN_WIDE_SCREENING
     // A whole search: bands(i, visit) visits the key ranges of record i.
     // The first search sets each memo row to unknown before it is marked.
-    KeyRun keyRuns[4 * kMaxTemplateMinutiae];
-    std::uint16_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16];
     auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
         for (int i = 0; i < A.count; ++i) {
@@ -3189,11 +3210,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                                             searchPairs);
         std::uint8_t left[kMaxTemplateMinutiae];
         for (int at = 0; at < n;) {
-            const int i = pairRecord(searchPairs[at]);
+            const std::uint32_t record = searchPairs[at] >> kPairShift;
             int nleft = 0;
             do
                 left[nleft++] = B.byKey[pairPosition(searchPairs[at++])];
-            while (at < n && pairRecord(searchPairs[at]) == i);
+            while (at < n && searchPairs[at] >> kPairShift == record);
+            const int i = pairRecord(searchPairs[at - 1]);
             screenLeft(i, left, nleft, left);
         }
     };

@@ -82,8 +82,8 @@ int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set
 // of the pairs left, with their limits). The pairs that agree go to pairs
 // in their order, each as the record of a above the position
 // (i << 8 | position), and are counted. pairs: room for every pair of the
-// runs and sixteen more. wide: on 256-bit lanes where the processor has
-// them (the same outcome).
+// runs. wide: on 256-bit lanes where the processor has them (the same
+// outcome).
 struct KeyRun {
     std::uint8_t i, from, to;
 };

@@ -530,7 +530,7 @@ TEST(SampleScreening, AWholeSearchKeepsThePairsOfEveryRunWhoseMeansAreBelow)
     };
     for (int k = 0; k < kMaxTemplateMinutiae; ++k)
         b->byKey[k] = std::uint8_t(k);
-    std::vector<std::uint16_t> pairs(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16 + 64);
+    std::vector<std::uint16_t> pairs(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 64);
     int kept = 0, tested = 0;
     for (int round = 0; round < 40; ++round) {
         // Near samples for most pairs, so that both outcomes are common.
@@ -576,7 +576,7 @@ TEST(SampleScreening, AWholeSearchKeepsThePairsOfEveryRunWhoseMeansAreBelow)
                                                      << innerLimit << " wide " << wide;
                 EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pairs.begin())) << "round " << round;
                 // Nothing is written past the room the caller gives.
-                EXPECT_TRUE(std::all_of(pairs.begin() + pairCount + 16, pairs.end(),
+                EXPECT_TRUE(std::all_of(pairs.begin() + pairCount, pairs.end(),
                                         [](std::uint16_t v) { return v == 0xA5A5; }))
                     << "round " << round << " wide " << wide;
             }
