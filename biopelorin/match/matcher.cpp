@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
@@ -360,19 +361,10 @@ __attribute__((target("avx2"))) inline int agreeingSamplesInRun(const MatchMinut
 }
 
 // A candidate pair of a search as the stream of the sample test holds it:
-// where A's record lies among A's records (its index times the record's
-// size) above where B's samples lie among those in key order (the
-// position times kSamples), so that both are read with no arithmetic
-// beyond taking the halves apart.
-constexpr int kPairShift = 16;
-static_assert(kMaxTemplateMinutiae * sizeof(MatchMinutia) < (1u << kPairShift) &&
-              kMaxTemplateMinutiae * kSamples < (1u << kPairShift));
-inline std::uint32_t streamPair(int i, int pos)
-{
-    return std::uint32_t(i) * sizeof(MatchMinutia) << kPairShift | std::uint32_t(pos * kSamples);
-}
-inline int pairRecord(std::uint32_t pair) { return int((pair >> kPairShift) / sizeof(MatchMinutia)); }
-inline int pairPosition(std::uint32_t pair) { return int(pair & ((1u << kPairShift) - 1)) / kSamples; }
+// the position in B's key order above the record of A.
+inline std::uint16_t streamPair(int i, int pos) { return std::uint16_t(pos << 8 | i); }
+inline int pairRecord(std::uint16_t pair) { return pair & 0xFF; }
+inline int pairPosition(std::uint16_t pair) { return pair >> 8; }
 
 // Bit 0: the samples u and v of the first 128-bit half agree (the mean
 // difference below the limit in limits' bytes), bit 16: the second half's.
@@ -387,22 +379,21 @@ __attribute__((target("avx2"), always_inline)) inline unsigned pairSamplesBelow(
         _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_max_epi32(allowed, _mm256_set1_epi32(1)), differences)));
 }
 
-// One set of samples (at ofA in A's records; B's in key order in byKey)
+// One set of samples (A's by record in ofA, B's in key order in byKey)
 // for the first n pairs: those that agree are moved to the front, in their
 // order, and counted. Two pairs per register: A's samples of the first in
 // the low half, of the second in the high one, and B's alike.
-__attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const MatchTemplate &a, std::size_t ofA,
+__attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const std::uint8_t (*ofA)[kSamples],
                                                                       const std::uint8_t (*byKey)[kSamples],
-                                                                      int limit, std::uint32_t *pairs, int n)
+                                                                      int limit, std::uint16_t *pairs, int n)
 {
     const __m256i limits = _mm256_set1_epi8(char(std::min(limit, 91)));
-    const std::uint8_t *first = reinterpret_cast<const std::uint8_t *>(&a.m[0]) + ofA;
-    const std::uint8_t *firstByKey = byKey[0];
-    auto atA = [](std::uint32_t pair) { return std::size_t(pair >> kPairShift); };
-    auto atB = [](std::uint32_t pair) { return std::size_t(pair & ((1u << kPairShift) - 1)); };
+    const std::uint8_t *first = ofA[0], *firstByKey = byKey[0];
+    auto atA = [](std::uint16_t pair) { return std::size_t(pairRecord(pair)) * kSamples; };
+    auto atB = [](std::uint16_t pair) { return std::size_t(pairPosition(pair)) * kSamples; };
     int kept = 0, at = 0;
     for (; at + 1 < n; at += 2) {
-        const std::uint32_t p0 = pairs[at], p1 = pairs[at + 1];
+        const std::uint16_t p0 = pairs[at], p1 = pairs[at + 1];
         const __m256i u = _mm256_inserti128_si256(
             _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0)))),
             _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p1))), 1);
@@ -416,7 +407,7 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const Ma
         kept += agree >> 16 & 1;
     }
     if (at < n) {
-        const std::uint32_t p0 = pairs[at];
+        const std::uint16_t p0 = pairs[at];
         const __m256i u = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0))));
         const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p0))));
         pairs[kept] = p0;
@@ -427,39 +418,41 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const Ma
 
 // The pairs of a search's key runs (in their order) whose orientation
 // samples agree, both sets: the outer ones, then the inner ones of the pairs
-// left. The samples of B lie in key order (outerByKey, innerByKey). All the
+// left. A's samples lie by record (outerOfA, innerOfA), B's in key order
+// (outerByKey, innerByKey). All the
 // runs of a search are tested as one stream, two pairs per register
 // whatever run each belongs to: the runs are short (about seventeen pairs),
 // and a loop per run paid for its start and its end (the outcomes of its
 // last steps, and whether anything was left, no processor predicts) about
 // as much as for its tests. pairs: room for every pair of the runs and
-// eight more (written past the last); the survivors go there (streamPair),
-// in their order, and are counted.
-__attribute__((target("avx2"))) int agreeingSamplesOfRuns(const MatchTemplate &a,
+// sixteen more (written past the last); the survivors go there
+// (streamPair), in their order, and are counted.
+__attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*outerOfA)[kSamples],
+                                                          const std::uint8_t (*innerOfA)[kSamples],
                                                           const std::uint8_t (*outerByKey)[kSamples],
                                                           const std::uint8_t (*innerByKey)[kSamples],
                                                           const KeyRun *runs, int runCount, int outerLimit,
-                                                          int innerLimit, std::uint32_t *pairs)
+                                                          int innerLimit, std::uint16_t *pairs)
 {
     if (outerLimit <= 0 || innerLimit <= 0)
         return 0;
-    // Every run's pairs, eight per store (a run longer than eight takes
+    // Every run's pairs, sixteen per store (a run longer than sixteen takes
     // more; the pairs past its end are overwritten by the next run).
     int count = 0;
-    const __m256i ascending = _mm256_setr_epi32(0, kSamples, 2 * kSamples, 3 * kSamples, 4 * kSamples, 5 * kSamples,
-                                                6 * kSamples, 7 * kSamples);
+    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
+                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
     for (int r = 0; r < runCount; ++r) {
         const KeyRun run = runs[r];
-        __m256i words = _mm256_add_epi32(_mm256_set1_epi32(int(streamPair(run.i, run.from))), ascending);
+        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
         const int length = run.to - run.from;
-        for (int n = 0; n < length; n += 8) {
+        for (int n = 0; n < length; n += 16) {
             _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
-            words = _mm256_add_epi32(words, _mm256_set1_epi32(8 * kSamples));
+            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
         }
         count += length;
     }
-    const int left = agreeingPairs(a, offsetof(MatchMinutia, outer), outerByKey, outerLimit, pairs, count);
-    return agreeingPairs(a, offsetof(MatchMinutia, inner), innerByKey, innerLimit, pairs, left);
+    const int left = agreeingPairs(outerOfA, outerByKey, outerLimit, pairs, count);
+    return agreeingPairs(innerOfA, innerByKey, innerLimit, pairs, left);
 }
 
 #define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
@@ -495,12 +488,18 @@ int agreeingSamplesOfRuns(const MatchTemplate &a, const MatchTemplate &b, const 
 #ifdef PELORIN_WIDE_SCREENING
     if (wide && __builtin_cpu_supports("avx2")) {
         std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples], innerByKey[kMaxTemplateMinutiae][kSamples];
+        std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
         for (int pos = 0; pos < b.count; ++pos) {
             std::memcpy(outerByKey[pos], b.m[b.byKey[pos]].outer, kSamples);
             std::memcpy(innerByKey[pos], b.m[b.byKey[pos]].inner, kSamples);
         }
-        std::uint32_t stream[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 8];
-        const int kept = agreeingSamplesOfRuns(a, outerByKey, innerByKey, runs, runCount, outerLimit, innerLimit, stream);
+        for (int i = 0; i < a.count; ++i) {
+            std::memcpy(outerOfA[i], a.m[i].outer, kSamples);
+            std::memcpy(innerOfA[i], a.m[i].inner, kSamples);
+        }
+        std::vector<std::uint16_t> stream(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16);
+        const int kept = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, runs, runCount, outerLimit,
+                                               innerLimit, stream.data());
         for (int n = 0; n < kept; ++n)
             pairs[n] = std::uint16_t(pairRecord(stream[n]) << 8 | pairPosition(stream[n]));
         return kept;
@@ -1530,7 +1529,7 @@ private:
     // its candidate pairs, for the sample test of the whole search (set
     // before they are read).
     KeyRun keyRuns[4 * kMaxTemplateMinutiae];
-    std::uint32_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 8];
+    std::uint16_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16];
 #endif
 };
 
@@ -3039,16 +3038,24 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // key run lie side by side.
     std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
     std::uint8_t innerByKey[kMaxTemplateMinutiae][kSamples];
+    // And A's by record, sixteen bytes apart.
+    std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
     // With the wide lanes and samples on both sides, a search tests the
     // samples of all its key runs first and screens what they leave record
     // by record (see agreeingSamplesOfRuns): the same pairs, weighed in the
     // same order.
     const bool streamed = useDescriptors && wideScreening && screenSeeds;
-    if (useDescriptors && wideScreening)
+    if (useDescriptors && wideScreening) {
         for (int pos = 0; pos < B.count; ++pos) {
             std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
             std::memcpy(innerByKey[pos], B.m[B.byKey[pos]].inner, kSamples);
         }
+        if (streamed)
+            for (int i = 0; i < A.count; ++i) {
+                std::memcpy(outerOfA[i], A.m[i].outer, kSamples);
+                std::memcpy(innerOfA[i], A.m[i].inner, kSamples);
+            }
+    }
 #endif
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
@@ -3206,16 +3213,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 runs += end > pos;
             });
         }
-        const int n = agreeingSamplesOfRuns(A, outerByKey, innerByKey, keyRuns, runs, outerLimit, innerLimit,
-                                            searchPairs);
+        const int n = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns, runs, outerLimit,
+                                            innerLimit, searchPairs);
         std::uint8_t left[kMaxTemplateMinutiae];
         for (int at = 0; at < n;) {
-            const std::uint32_t record = searchPairs[at] >> kPairShift;
+            const int i = pairRecord(searchPairs[at]);
             int nleft = 0;
             do
                 left[nleft++] = B.byKey[pairPosition(searchPairs[at++])];
-            while (at < n && searchPairs[at] >> kPairShift == record);
-            const int i = pairRecord(searchPairs[at - 1]);
+            while (at < n && pairRecord(searchPairs[at]) == i);
             screenLeft(i, left, nleft, left);
         }
     };
