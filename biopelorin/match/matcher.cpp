@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <vector>
 
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
 #include <emmintrin.h>
@@ -374,6 +375,101 @@ __attribute__((target("avx2"))) inline int agreeingSamplesInRun(const MatchMinut
         innerLimit, survivors);
 }
 
+// A candidate pair of a search as the stream of the sample test holds it:
+// the position in B's key order above the record of A.
+inline std::uint16_t streamPair(int i, int pos) { return std::uint16_t(pos << 8 | i); }
+inline int pairRecord(std::uint16_t pair) { return pair & 0xFF; }
+inline int pairPosition(std::uint16_t pair) { return pair >> 8; }
+
+// Bit 0: the samples u and v of the first 128-bit half agree (the mean
+// difference below the limit in limits' bytes), bit 16: the second half's.
+__attribute__((target("avx2"), always_inline)) inline unsigned pairSamplesBelow(__m256i u, __m256i v, __m256i limits)
+{
+    const __m256i missing = _mm256_cmpeq_epi8(_mm256_max_epu8(u, v), _mm256_set1_epi8(char(255)));
+    const __m256i apart = _mm256_or_si256(_mm256_subs_epu8(u, v), _mm256_subs_epu8(v, u));
+    const __m256i d =
+        _mm256_andnot_si256(missing, _mm256_min_epu8(apart, _mm256_sub_epi8(_mm256_set1_epi8(char(180)), apart)));
+    const __m256i differences = byteTotals(d), allowed = byteTotals(_mm256_andnot_si256(missing, limits));
+    return unsigned(
+        _mm256_movemask_epi8(_mm256_cmpgt_epi32(_mm256_max_epi32(allowed, _mm256_set1_epi32(1)), differences)));
+}
+
+// One set of samples (A's by record in ofA, B's in key order in byKey)
+// for the first n pairs: those that agree are moved to the front, in their
+// order, and counted. Two pairs per register: A's samples of the first in
+// the low half, of the second in the high one, and B's alike.
+__attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const std::uint8_t (*ofA)[kSamples],
+                                                                      const std::uint8_t (*byKey)[kSamples],
+                                                                      int limit, std::uint16_t *pairs, int n)
+{
+    const __m256i limits = _mm256_set1_epi8(char(std::min(limit, 91)));
+    const std::uint8_t *first = ofA[0], *firstByKey = byKey[0];
+    auto atA = [](std::uint16_t pair) { return std::size_t(pairRecord(pair)) * kSamples; };
+    auto atB = [](std::uint16_t pair) { return std::size_t(pairPosition(pair)) * kSamples; };
+    int kept = 0, at = 0;
+    for (; at + 1 < n; at += 2) {
+        const std::uint16_t p0 = pairs[at], p1 = pairs[at + 1];
+        const __m256i u = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p1))), 1);
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p0)))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p1))), 1);
+        const unsigned agree = pairSamplesBelow(u, v, limits);
+        pairs[kept] = p0;
+        kept += agree & 1;
+        pairs[kept] = p1;
+        kept += agree >> 16 & 1;
+    }
+    if (at < n) {
+        const std::uint16_t p0 = pairs[at];
+        const __m256i u = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(first + atA(p0))));
+        const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(firstByKey + atB(p0))));
+        pairs[kept] = p0;
+        kept += pairSamplesBelow(u, v, limits) & 1;
+    }
+    return kept;
+}
+
+// The pairs of a search's key runs (in their order) whose orientation
+// samples agree, both sets: the outer ones, then the inner ones of the pairs
+// left. A's samples lie by record (outerOfA, innerOfA), B's in key order
+// (outerByKey, innerByKey). All the
+// runs of a search are tested as one stream, two pairs per register
+// whatever run each belongs to: the runs are short (about seventeen pairs),
+// and a loop per run paid for its start and its end (the outcomes of its
+// last steps, and whether anything was left, no processor predicts) about
+// as much as for its tests. pairs: room for every pair of the runs and
+// sixteen more (written past the last); the survivors go there
+// (streamPair), in their order, and are counted.
+__attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*outerOfA)[kSamples],
+                                                          const std::uint8_t (*innerOfA)[kSamples],
+                                                          const std::uint8_t (*outerByKey)[kSamples],
+                                                          const std::uint8_t (*innerByKey)[kSamples],
+                                                          const KeyRun *runs, int runCount, int outerLimit,
+                                                          int innerLimit, std::uint16_t *pairs)
+{
+    if (outerLimit <= 0 || innerLimit <= 0)
+        return 0;
+    // Every run's pairs, sixteen per store (a run longer than sixteen takes
+    // more; the pairs past its end are overwritten by the next run).
+    int count = 0;
+    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
+                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
+    for (int r = 0; r < runCount; ++r) {
+        const KeyRun run = runs[r];
+        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
+        const int length = run.to - run.from;
+        for (int n = 0; n < length; n += 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
+            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
+        }
+        count += length;
+    }
+    const int left = agreeingPairs(outerOfA, outerByKey, outerLimit, pairs, count);
+    return agreeingPairs(innerOfA, innerByKey, innerLimit, pairs, left);
+}
+
 #define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
 // Sixteen bytes in every 128-bit quarter of a 512-bit register.
 PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
@@ -398,6 +494,40 @@ int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set
         survivors[kept] = std::uint8_t(k);
         kept += meanOrientationBelow(x, b.m[k].*set, limit);
     }
+    return kept;
+}
+
+int agreeingSamplesOfRuns(const MatchTemplate &a, const MatchTemplate &b, const KeyRun *runs, int runCount,
+                          int outerLimit, int innerLimit, std::uint16_t *pairs, bool wide)
+{
+#ifdef PELORIN_WIDE_SCREENING
+    if (wide && __builtin_cpu_supports("avx2")) {
+        std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples], innerByKey[kMaxTemplateMinutiae][kSamples];
+        std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
+        for (int pos = 0; pos < b.count; ++pos) {
+            std::memcpy(outerByKey[pos], b.m[b.byKey[pos]].outer, kSamples);
+            std::memcpy(innerByKey[pos], b.m[b.byKey[pos]].inner, kSamples);
+        }
+        for (int i = 0; i < a.count; ++i) {
+            std::memcpy(outerOfA[i], a.m[i].outer, kSamples);
+            std::memcpy(innerOfA[i], a.m[i].inner, kSamples);
+        }
+        std::vector<std::uint16_t> stream(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16);
+        const int kept = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, runs, runCount, outerLimit,
+                                               innerLimit, stream.data());
+        for (int n = 0; n < kept; ++n)
+            pairs[n] = std::uint16_t(pairRecord(stream[n]) << 8 | pairPosition(stream[n]));
+        return kept;
+    }
+#endif
+    (void)wide;
+    int kept = 0;
+    for (int r = 0; r < runCount; ++r)
+        for (int pos = runs[r].from; pos < runs[r].to; ++pos) {
+            const MatchMinutia &x = a.m[runs[r].i], &y = b.m[b.byKey[pos]];
+            pairs[kept] = std::uint16_t(runs[r].i << 8 | pos);
+            kept += meanOrientationBelow(x.outer, y.outer, outerLimit) && meanOrientationBelow(x.inner, y.inner, innerLimit);
+        }
     return kept;
 }
 
@@ -1454,6 +1584,13 @@ private:
     }
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
+#ifdef PELORIN_WIDE_SCREENING
+    // A search's key runs (at most two per band, two bands per record) and
+    // its candidate pairs, for the sample test of the whole search (set
+    // before they are read).
+    KeyRun keyRuns[4 * kMaxTemplateMinutiae];
+    std::uint16_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16];
+#endif
 };
 
 void Matcher::prepareScreen(int i)
@@ -2054,8 +2191,10 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
     const int count = x.neighbourCount;
-    alignas(32) int bestV[kNeighbours] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    alignas(32) int bestSim[kNeighbours] = {};
+    // Each neighbour's choice is kept in a register as well as in memory:
+    // the rule below reads all eight at once, and a load of eight words
+    // stored one by one just before waits for the stores to reach memory.
+    int bestV[kNeighbours], bestSim[kNeighbours];
     auto twice = [](const NeighbourLanes &lanes) {
         __m128i v;
         std::memcpy(&v, &lanes, sizeof v);
@@ -2084,7 +2223,14 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
     const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
                                                0, 1, 0, 1, 0, 1, 0, 1);
-    for (int u = 0; u < count; u += 2) {
+    // All four turns, whatever the count, so that every index is known
+    // when compiled; neighbours beyond the count choose none.
+#if defined(__clang__)
+#pragma unroll
+#else
+#pragma GCC unroll 4
+#endif
+    for (int u = 0; u < kNeighbours; u += 2) {
         // Word u in every lane of the low half, word u + 1 of the high one.
         const __m256i pick = _mm256_add_epi8(_mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 2, 3, 2,
                                                               3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3),
@@ -2116,8 +2262,8 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
         // as often not as so): -1 for none. The similarity of a neighbour
         // without a partner is never read below (its lane is beaten, and
         // no other lane shares its choice).
-        for (int h = 0; h < 2 && u + h < count; ++h) {
-            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu);
+        for (int h = 0; h < 2; ++h) {
+            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu || u + h >= count);
             bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
             bestSim[u + h] = sims[h];
         }
@@ -2126,8 +2272,9 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     // neighbour of i keeps its choice unless another chose the same with a
     // higher similarity, or the same one from a nearer place (the sequence
     // of that rule keeps the first of the highest).
-    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestV));
-    const __m256i sims = _mm256_load_si256(reinterpret_cast<const __m256i *>(bestSim));
+    const __m256i v = _mm256_setr_epi32(bestV[0], bestV[1], bestV[2], bestV[3], bestV[4], bestV[5], bestV[6], bestV[7]);
+    const __m256i sims = _mm256_setr_epi32(bestSim[0], bestSim[1], bestSim[2], bestSim[3], bestSim[4], bestSim[5],
+                                           bestSim[6], bestSim[7]);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
     for (int r = 1; r < kNeighbours; ++r) {
@@ -3018,63 +3165,46 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         }
     }
 #ifdef PELORIN_WIDE_SCREENING
-    // The outer samples of B in key order, so that the samples of a key
-    // run lie side by side.
+    // The orientation samples of B in key order, so that the samples of a
+    // key run lie side by side.
     std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
-    if (useDescriptors && wideScreening)
-        for (int pos = 0; pos < B.count; ++pos)
+    std::uint8_t innerByKey[kMaxTemplateMinutiae][kSamples];
+    // And A's by record, sixteen bytes apart.
+    std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
+    // With the wide lanes and samples on both sides, a search tests the
+    // samples of all its key runs first and screens what they leave record
+    // by record (see agreeingSamplesOfRuns): the same pairs, weighed in the
+    // same order.
+    const bool streamed = useDescriptors && wideScreening && screenSeeds;
+    if (useDescriptors && wideScreening) {
+        for (int pos = 0; pos < B.count; ++pos) {
             std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
+            std::memcpy(innerByKey[pos], B.m[B.byKey[pos]].inner, kSamples);
+        }
+        if (streamed)
+            for (int i = 0; i < A.count; ++i) {
+                std::memcpy(outerOfA[i], A.m[i].outer, kSamples);
+                std::memcpy(innerOfA[i], A.m[i].inner, kSamples);
+            }
+    }
 #endif
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
     // Candidate pairs: the records of B whose key lies within the window
     // around the key of i, found in B's key order (one or two runs).
-    // This lambda and the next are compiled into each form of the
+    // The lambdas of the scan are compiled into each form of the
     // comparison (a lambda called on its own is compiled for no wide lanes,
     // and every run paid a call into the sample test).
-    auto scan = [&](int i, int from, int to) __attribute__((always_inline)) {
-        // The run of B's key order from the first key at or above from to
-        // the first above to: its length is known before it is walked.
-        int pos = from <= 360 ? firstAtKey[from] : B.count;
-        const int end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
-        // The orientation samples of the whole run first, one set after the
-        // other, without branching on their outcome (it is hard to
-        // predict): the pairs they reject keep 0, the others are screened
-        // in the same order.
-        std::uint8_t left[kMaxTemplateMinutiae];
-        const std::uint8_t *run = left;   // the candidates left
-        int nleft = 0;
-        const MatchMinutia &x = A.m[i];
-        if (useDescriptors) {
-            // A pair the samples reject is left as it is: weighed on
-            // demand, its samples are tested again, with these limits or
-            // the second search's tighter ones, and it comes out 0.
-            // Where the processor has the wide lanes, two candidates at a
-            // time; the second set only where the first passed.
-#ifdef PELORIN_WIDE_SCREENING
-            if (wideScreening) {
-                nleft = agreeingSamplesInRun(x, B, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, innerLimit,
-                                             left);
-            } else
-#endif
-            {
-                for (; pos < end; ++pos) {
-                    const int k = B.byKey[pos];
-                    left[nleft] = std::uint8_t(k);
-                    nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
-                }
-                int kept = 0;
-                for (int n = 0; n < nleft; ++n) {
-                    left[kept] = left[n];
-                    kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
-                }
-                nleft = kept;
-            }
-        } else {
-            run = B.byKey + pos;
-            nleft = end - pos;
-        }
-        if (nleft == 0)
-            return;
+    // The run of B's key order from the first key at or above from to the
+    // first above to: its length is known before it is walked.
+    auto runBounds = [&](int from, int to, int &pos, int &end) __attribute__((always_inline)) {
+        pos = from <= 360 ? firstAtKey[from] : B.count;
+        end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
+    };
+    // The candidates of i the samples left (nleft of them from run): the
+    // screening, and the weighing of those it leaves. left: room for the
+    // survivors (it may be run itself).
+    auto screenLeft = [&](int i, const std::uint8_t *run, int nleft, std::uint8_t *left)
+                          __attribute__((always_inline)) {
         if (screenSeeds && screened != i) {
             // Only for records with a candidate left after the samples.
             if (!prepared[i]) {
@@ -3129,13 +3259,57 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
         }
     };
-    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360. A band of
-    // the second search may lie wholly beyond 0 or 359 (a key near 0/360):
-    // it is carried onto 0..359 first, so that it never takes in keys of
-    // the first search's window again.
-    auto scanWrapped = [&](int i, int lo, int hi) __attribute__((always_inline)) {
+    auto scan = [&](int i, int from, int to) __attribute__((always_inline)) {
+        int pos, end;
+        runBounds(from, to, pos, end);
+        // The orientation samples of the whole run first, one set after the
+        // other, without branching on their outcome (it is hard to
+        // predict): the pairs they reject keep 0, the others are screened
+        // in the same order.
+        std::uint8_t left[kMaxTemplateMinutiae];
+        const std::uint8_t *run = left;   // the candidates left
+        int nleft = 0;
+        const MatchMinutia &x = A.m[i];
+        if (useDescriptors) {
+            // A pair the samples reject is left as it is: weighed on
+            // demand, its samples are tested again, with these limits or
+            // the second search's tighter ones, and it comes out 0.
+            // Where the processor has the wide lanes, two candidates at a
+            // time; the second set only where the first passed.
+#ifdef PELORIN_WIDE_SCREENING
+            if (wideScreening) {
+                nleft = agreeingSamplesInRun(x, B, outerByKey + pos, B.byKey + pos, end - pos, outerLimit, innerLimit,
+                                             left);
+            } else
+#endif
+            {
+                for (; pos < end; ++pos) {
+                    const int k = B.byKey[pos];
+                    left[nleft] = std::uint8_t(k);
+                    nleft += meanOrientationBelow(x.outer, B.m[k].outer, outerLimit);
+                }
+                int kept = 0;
+                for (int n = 0; n < nleft; ++n) {
+                    left[kept] = left[n];
+                    kept += meanOrientationBelow(x.inner, B.m[left[n]].inner, innerLimit);
+                }
+                nleft = kept;
+            }
+        } else {
+            run = B.byKey + pos;
+            nleft = end - pos;
+        }
+        if (nleft == 0)
+            return;
+        screenLeft(i, run, nleft, left);
+    };
+    // Keys from lo to hi (hi - lo below 360), wrapping at 0/360, as one or
+    // two ranges to visit. A band of the second search may lie wholly
+    // beyond 0 or 359 (a key near 0/360): it is carried onto 0..359 first,
+    // so that it never takes in keys of the first search's window again.
+    auto eachRange = [&](int lo, int hi, auto &&visit) __attribute__((always_inline)) {
         if (hi - lo >= 359) {
-            scan(i, 0, 359);
+            visit(0, 359);
             return;
         }
         const int span = hi - lo;
@@ -3146,16 +3320,52 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             lo = (lo % 360 + 360) % 360;
         hi = lo + span;
         if (hi > 359) {
-            scan(i, lo, 359);
-            scan(i, 0, hi - 360);
+            visit(lo, 359);
+            visit(0, hi - 360);
         } else {
-            scan(i, lo, hi);
+            visit(lo, hi);
         }
     };
-    for (int i = 0; i < A.count; ++i) {
-        clearMemoRow(i);
-        scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
-    }
+    auto scanWrapped = [&](int i, int lo, int hi) __attribute__((always_inline)) {
+        eachRange(lo, hi, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
+    };
+#ifdef PELORIN_WIDE_SCREENING
+    // A whole search: bands(i, visit) visits the key ranges of record i.
+    // The first search sets each memo row to unknown before it is marked.
+    auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
+        int runs = 0;
+        for (int i = 0; i < A.count; ++i) {
+            if (first)
+                clearMemoRow(i);
+            bands(i, [&](int from, int to) __attribute__((always_inline)) {
+                int pos, end;
+                runBounds(from, to, pos, end);
+                keyRuns[runs] = {std::uint8_t(i), std::uint8_t(pos), std::uint8_t(end)};
+                runs += end > pos;
+            });
+        }
+        const int n = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns, runs, outerLimit,
+                                            innerLimit, searchPairs);
+        std::uint8_t left[kMaxTemplateMinutiae];
+        for (int at = 0; at < n;) {
+            const int i = pairRecord(searchPairs[at]);
+            int nleft = 0;
+            do
+                left[nleft++] = B.byKey[pairPosition(searchPairs[at++])];
+            while (at < n && pairRecord(searchPairs[at]) == i);
+            screenLeft(i, left, nleft, left);
+        }
+    };
+    if (streamed)
+        searchStreamed(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
+            eachRange(A.m[i].key - window, A.m[i].key + window, visit);
+        });
+    else
+#endif
+        for (int i = 0; i < A.count; ++i) {
+            clearMemoRow(i);
+            scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
+        }
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
@@ -3219,10 +3429,18 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // samples must agree more closely there.
         innerLimit = 2 * innerLimit / 3;
         outerLimit = 2 * outerLimit / 3;
-        for (int i = 0; i < A.count; ++i) {
-            scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
-            scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
-        }
+#ifdef PELORIN_WIDE_SCREENING
+        if (streamed)
+            searchStreamed(false, [&](int i, auto &&visit) __attribute__((always_inline)) {
+                eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
+                eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
+            });
+        else
+#endif
+            for (int i = 0; i < A.count; ++i) {
+                scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
+                scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
+            }
         growSeeds(from);
     }
 

@@ -76,6 +76,20 @@ using SampleSet = std::uint8_t (MatchMinutia::*)[kSamples];
 int agreeingSamples(const std::uint8_t *x, const MatchTemplate &b, SampleSet set, const std::uint8_t *candidates,
                     int count, int limit, std::uint8_t *survivors, bool wide);
 
+// The sample test of a whole seed search: the key runs of A's records
+// (record i against the records at positions from .. to - 1 of b's key
+// order, runCount runs), both sets (the outer samples, then the inner ones
+// of the pairs left, with their limits). The pairs that agree go to pairs
+// in their order, each as the record of a above the position
+// (i << 8 | position), and are counted. pairs: room for every pair of the
+// runs. wide: on 256-bit lanes where the processor has them (the same
+// outcome).
+struct KeyRun {
+    std::uint8_t i, from, to;
+};
+int agreeingSamplesOfRuns(const MatchTemplate &a, const MatchTemplate &b, const KeyRun *runs, int runCount,
+                          int outerLimit, int innerLimit, std::uint16_t *pairs, bool wide);
+
 // Result word: score (0..65535) in bits 16-31, number of pairs in bits 0-15.
 // useDescriptors: compare the orientation samples of the records (both
 // templates must come from full 9052-byte templates for that to mean anything).

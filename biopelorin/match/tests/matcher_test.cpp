@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "biopelorin.h"
@@ -501,6 +503,88 @@ TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
     }
     // The cases reached both outcomes.
     EXPECT_GT(kept, tested / 10);
+    EXPECT_LT(kept, tested * 9 / 10);
+}
+
+// The sample test of a whole search keeps exactly the pairs whose outer
+// and inner mean differences are both below their limits, in the order of
+// the runs, whatever records of the first template the two pairs tested
+// side by side belong to: runs of one pair, of odd and even lengths, longer
+// than the sixteen pairs written at a time, several runs of one record and
+// empty ones; samples missing on either side; limits at the edges.
+TEST(SampleScreening, AWholeSearchKeepsThePairsOfEveryRunWhoseMeansAreBelow)
+{
+    auto a = std::make_unique<MatchTemplate>(), b = std::make_unique<MatchTemplate>();
+    a->count = b->count = kMaxTemplateMinutiae;
+    std::uint32_t seed = 777;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    auto mean = [](const std::uint8_t *x, const std::uint8_t *y) {
+        int sum = 0, count = 0;
+        for (int j = 0; j < kSamples; ++j)
+            if (x[j] != 255 && y[j] != 255) {
+                const int d = std::abs(x[j] - y[j]);
+                sum += d <= 90 ? d : 180 - d;
+                ++count;
+            }
+        return count == 0 ? 0 : sum / count;
+    };
+    for (int k = 0; k < kMaxTemplateMinutiae; ++k)
+        b->byKey[k] = std::uint8_t(k);
+    std::vector<std::uint16_t> pairs(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 64);
+    int kept = 0, tested = 0;
+    for (int round = 0; round < 40; ++round) {
+        // Near samples for most pairs, so that both outcomes are common.
+        for (int n = 0; n < kMaxTemplateMinutiae; ++n)
+            for (std::uint8_t(*set)[kSamples] : {&a->m[n].outer, &a->m[n].inner})
+                for (int j = 0; j < kSamples; ++j)
+                    (*set)[j] = int(next() % 100) < (n % 7 == 0 ? 100 : round % 4 * 15) ? 255 : std::uint8_t(j * 11 % 180);
+        for (int k = 0; k < kMaxTemplateMinutiae; ++k) {
+            const MatchMinutia &x = a->m[next() % kMaxTemplateMinutiae];
+            for (int j = 0; j < kSamples; ++j) {
+                const int kind = int(next() % 5);
+                b->m[k].outer[j] = kind == 0 ? 255 : kind == 1 ? std::uint8_t((j * 11 + 90) % 180)
+                                                              : std::uint8_t((j * 11 + next() % 40) % 180);
+                b->m[k].inner[j] = kind == 4 ? x.inner[j] : std::uint8_t((j * 11 + 180 - next() % 30) % 180);
+            }
+        }
+        std::shuffle(b->byKey, b->byKey + kMaxTemplateMinutiae, std::mt19937(round));
+        KeyRun runs[4 * kMaxTemplateMinutiae];
+        int runCount = 0, pairCount = 0;
+        for (int i = 0; i < kMaxTemplateMinutiae && pairCount < kMaxTemplateMinutiae * kMaxTemplateMinutiae - 200;
+             i += 1 + int(next() % 3)) {
+            for (int r = int(next() % 3); r > 0; --r) {
+                const int from = int(next() % kMaxTemplateMinutiae);
+                const int length = std::min<int>(kMaxTemplateMinutiae - from,
+                                                 r == 1 && i % 5 == 0 ? 40 + next() % 60 : next() % 20);
+                runs[runCount++] = {std::uint8_t(i), std::uint8_t(from), std::uint8_t(from + length)};
+                pairCount += length;
+            }
+        }
+        for (const auto &[outerLimit, innerLimit] : std::initializer_list<std::pair<int, int>>{
+                 {15, 19}, {10, 12}, {1, 19}, {15, 1}, {0, 19}, {15, -2}, {91, 92}, {90, 1000}, {45, 45}}) {
+            std::vector<std::uint16_t> expected;
+            for (int r = 0; r < runCount; ++r)
+                for (int pos = runs[r].from; pos < runs[r].to; ++pos) {
+                    const MatchMinutia &x = a->m[runs[r].i], &y = b->m[b->byKey[pos]];
+                    if (mean(x.outer, y.outer) < outerLimit && mean(x.inner, y.inner) < innerLimit)
+                        expected.push_back(std::uint16_t(runs[r].i << 8 | pos));
+                }
+            for (const bool wide : {false, true}) {
+                std::fill(pairs.begin(), pairs.end(), 0xA5A5);
+                const int got = agreeingSamplesOfRuns(*a, *b, runs, runCount, outerLimit, innerLimit, pairs.data(), wide);
+                ASSERT_EQ(got, int(expected.size())) << "round " << round << " limits " << outerLimit << "/"
+                                                     << innerLimit << " wide " << wide;
+                EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pairs.begin())) << "round " << round;
+                // Nothing is written past the room the caller gives.
+                EXPECT_TRUE(std::all_of(pairs.begin() + pairCount, pairs.end(),
+                                        [](std::uint16_t v) { return v == 0xA5A5; }))
+                    << "round " << round << " wide " << wide;
+            }
+            kept += int(expected.size());
+            tested += pairCount;
+        }
+    }
+    EXPECT_GT(kept, tested / 20);
     EXPECT_LT(kept, tested * 9 / 10);
 }
 
