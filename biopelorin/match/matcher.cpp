@@ -1796,8 +1796,9 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
             const __m256i passing = _mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used);
             failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(passing, zero)))) << (4 * h);
         }
-        survivors[kept] = std::uint8_t(k);
-        kept += reaches(~failed & 0xFFu);
+        // Most candidates fail: the store is left to those that pass.
+        if (reaches(~failed & 0xFFu))
+            survivors[kept++] = std::uint8_t(k);
     }
     return kept;
 }
@@ -1920,13 +1921,13 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // A neighbour of i passes where some lane of its group does.
         const std::uint64_t lanes = _cvtmask64_u64(pass);
         unsigned passed = unsigned(_pext_u64(((lanes & low7) + low7) | lanes, high)) & usable;
-        survivors[kept] = std::uint8_t(k);
         // Most candidates pass in fewer neighbours than a seed needs.
         if (__builtin_popcount(passed) < fewest)
             continue;
         int reach = 0;
         for (; passed; passed &= passed - 1)
             reach += best[__builtin_ctz(passed)];
+        survivors[kept] = std::uint8_t(k);
         kept += reach >= seedMin;
     }
     return kept;
