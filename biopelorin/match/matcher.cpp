@@ -1140,9 +1140,6 @@ private:
     struct CoarseRecord {
         CoarseLanes bearing, relKey, distance;
         CoarseLanes usedLanes;   // ones in the lanes of neighbours in use
-        // Bit 8u + v set for each neighbour v in use, for every u: the
-        // lanes in use of the form on 512-bit lanes.
-        unsigned long long usedMask;
     };
     void prepareScreen(int i);
 #ifdef PELORIN_WIDE_SCREENING
@@ -1195,10 +1192,6 @@ private:
         return {(1u << s.count) - 1, s.fewest, seedMin, s.best};
     }
     bool mayPass(int k) const;
-    // n * b is below a positive seedMin exactly where b is at most
-    // fewestBelow[n - 1] (b at least 0): the screens' fewest without a
-    // division.
-    int fewestBelow[kNeighbours] = {};
 #ifdef PELORIN_WIDE_SCREENING
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
@@ -1427,6 +1420,15 @@ private:
     }
     bool usedA[kMaxTemplateMinutiae]{};
     bool usedB[kMaxTemplateMinutiae]{};
+    // The screening's figures that the forms on wide lanes read besides the
+    // screens and coarseB:
+    // n * b is below a positive seedMin exactly where b is at most
+    // fewestBelow[n - 1] (b at least 0): the screens' fewest without a
+    // division;
+    int fewestBelow[kNeighbours] = {};
+    // per record of B, bit 8u + v set for each of its neighbours v in use,
+    // for every u: its lanes in use in the coarse test on 512-bit lanes.
+    unsigned long long coarseUsedB[kMaxTemplateMinutiae];
 };
 
 void Matcher::prepareScreen(int i)
@@ -1668,7 +1670,7 @@ void Matcher::prepareCoarse()
         c.relKey = CoarseLanes(_mm_packus_epi16(relKey, relKey));
         c.distance = CoarseLanes(_mm_packus_epi16(distance, distance));
         c.usedLanes = CoarseLanes(_mm_packs_epi16(used, used));
-        c.usedMask = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
+        coarseUsedB[k] = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
     }
 #else
     typedef std::uint16_t Wide __attribute__((vector_size(16)));
@@ -1688,7 +1690,7 @@ void Matcher::prepareCoarse()
         for (int u = 0; u < kNeighbours; ++u)
             used[u] = u < y.neighbourCount ? 0xFF : 0;
         c.usedLanes = twice(used);
-        c.usedMask = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
+        coarseUsedB[k] = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
     }
 #endif
     coarsePrepared = true;
@@ -1913,7 +1915,7 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         const int k = candidates[n];
         const CoarseRecord &c = coarseB[k];
         __mmask64 pass = _mm512_mask_cmple_epu8_mask(
-            _cvtu64_mask64(c.usedMask), _mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+            _cvtu64_mask64(coarseUsedB[k]), _mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA),
                                            relKeySpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA),
