@@ -284,8 +284,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i byteTotals(__m256i
     return _mm256_add_epi64(halves, _mm256_bsrli_epi128(halves, 8));
 }
 
+// Sixteen bytes from low and sixteen from high, each aligned, as the two
+// halves of a register.
+__attribute__((target("avx2"), always_inline)) inline __m256i halvesOf(const void *low, const void *high)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_load_si128(static_cast<const __m128i *>(low))),
+                                   _mm_load_si128(static_cast<const __m128i *>(high)), 1);
+}
+
 // The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
 // them), side by side in both 128-bit halves.
+
 __attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
 {
     const __m256i low = _mm256_shuffle_epi8(
@@ -471,6 +480,8 @@ __attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*o
 }
 
 #define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
+// The same with the bit instructions every processor with those lanes has.
+#define PELORIN_WIDEST_SCREEN __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,popcnt")))
 // Sixteen bytes in every 128-bit quarter of a 512-bit register.
 PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
 {
@@ -1151,6 +1162,8 @@ public:
         // Weak seeds need the similarity of every candidate pair.
         screenSeeds = tuning().screenSeeds && tuning().weakHypotheses == 0;
         table = &toleranceTable(P, C);
+        for (int n = 1; n <= kNeighbours; ++n)
+            fewestBelow[n - 1] = seedMin > 0 ? (seedMin - 1) / n : 0;
         // Without orientation samples every candidate pair in the key window
         // is screened, and a coarse test on byte lanes rejects most of them
         // at a third of the cost (with samples, few are left to screen). It
@@ -1175,11 +1188,18 @@ private:
     // Tolerances depend on the neighbour distance (0..1023) and the
     // parameter block only: one table per thread, rebuilt when the block
     // changes.
+    // What the screening reads of a distance's tolerances, in one 16-byte
+    // row: the best similarity of a neighbour at that distance (D + bonus,
+    // at least 0), T, G and the coarse test's G.
+    struct ScreenRow {
+        int best, T, G, coarseG;
+    };
     struct ToleranceTable {
         MatchParams params{};
         bool built = false;
         int largestG = 0;
         Tolerance byDistance[1024];
+        alignas(16) ScreenRow screenRows[1024];
     };
     static const ToleranceTable &toleranceTable(const MatchParams &P, int C)
     {
@@ -1189,6 +1209,7 @@ private:
                 const int T = std::max(1, P[2] + (P[5] * r) / 128);
                 const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
                 t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0, coarseTolerance(G)};
+                t.screenRows[r] = {std::max(0, 128 * P[11] + t.byDistance[r].bonus), T, G, coarseTolerance(G)};
                 t.largestG = std::max(r == 0 ? 0 : t.largestG, G);
             }
             t.params = P;
@@ -1271,6 +1292,11 @@ private:
         CoarseLanes coarseBearing[kNeighbours / 2], coarseRelKey[kNeighbours / 2], coarseDistance[kNeighbours / 2];
         CoarseLanes coarseBearingSpan[kNeighbours / 2], coarseDistanceSpan[kNeighbours / 2];
         CoarseLanes coarseRelKeySpan;
+        // The form on 512-bit lanes reads the five figures of the eight
+        // neighbours (bearing, relative key, distance, bearing span,
+        // distance span), eight bytes each, and spreads them itself: the
+        // lanes above are then left unset.
+        std::uint64_t coarseEight[5];
     };
     // A record of B as the coarse test reads it: its eight neighbours'
     // bearing and relative direction on a circle of 256 steps and their
@@ -1532,7 +1558,7 @@ private:
     bool wideScreening = wideLanesHere();
     // And on 512-bit lanes where it has them.
     bool widestScreening = wideScreening && tuning().widestLanes && __builtin_cpu_supports("avx512f") &&
-                           __builtin_cpu_supports("avx512bw");
+                           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("bmi2");
 #endif
     CoarseRecord coarseB[kMaxTemplateMinutiae];
     int D = 0, C = 0, Adir = 0, seedMin = 0, growMin = 1, nb = 0;
@@ -1591,6 +1617,15 @@ private:
     KeyRun keyRuns[4 * kMaxTemplateMinutiae];
     std::uint16_t searchPairs[kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16];
 #endif
+    // The screening's figures that the forms on wide lanes read besides the
+    // screens and coarseB:
+    // n * b is below a positive seedMin exactly where b is at most
+    // fewestBelow[n - 1] (b at least 0): the screens' fewest without a
+    // division;
+    int fewestBelow[kNeighbours] = {};
+    // per record of B, bit 8u + v set for each of its neighbours v in use,
+    // for every u: its lanes in use in the coarse test on 512-bit lanes.
+    unsigned long long coarseUsedB[kMaxTemplateMinutiae];
 };
 
 void Matcher::prepareScreen(int i)
@@ -1641,26 +1676,30 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     s.distance = x.laneDistance;
     s.bearing = x.laneBearing;
     s.relKey = x.laneRelKey;
-    __m128i distance;
-    std::memcpy(&distance, &x.laneDistance, sizeof distance);
-    const __m256i row = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvtepi16_epi32(distance), _mm256_set1_epi32(1023)),
-                                           _mm256_set1_epi32(int(sizeof(Tolerance) / sizeof(int))));
-    const int *entries = &table->byDistance[0].T;
-    const __m256i best = _mm256_max_epi32(
-        _mm256_add_epi32(_mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4),
-                         _mm256_set1_epi32(D)),
-        _mm256_setzero_si256());
+    // The eight neighbours' rows of the table, two to a register (rows u
+    // and u + 4), turned into one register per figure: loads and shuffles
+    // give them sooner than gathers do.
+    const ScreenRow *rows = table->screenRows;
+    static_assert(sizeof(ScreenRow) == 16 && kNeighbours == 8);
+    auto row = [&](int u) { return rows + (x.laneDistance[u] & 1023); };
+    const __m256i r0 = halvesOf(row(0), row(4)), r1 = halvesOf(row(1), row(5));
+    const __m256i r2 = halvesOf(row(2), row(6)), r3 = halvesOf(row(3), row(7));
+    const __m256i bestT01 = _mm256_unpacklo_epi32(r0, r1), gCoarse01 = _mm256_unpackhi_epi32(r0, r1);
+    const __m256i bestT23 = _mm256_unpacklo_epi32(r2, r3), gCoarse23 = _mm256_unpackhi_epi32(r2, r3);
+    const __m256i best = _mm256_unpacklo_epi64(bestT01, bestT23);
+    const __m256i wordT = _mm256_unpackhi_epi64(bestT01, bestT23);
+    const __m256i wordG = _mm256_unpacklo_epi64(gCoarse01, gCoarse23);
+    const __m256i coarseG = _mm256_unpackhi_epi64(gCoarse01, gCoarse23);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(s.best), best);
-    const __m256i wordT = _mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4);
     const __m128i T = _mm256_castsi256_si128(lowWordsTwice(wordT));
-    const __m128i G =
-        _mm256_castsi256_si128(lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4)));
+    const __m128i G = _mm256_castsi256_si128(lowWordsTwice(wordG));
     std::memcpy(&s.distanceTol, &T, sizeof T);
     std::memcpy(&s.bearingTol, &G, sizeof G);
     s.bearingFar = std::int16_t(360) - s.bearingTol;
     // The sum and the largest of the best similarities of the neighbours
     // in use (the others are 0 here; every best is at least 0).
-    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i used = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.count), lane);
     const __m256i inUse = _mm256_and_si256(best, used);
     __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
     __m128i most = _mm_max_epi32(_mm256_castsi256_si128(inUse), _mm256_extracti128_si256(inUse, 1));
@@ -1670,19 +1709,39 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     most = _mm_max_epi32(most, _mm_shuffle_epi32(most, 0xB1));
     s.reach = _mm_cvtsi128_si32(sum);
     s.largestBest = _mm_cvtsi128_si32(most);
-    // n neighbours reach at most n times the largest best similarity.
-    s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
+    // n neighbours reach at most n times the largest best similarity. With
+    // a positive threshold, the least n that reaches it is one more than
+    // the number of multiples 1..8 below it (nine where none reaches it,
+    // which, like any count above eight, no candidate has): no division;
+    // n times it is below the threshold where it is at most the
+    // threshold's n-th part (fewestBelow).
+    if (seedMin > 0) {
+        const __m256i limits = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(fewestBelow));
+        const __m256i above = _mm256_cmpgt_epi32(_mm256_set1_epi32(s.largestBest), limits);
+        s.fewest = 1 + kNeighbours - __builtin_popcount(unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(above))));
+    } else {
+        s.fewest = s.largestBest > 0 ? (seedMin + s.largestBest - 1) / s.largestBest : kNeighbours + 1;
+    }
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
     if (coarse) {
-        // The coarse tolerances from the same rows of the table, gathered
-        // too instead of looked up one by one.
+        // The coarse tolerances from the same rows of the table.
         if (!coarsePrepared)
             prepareCoarse();
-        const __m256i coarseG = _mm256_i32gather_epi32(entries + offsetof(Tolerance, coarseG) / sizeof(int), row, 4);
         const __m256i coarseT = _mm256_min_epi32(wordT, _mm256_set1_epi32(255));
-        coarseScreenLanesWide(i, _mm256_castsi256_si128(lowWordsTwice(coarseG)),
-                              _mm256_castsi256_si128(lowWordsTwice(coarseT)));
+        const __m128i bearingTol = _mm256_castsi256_si128(lowWordsTwice(coarseG));
+        const __m128i distanceTol = _mm256_castsi256_si128(lowWordsTwice(coarseT));
+        if (widestScreening) {
+            // Stored as they come out: read back whole, where 32-byte
+            // stores read as one 64-byte load would wait for both stores to
+            // leave.
+            __m128i figures[5];
+            coarseFigures(i, bearingTol, distanceTol, figures);
+            for (int f = 0; f < 5; ++f)
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(&s.coarseEight[f]), figures[f]);
+        } else {
+            coarseScreenLanesWide(i, bearingTol, distanceTol);
+        }
     }
 }
 #endif
@@ -1808,6 +1867,7 @@ void Matcher::prepareCoarse()
         c.relKey = CoarseLanes(_mm_packus_epi16(relKey, relKey));
         c.distance = CoarseLanes(_mm_packus_epi16(distance, distance));
         c.usedLanes = CoarseLanes(_mm_packs_epi16(used, used));
+        coarseUsedB[k] = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
     }
 #else
     typedef std::uint16_t Wide __attribute__((vector_size(16)));
@@ -1827,6 +1887,7 @@ void Matcher::prepareCoarse()
         for (int u = 0; u < kNeighbours; ++u)
             used[u] = u < y.neighbourCount ? 0xFF : 0;
         c.usedLanes = twice(used);
+        coarseUsedB[k] = 0x0101010101010101ULL * ((1u << y.neighbourCount) - 1);
     }
 #endif
     coarsePrepared = true;
@@ -1934,8 +1995,9 @@ __attribute__((target("avx2"))) int Matcher::coarseSurvivorsWide(const std::uint
             const __m256i passing = _mm256_and_si256(_mm256_cmpeq_epi8(fails, zero), used);
             failed |= unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(passing, zero)))) << (4 * h);
         }
-        survivors[kept] = std::uint8_t(k);
-        kept += reaches(~failed & 0xFFu);
+        // Most candidates fail: the store is left to those that pass.
+        if (reaches(~failed & 0xFFu))
+            survivors[kept++] = std::uint8_t(k);
     }
     return kept;
 }
@@ -2004,43 +2066,68 @@ __attribute__((target("avx2"))) int Matcher::exactSurvivorsWide(const std::uint8
 #endif
 
 #ifdef PELORIN_WIDE_SCREENING
-// mayPass on 512-bit lanes: the screen's lanes of the eight neighbours of i
-// lie side by side (one 64-bit group each), and the first copy of a
-// record's eight lanes is repeated in every group.
-PELORIN_WIDEST int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
-                                                  std::uint8_t *survivors) const
+// Eight bytes in every 64-bit group of a 512-bit register, then shuffled
+// within each quarter by pick.
+PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline __m512i spreadEight(std::uint64_t eight, __m512i pick)
+{
+    return _mm512_shuffle_epi8(_mm512_set1_epi64((long long)eight), pick);
+}
+
+// mayPass on 512-bit lanes: the figures of the eight neighbours of i side
+// by side (one 64-bit group each, spread from the screen's eight bytes),
+// and the first copy of a record's eight lanes repeated in every group. Each test is a byte
+// comparison into a mask, made only in the lanes the tests before it
+// passed (the first only in the record's lanes in use); the 64 lanes are
+// then folded into one bit per neighbour of i on general registers, so
+// that most of a candidate's work is spread over ports other than the one
+// the mask instructions share.
+PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
+                                                         std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
-    static_assert(kNeighbours == 8 && sizeof(s.coarseBearing) == 64 && sizeof(s.coarseRelKey) == 64 &&
-                  sizeof(s.coarseDistance) == 64 && sizeof(s.coarseBearingSpan) == 64 &&
-                  sizeof(s.coarseDistanceSpan) == 64);
-    const __m512i bearingA = _mm512_loadu_si512(s.coarseBearing), relKeyA = _mm512_loadu_si512(s.coarseRelKey);
-    const __m512i distanceA = _mm512_loadu_si512(s.coarseDistance);
-    const __m512i bearingSpan = _mm512_loadu_si512(s.coarseBearingSpan);
-    const __m512i distanceSpan = _mm512_loadu_si512(s.coarseDistanceSpan);
+    static_assert(kNeighbours == 8);
+    // Neighbour u's figure in the eight lanes of group u, picked from the
+    // eight figures repeated in every group (byte u of its quarter).
+    const __m512i spread = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                                            0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
+                                            0x0101010101010101, 0);
+    const __m512i bearingA = spreadEight(s.coarseEight[0], spread);
+    const __m512i relKeyA = spreadEight(s.coarseEight[1], spread);
+    const __m512i distanceA = spreadEight(s.coarseEight[2], spread);
+    const __m512i bearingSpan = spreadEight(s.coarseEight[3], spread);
+    const __m512i distanceSpan = spreadEight(s.coarseEight[4], spread);
     const __m512i relKeySpan = quarters(&s.coarseRelKeySpan);
     auto eight = [](const CoarseLanes &lanes) {
         long long v;
         std::memcpy(&v, &lanes, sizeof v);
         return v;
     };
-    const SeedReach reaches = seedReach();
+    // The high bit of each byte of a mask set where some bit of the byte is.
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, high = 0x8080808080808080ULL;
+    const unsigned usable = (1u << s.count) - 1;
+    const int fewest = s.fewest;
+    const int *const best = s.best;
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
         const CoarseRecord &c = coarseB[k];
-        // Bytes that are not zero mark a test failed.
-        const __m512i bearing = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
-        const __m512i relKey = _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA), relKeySpan);
-        const __m512i distance =
-            _mm512_subs_epu8(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA), distanceSpan);
-        const __m512i fails = _mm512_ternarylogic_epi64(bearing, relKey, distance, 0xFE);   // a | b | c
-        const __mmask64 used = _mm512_movepi8_mask(_mm512_set1_epi64(eight(c.usedLanes)));
-        const __mmask64 passing = _mm512_mask_testn_epi8_mask(used, fails, fails);
+        __mmask64 pass = _mm512_mask_cmple_epu8_mask(
+            _cvtu64_mask64(coarseUsedB[k]), _mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+        pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA),
+                                           relKeySpan);
+        pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA),
+                                           distanceSpan);
         // A neighbour of i passes where some lane of its group does.
-        const __m512i lanes = _mm512_movm_epi8(passing);
+        const std::uint64_t lanes = _cvtmask64_u64(pass);
+        unsigned passed = unsigned(_pext_u64(((lanes & low7) + low7) | lanes, high)) & usable;
+        // Most candidates pass in fewer neighbours than a seed needs.
+        if (__builtin_popcount(passed) < fewest)
+            continue;
+        int reach = 0;
+        for (; passed; passed &= passed - 1)
+            reach += best[__builtin_ctz(passed)];
         survivors[kept] = std::uint8_t(k);
-        kept += reaches(unsigned(_mm512_test_epi64_mask(lanes, lanes)));
+        kept += reach >= seedMin;
     }
     return kept;
 }

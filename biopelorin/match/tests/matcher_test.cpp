@@ -391,6 +391,57 @@ TEST(PairingForms, EveryFormGivesTheSameWords)
     EXPECT_GE(found, 15);   // the same finger is found (twins confuse some), so growth and the second pass ran
 }
 
+// The screening forms (512-bit, 256-bit and 16-byte lanes) and the
+// comparison without screening agree under seed thresholds and neighbour
+// similarities far from the usual ones: a seed then needs from one
+// neighbour that passes the tests to more than a record has, and the
+// forms count those neighbours each their own way. A threshold of zero
+// or below (every pair a seed) is compared among the screening forms only.
+TEST(PairingForms, ScreeningFormsAgreeUnderOtherSeedThresholds)
+{
+    struct Block {
+        int seed;   // P13
+        int unit;   // P11
+    };
+    const Block blocks[] = {{20, 100}, {100, 100}, {400, 100}, {700, 100}, {900, 100},
+                            {155, 0},  {155, 37},  {-75, 100}, {-300, 100}};
+    std::mt19937 rng(5);
+    const DegreeMap degrees = test::syntheticDegrees(0.0);
+    int compared = 0;
+    for (const Block &block : blocks) {
+        MatchParams p = kCompareParams;
+        p[13] = block.seed;
+        p[11] = block.unit;
+        const bool unscreened = block.seed > 0;
+        for (int round = 0; round < 6; ++round) {
+            const auto f = test::randomFinger(rng, 30 + 9 * round);
+            const double angle = round % 2 ? 20.0 : -10.0;
+            const auto g = test::reimpress(f, rng, angle, 4, 3, 2, 5, 5);
+            const DegreeMap turned = test::syntheticDegrees(angle);
+            const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
+            const Bytes ca = test::template404(f), cb = test::template404(g);
+            std::uint32_t words[4][3];
+            for (int setting = 0; setting < 4; ++setting) {
+                tuning().screenSeeds = setting != 3;
+                tuning().wideLanes = setting < 2;
+                tuning().widestLanes = setting == 0;
+                words[setting][0] = matchFull(fa.data(), fb.data(), p);
+                words[setting][1] = matchCompactFull(ca.data(), fb.data(), p);
+                words[setting][2] = matchCompact(ca.data(), cb.data(), p);
+            }
+            tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = true;
+            for (int setting = 1; setting < (unscreened ? 4 : 3); ++setting)
+                for (int kind = 0; kind < 3; ++kind) {
+                    EXPECT_EQ(words[0][kind], words[setting][kind])
+                        << "P13 " << block.seed << ", P11 " << block.unit << ", round " << round << ", setting "
+                        << setting << ", kind " << kind;
+                    ++compared;
+                }
+        }
+    }
+    EXPECT_EQ(compared, 6 * 3 * (7 * 3 + 2 * 2));
+}
+
 // A comparison's working space is taken afresh each time and holds what
 // the comparison before it left there: nothing of that may show. Prints of
 // many sizes (so that the rows of the pair table fall elsewhere each time)
