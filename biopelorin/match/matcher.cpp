@@ -3263,6 +3263,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // by record (see agreeingSamplesOfRuns): the same pairs, weighed in the
     // same order.
     const bool streamed = useDescriptors && wideScreening && screenSeeds;
+    // Without them, the wide forms screen the candidates of all the key
+    // runs of a record at once (see scanByRecord).
+    const bool byRecord = !useDescriptors && wideScreening && screenSeeds;
     if (useDescriptors && wideScreening) {
         for (int pos = 0; pos < B.count; ++pos) {
             std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
@@ -3417,6 +3420,33 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         eachRange(lo, hi, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
     };
 #ifdef PELORIN_WIDE_SCREENING
+    // The candidates of record i in all the key ranges bands(i, visit)
+    // visits, side by side in their order, screened and weighed as one
+    // run: the screening is pure and sees each candidate alone, so the
+    // same pairs are weighed in the same order, and the screening's loop
+    // ends once per record instead of once per run (an end no processor
+    // predicts). B's key order is read from a copy with room for a last
+    // thirty-two bytes read whole.
+    alignas(32) std::uint8_t byKeyRoom[kMaxTemplateMinutiae + 32];
+    if (byRecord) {
+        std::memcpy(byKeyRoom, B.byKey, std::size_t(B.count));
+        std::memset(byKeyRoom + B.count, 0, 32);
+    }
+    auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
+        // The runs of one search are disjoint parts of B's key order.
+        std::uint8_t candidates[kMaxTemplateMinutiae + 32];
+        int n = 0;
+        bands(i, [&](int from, int to) __attribute__((always_inline)) {
+            int pos, end;
+            runBounds(from, to, pos, end);
+            const int length = end - pos;
+            for (int at = 0; at < length; at += 32)
+                std::memcpy(candidates + n + at, byKeyRoom + pos + at, 32);
+            n += length;
+        });
+        if (n > 0)
+            screenLeft(i, candidates, n, candidates);
+    };
     // A whole search: bands(i, visit) visits the key ranges of record i.
     // The first search sets each memo row to unknown before it is marked.
     auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
@@ -3447,6 +3477,13 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         searchStreamed(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
             eachRange(A.m[i].key - window, A.m[i].key + window, visit);
         });
+    else if (byRecord)
+        for (int i = 0; i < A.count; ++i) {
+            clearMemoRow(i);
+            scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
+                eachRange(A.m[i].key - window, A.m[i].key + window, visit);
+            });
+        }
     else
 #endif
         for (int i = 0; i < A.count; ++i) {
@@ -3522,6 +3559,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
                 eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
             });
+        else if (byRecord)
+            for (int i = 0; i < A.count; ++i)
+                scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
+                    eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
+                    eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
+                });
         else
 #endif
             for (int i = 0; i < A.count; ++i) {
