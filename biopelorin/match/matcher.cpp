@@ -3433,13 +3433,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::memset(byKeyRoom + B.count, 0, 32);
     }
     auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
-        // The runs of one search are disjoint parts of B's key order.
+        // The runs of one search are disjoint parts of B's key order (the
+        // bound only guards the room).
         std::uint8_t candidates[kMaxTemplateMinutiae + 32];
         int n = 0;
         bands(i, [&](int from, int to) __attribute__((always_inline)) {
             int pos, end;
             runBounds(from, to, pos, end);
-            const int length = end - pos;
+            const int length = std::min(end - pos, kMaxTemplateMinutiae - n);
             for (int at = 0; at < length; at += 32)
                 std::memcpy(candidates + n + at, byKeyRoom + pos + at, 32);
             n += length;
