@@ -1569,7 +1569,8 @@ private:
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     // Row i (B.count entries from i * nb) is set to kUnknown when the first
-    // search reaches record i, eight entries per store: nothing reads a row
+    // search reaches record i, eight entries per store, or every row at
+    // once before the first search (the wide forms): nothing reads a row
     // before that, and the first search takes every record of A in order
     // before anything else reads the memo. The room beyond the last row
     // takes the last store's overreach.
@@ -3449,12 +3450,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             screenLeft(i, candidates, n, candidates);
     };
     // A whole search: bands(i, visit) visits the key ranges of record i.
-    // The first search sets each memo row to unknown before it is marked.
+    // The first search sets the memo rows to unknown before any is marked.
     auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
+        // Every row at once: nothing is weighed before the whole search is
+        // listed.
+        if (first)
+            std::memset(memo, 0xFF, sizeof(int) * std::size_t(A.count) * std::size_t(nb));
         for (int i = 0; i < A.count; ++i) {
-            if (first)
-                clearMemoRow(i);
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
                 runBounds(from, to, pos, end);
@@ -3478,13 +3481,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         searchStreamed(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
             eachRange(A.m[i].key - window, A.m[i].key + window, visit);
         });
-    else if (byRecord)
-        for (int i = 0; i < A.count; ++i) {
-            clearMemoRow(i);
+    else if (byRecord) {
+        // Every row at once (nothing reads a row before its record's turn).
+        static_assert(kUnknown == -1);
+        std::memset(memo, 0xFF, sizeof(int) * std::size_t(A.count) * std::size_t(nb));
+        for (int i = 0; i < A.count; ++i)
             scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
                 eachRange(A.m[i].key - window, A.m[i].key + window, visit);
             });
-        }
+    }
     else
 #endif
         for (int i = 0; i < A.count; ++i) {
