@@ -1,4 +1,5 @@
 #include "match/matcher.h"
+#include "match/float_length.h"
 #include "match/local_pairing.h"
 #include "match/nearest.h"
 #include "match/tuning.h"
@@ -1092,22 +1093,32 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
         ex[n] = b.m[pairs[n].b].col - px[n];
         ey[n] = b.m[pairs[n].b].row - py[n];
     }
-    double dist2[kMaxTemplateMinutiae];
-    for (int n = 0; n < m; ++n) {
+    // Two pairs at a time (the last one alone when m is odd), so that the
+    // two searches for the nearest overlap.
+    double dist2[2][kMaxTemplateMinutiae];
+    for (int n = 0; n < m; n += 2) {
+        const int two = std::min(2, m - n);
         // The squared distances to all pairs first, the pair itself
         // beyond reach.
-        for (int o = 0; o < m; ++o) {
-            const double dx = px[o] - px[n], dy = py[o] - py[n];
-            dist2[o] = dx * dx + dy * dy;
+        for (int r = 0; r < two; ++r) {
+            for (int o = 0; o < m; ++o) {
+                const double dx = px[o] - px[n + r], dy = py[o] - py[n + r];
+                dist2[r][o] = dx * dx + dy * dy;
+            }
+            dist2[r][n + r] = kFarthest;
         }
-        dist2[n] = kFarthest;
-        int near[kMostNearest];
-        nearestOf(dist2, m, k, wide, near);
-        double mx = 0.0, my = 0.0;
-        for (int j = 0; j < k; ++j)
-            mx += ex[near[j]], my += ey[near[j]];
-        mx /= k, my /= k;
-        departure[n] = float(std::hypot(ex[n] - mx, ey[n] - my));
+        int near[2][kMostNearest];
+        if (two == 2)
+            nearestOfTwo(dist2[0], dist2[1], m, k, wide, near[0], near[1]);
+        else
+            nearestOf(dist2[0], m, k, wide, near[0]);
+        for (int r = 0; r < two; ++r) {
+            double mx = 0.0, my = 0.0;
+            for (int j = 0; j < k; ++j)
+                mx += ex[near[r][j]], my += ey[near[r][j]];
+            mx /= k, my /= k;
+            departure[n + r] = floatLength(ex[n + r] - mx, ey[n + r] - my);
+        }
     }
 }
 
