@@ -3484,6 +3484,21 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     Transform *const hyp = hypSpace.at;
     long long hypSum[kMaxTemplateMinutiae];
     int nh = 0;
+    // Only the strongest few alignments are ever used: a growth's pairs are
+    // kept (while there is room) and its alignment fitted when it is
+    // ranked among those (fitted), not for every growth.
+    constexpr int kKeptPairs = 4 * kMaxTemplateMinutiae;
+    MatchPair keptPairs[kKeptPairs];
+    int keptUsed = 0;
+    std::uint16_t pairsFrom[kMaxTemplateMinutiae];
+    std::uint8_t pairsCount[kMaxTemplateMinutiae];
+    bool fitted[kMaxTemplateMinutiae];
+    auto fit = [&](int h) {
+        if (!fitted[h]) {
+            new (hyp + h) Transform(estimate(keptPairs + pairsFrom[h], pairsCount[h]));
+            fitted[h] = true;
+        }
+    };
     static_assert(kMaxTemplateMinutiae * kMaxTemplateMinutiae <= 65536);
     std::uint8_t visited[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 8 + 1]{};
     auto growSeeds = [&](int from) {
@@ -3502,7 +3517,16 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
             }
             hypSum[nh] = sum;
-            new (hyp + nh++) Transform(estimate(cur, count));
+            fitted[nh] = keptUsed + count > kKeptPairs;
+            if (fitted[nh]) {
+                new (hyp + nh) Transform(estimate(cur, count));
+            } else {
+                std::copy(cur, cur + count, keptPairs + keptUsed);
+                pairsFrom[nh] = std::uint16_t(keptUsed);
+                pairsCount[nh] = std::uint8_t(count);
+                keptUsed += count;
+            }
+            ++nh;
             ++grown;
             if (sum > bestSum) {
                 bestSum = sum;
@@ -3570,8 +3594,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::partial_sort(weak, weak + extra, weak + nw, [](const Seed &l, const Seed &r) {
             return l.sim != r.sim ? l.sim > r.sim : (l.a != r.a ? l.a < r.a : l.b < r.b);
         });
+        // (Ranked by their sums after every grown one.)
         for (int n = 0; n < extra && nh < kMaxTemplateMinutiae; ++n) {
             const MatchPair single{weak[n].a, weak[n].b};
+            hypSum[nh] = 0;
+            fitted[nh] = true;
             new (hyp + nh++) Transform(estimate(&single, 1));
         }
     }
@@ -3600,6 +3627,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     if (tried > 1 && tuning().rankLead > 0.0 &&
         double(hypSum[order[0]]) >= tuning().rankLead * double(hypSum[order[1]]))
         tried = 1;
+    for (int o = 0; o < tried; ++o)
+        fit(order[o]);
     // One alignment alone needs no ranking. The entries in reach under the
     // best ranked so far are kept; the walk over the cells (shortcuts off)
     // keeps none.
