@@ -1475,6 +1475,7 @@ private:
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
+    int pairCostOf(const Transform &t, double x, double y, int key, int col, int row, int bkey) const;
     void buildGrid();
     double cellSpan() const;
     void cellRange(double x, double y, double span, int &x0, int &x1, int &y0, int &y1) const;
@@ -2639,14 +2640,22 @@ __attribute__((always_inline)) inline double pairingRadius(const MatcherTuning &
 // two are not close enough.
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
-    const MatcherTuning &u = tuning();
     const MatchMinutia &b = B.m[k];
-    const double ex = double(b.col) - x, ey = double(b.row) - y;
+    return pairCostOf(t, x, y, key, b.col, b.row, b.key);
+}
+
+// pairCost of a minutia of B at (col, row) with key bkey (as a band entry
+// holds them, without a read of its record).
+__attribute__((always_inline)) inline int Matcher::pairCostOf(const Transform &t, double x, double y, int key,
+                                                              int col, int row, int bkey) const
+{
+    const MatcherTuning &u = tuning();
+    const double ex = double(col) - x, ey = double(row) - y;
     const double d2 = ex * ex + ey * ey;
     const double radius = pairingRadius(u, t, x, y);
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(b.key - key);
+    int da = foldSmall(bkey - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -2725,8 +2734,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                 bits = nearBits(bandX + e, bandY + e, x, y, r2);
             bits &= firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
-                const int k = bandSlot[e + std::countr_zero(bits)];
-                const int cost = pairCost(t, x, y, key, k);
+                const int at = e + std::countr_zero(bits);
+                const int k = bandSlot[at];
+                const int cost = pairCostOf(t, x, y, key, bandX[at], bandY[at], bandKey[at]);
                 if (cost < 0)
                     continue;
                 if (nc < kMaxCandidates)
