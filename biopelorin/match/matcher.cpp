@@ -1,4 +1,5 @@
 #include "match/matcher.h"
+#include "match/float_length.h"
 #include "match/local_pairing.h"
 #include "match/nearest.h"
 #include "match/tuning.h"
@@ -1092,22 +1093,32 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
         ex[n] = b.m[pairs[n].b].col - px[n];
         ey[n] = b.m[pairs[n].b].row - py[n];
     }
-    double dist2[kMaxTemplateMinutiae];
-    for (int n = 0; n < m; ++n) {
+    // Two pairs at a time (the last one alone when m is odd), so that the
+    // two searches for the nearest overlap.
+    double dist2[2][kMaxTemplateMinutiae];
+    for (int n = 0; n < m; n += 2) {
+        const int two = std::min(2, m - n);
         // The squared distances to all pairs first, the pair itself
         // beyond reach.
-        for (int o = 0; o < m; ++o) {
-            const double dx = px[o] - px[n], dy = py[o] - py[n];
-            dist2[o] = dx * dx + dy * dy;
+        for (int r = 0; r < two; ++r) {
+            for (int o = 0; o < m; ++o) {
+                const double dx = px[o] - px[n + r], dy = py[o] - py[n + r];
+                dist2[r][o] = dx * dx + dy * dy;
+            }
+            dist2[r][n + r] = kFarthest;
         }
-        dist2[n] = kFarthest;
-        int near[kMostNearest];
-        nearestOf(dist2, m, k, wide, near);
-        double mx = 0.0, my = 0.0;
-        for (int j = 0; j < k; ++j)
-            mx += ex[near[j]], my += ey[near[j]];
-        mx /= k, my /= k;
-        departure[n] = float(std::hypot(ex[n] - mx, ey[n] - my));
+        int near[2][kMostNearest];
+        if (two == 2)
+            nearestOfTwo(dist2[0], dist2[1], m, k, wide, near[0], near[1]);
+        else
+            nearestOf(dist2[0], m, k, wide, near[0]);
+        for (int r = 0; r < two; ++r) {
+            double mx = 0.0, my = 0.0;
+            for (int j = 0; j < k; ++j)
+                mx += ex[near[r][j]], my += ey[near[r][j]];
+            mx /= k, my /= k;
+            departure[n + r] = floatLength(ex[n + r] - mx, ey[n + r] - my);
+        }
     }
 }
 
@@ -1464,6 +1475,7 @@ private:
     }
 #endif
     int pairCost(const Transform &t, double x, double y, int key, int k) const;
+    int pairCostOf(const Transform &t, double x, double y, int key, int col, int row, int bkey) const;
     void buildGrid();
     double cellSpan() const;
     void cellRange(double x, double y, double span, int &x0, int &x1, int &y0, int &y1) const;
@@ -2642,14 +2654,22 @@ __attribute__((always_inline)) inline double pairingRadius(const MatcherTuning &
 // two are not close enough.
 int Matcher::pairCost(const Transform &t, double x, double y, int key, int k) const
 {
-    const MatcherTuning &u = tuning();
     const MatchMinutia &b = B.m[k];
-    const double ex = double(b.col) - x, ey = double(b.row) - y;
+    return pairCostOf(t, x, y, key, b.col, b.row, b.key);
+}
+
+// pairCost of a minutia of B at (col, row) with key bkey (as a band entry
+// holds them, without a read of its record).
+__attribute__((always_inline)) inline int Matcher::pairCostOf(const Transform &t, double x, double y, int key,
+                                                              int col, int row, int bkey) const
+{
+    const MatcherTuning &u = tuning();
+    const double ex = double(col) - x, ey = double(row) - y;
     const double d2 = ex * ex + ey * ey;
     const double radius = pairingRadius(u, t, x, y);
     if (d2 > radius * radius)
         return -1;
-    int da = foldSmall(b.key - key);
+    int da = foldSmall(bkey - key);
     int extra = 0;
     if (da > u.angle) {
         if (!u.reversed || 180 - da > u.angle)
@@ -2728,8 +2748,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                 bits = nearBits(bandX + e, bandY + e, x, y, r2);
             bits &= firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
-                const int k = bandSlot[e + std::countr_zero(bits)];
-                const int cost = pairCost(t, x, y, key, k);
+                const int at = e + std::countr_zero(bits);
+                const int k = bandSlot[at];
+                const int cost = pairCostOf(t, x, y, key, bandX[at], bandY[at], bandKey[at]);
                 if (cost < 0)
                     continue;
                 if (nc < kMaxCandidates)
@@ -3528,6 +3549,21 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     Transform *const hyp = hypSpace.at;
     long long hypSum[kMaxTemplateMinutiae];
     int nh = 0;
+    // Only the strongest few alignments are ever used: a growth's pairs are
+    // kept (while there is room) and its alignment fitted when it is
+    // ranked among those (fitted), not for every growth.
+    constexpr int kKeptPairs = 4 * kMaxTemplateMinutiae;
+    MatchPair keptPairs[kKeptPairs];
+    int keptUsed = 0;
+    std::uint16_t pairsFrom[kMaxTemplateMinutiae];
+    std::uint8_t pairsCount[kMaxTemplateMinutiae];
+    bool fitted[kMaxTemplateMinutiae];
+    auto fit = [&](int h) {
+        if (!fitted[h]) {
+            new (hyp + h) Transform(estimate(keptPairs + pairsFrom[h], pairsCount[h]));
+            fitted[h] = true;
+        }
+    };
     static_assert(kMaxTemplateMinutiae * kMaxTemplateMinutiae <= 65536);
     std::uint8_t visited[kMaxTemplateMinutiae * kMaxTemplateMinutiae / 8 + 1]{};
     auto growSeeds = [&](int from) {
@@ -3546,7 +3582,16 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 visited[kk >> 3] |= std::uint8_t(1 << (kk & 7));
             }
             hypSum[nh] = sum;
-            new (hyp + nh++) Transform(estimate(cur, count));
+            fitted[nh] = keptUsed + count > kKeptPairs;
+            if (fitted[nh]) {
+                new (hyp + nh) Transform(estimate(cur, count));
+            } else {
+                std::copy(cur, cur + count, keptPairs + keptUsed);
+                pairsFrom[nh] = std::uint16_t(keptUsed);
+                pairsCount[nh] = std::uint8_t(count);
+                keptUsed += count;
+            }
+            ++nh;
             ++grown;
             if (sum > bestSum) {
                 bestSum = sum;
@@ -3620,8 +3665,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::partial_sort(weak, weak + extra, weak + nw, [](const Seed &l, const Seed &r) {
             return l.sim != r.sim ? l.sim > r.sim : (l.a != r.a ? l.a < r.a : l.b < r.b);
         });
+        // (Ranked by their sums after every grown one.)
         for (int n = 0; n < extra && nh < kMaxTemplateMinutiae; ++n) {
             const MatchPair single{weak[n].a, weak[n].b};
+            hypSum[nh] = 0;
+            fitted[nh] = true;
             new (hyp + nh++) Transform(estimate(&single, 1));
         }
     }
@@ -3650,6 +3698,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     if (tried > 1 && tuning().rankLead > 0.0 &&
         double(hypSum[order[0]]) >= tuning().rankLead * double(hypSum[order[1]]))
         tried = 1;
+    for (int o = 0; o < tried; ++o)
+        fit(order[o]);
     // One alignment alone needs no ranking. The entries in reach under the
     // best ranked so far are kept; the walk over the cells (shortcuts off)
     // keeps none.

@@ -36,15 +36,20 @@ void nearestPlain(const double *dist2, int m, int k, int *near)
 // earlier ones among equal); one put in beyond the first k, or behind all
 // eight, changes none of the first k. The places start at kFarthest, so a
 // distance of kFarthest or more goes behind all eight.
-__attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int k, int *near)
-{
-    const __m256d farthest = _mm256_set1_pd(kFarthest);
-    __m256d lo = farthest, hi = farthest;   // places 0..3 and 4..7
-    __m256i at = _mm256_set1_epi32(-1);
-    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
-    const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-    for (int o = 0; o < m; ++o) {
-        const __m256d d = _mm256_set1_pd(dist2[o]);
+struct WidePlaces {
+    __m256d lo, hi;   // places 0..3 and 4..7
+    __m256i at;
+
+    __attribute__((target("avx2"), always_inline)) inline void start()
+    {
+        lo = hi = _mm256_set1_pd(kFarthest);
+        at = _mm256_set1_epi32(-1);
+    }
+    __attribute__((target("avx2"), always_inline)) inline void put(double distance, int o)
+    {
+        const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+        const __m256i evens = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+        const __m256d d = _mm256_set1_pd(distance);
         const __m256d keepLo = _mm256_cmp_pd(lo, d, _CMP_LE_OQ), keepHi = _mm256_cmp_pd(hi, d, _CMP_LE_OQ);
         // Each place behind the new one takes the distance before it, the
         // new one's place the distance itself: the larger of the two there
@@ -63,9 +68,37 @@ __attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int
         const __m256i prevAt = _mm256_permutevar8x32_epi32(at, back);
         at = _mm256_blendv_epi8(_mm256_blendv_epi8(prevAt, _mm256_set1_epi32(o), keptBefore), at, keep);
     }
-    int all[kMostNearest];
-    _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
-    std::copy(all, all + k, near);
+    __attribute__((target("avx2"), always_inline)) inline void take(int k, int *near) const
+    {
+        int all[kMostNearest];
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
+        std::copy(all, all + k, near);
+    }
+};
+
+__attribute__((target("avx2"))) void nearestWide(const double *dist2, int m, int k, int *near)
+{
+    WidePlaces p;
+    p.start();
+    for (int o = 0; o < m; ++o)
+        p.put(dist2[o], o);
+    p.take(k, near);
+}
+
+// Two rows side by side: each step waits for the one before it in its
+// row, so the other row's steps fill the time between.
+__attribute__((target("avx2"))) void nearestWideTwo(const double *first, const double *second, int m, int k,
+                                                    int *nearFirst, int *nearSecond)
+{
+    WidePlaces p, q;
+    p.start();
+    q.start();
+    for (int o = 0; o < m; ++o) {
+        p.put(first[o], o);
+        q.put(second[o], o);
+    }
+    p.take(k, nearFirst);
+    q.take(k, nearSecond);
 }
 #endif
 
@@ -81,6 +114,20 @@ void nearestOf(const double *dist2, int m, int k, bool wide, int *near)
 #endif
     (void)wide;
     nearestPlain(dist2, m, k, near);
+}
+
+void nearestOfTwo(const double *first, const double *second, int m, int k, bool wide, int *nearFirst,
+                  int *nearSecond)
+{
+#ifdef PELORIN_WIDE_NEAREST
+    if (wide && __builtin_cpu_supports("avx2")) {
+        nearestWideTwo(first, second, m, k, nearFirst, nearSecond);
+        return;
+    }
+#endif
+    (void)wide;
+    nearestPlain(first, m, k, nearFirst);
+    nearestPlain(second, m, k, nearSecond);
 }
 
 } // namespace pelorin

@@ -15,5 +15,8 @@ constexpr double kFarthest = 1e300;
 // or more are passed over (near keeps -1 where fewer than k remain).
 // wide: on 256-bit lanes where the processor has them (the same indices).
 void nearestOf(const double *dist2, int m, int k, bool wide, int *near);
+// nearestOf of two rows of m at once (the same indices as one by one).
+void nearestOfTwo(const double *first, const double *second, int m, int k, bool wide, int *nearFirst,
+                  int *nearSecond);
 
 } // namespace pelorin
