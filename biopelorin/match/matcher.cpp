@@ -1581,7 +1581,8 @@ private:
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
     // Row i (B.count entries from i * nb) is set to kUnknown when the first
-    // search reaches record i, eight entries per store: nothing reads a row
+    // search reaches record i, eight entries per store, or every row at
+    // once before the first search (the wide forms): nothing reads a row
     // before that, and the first search takes every record of A in order
     // before anything else reads the memo. The room beyond the last row
     // takes the last store's overreach.
@@ -1594,6 +1595,19 @@ private:
         int *row = memo + i * nb;
         for (int k = 0; k < nb; k += 8)
             std::memcpy(row + k, &unknown, sizeof unknown);
+    }
+    // Every row at once, in one loop of its own (kept from becoming a call
+    // to the library's fill, which tools that replace it count
+    // instruction by instruction).
+    __attribute__((always_inline)) void clearMemoRows()
+    {
+        typedef int Entries __attribute__((vector_size(32)));
+        const Entries unknown = Entries{} + kUnknown;
+        const int entries = A.count * nb;
+        for (int k = 0; k < entries; k += 8) {
+            std::memcpy(memo + k, &unknown, sizeof unknown);
+            __asm__("" : : "r"(k));
+        }
     }
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
@@ -3284,6 +3298,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // by record (see agreeingSamplesOfRuns): the same pairs, weighed in the
     // same order.
     const bool streamed = useDescriptors && wideScreening && screenSeeds;
+    // Without them, the wide forms screen the candidates of all the key
+    // runs of a record at once (see scanByRecord).
+    const bool byRecord = !useDescriptors && wideScreening && screenSeeds;
     if (useDescriptors && wideScreening) {
         for (int pos = 0; pos < B.count; ++pos) {
             std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
@@ -3438,13 +3455,43 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         eachRange(lo, hi, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
     };
 #ifdef PELORIN_WIDE_SCREENING
+    // The candidates of record i in all the key ranges bands(i, visit)
+    // visits, side by side in their order, screened and weighed as one
+    // run: the screening is pure and sees each candidate alone, so the
+    // same pairs are weighed in the same order, and the screening's loop
+    // ends once per record instead of once per run (an end no processor
+    // predicts). B's key order is read from a copy with room for a last
+    // thirty-two bytes read whole.
+    alignas(32) std::uint8_t byKeyRoom[kMaxTemplateMinutiae + 32];
+    if (byRecord) {
+        std::memcpy(byKeyRoom, B.byKey, std::size_t(B.count));
+        std::memset(byKeyRoom + B.count, 0, 32);
+    }
+    auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
+        // The runs of one search are disjoint parts of B's key order (the
+        // bound only guards the room).
+        std::uint8_t candidates[kMaxTemplateMinutiae + 32];
+        int n = 0;
+        bands(i, [&](int from, int to) __attribute__((always_inline)) {
+            int pos, end;
+            runBounds(from, to, pos, end);
+            const int length = std::min(end - pos, kMaxTemplateMinutiae - n);
+            for (int at = 0; at < length; at += 32)
+                std::memcpy(candidates + n + at, byKeyRoom + pos + at, 32);
+            n += length;
+        });
+        if (n > 0)
+            screenLeft(i, candidates, n, candidates);
+    };
     // A whole search: bands(i, visit) visits the key ranges of record i.
-    // The first search sets each memo row to unknown before it is marked.
+    // The first search sets the memo rows to unknown before any is marked.
     auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
+        // Every row at once: nothing is weighed before the whole search is
+        // listed.
+        if (first)
+            clearMemoRows();
         for (int i = 0; i < A.count; ++i) {
-            if (first)
-                clearMemoRow(i);
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
                 runBounds(from, to, pos, end);
@@ -3468,6 +3515,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         searchStreamed(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
             eachRange(A.m[i].key - window, A.m[i].key + window, visit);
         });
+    else if (byRecord) {
+        // Every row at once (nothing reads a row before its record's turn).
+        clearMemoRows();
+        for (int i = 0; i < A.count; ++i)
+            scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
+                eachRange(A.m[i].key - window, A.m[i].key + window, visit);
+            });
+    }
     else
 #endif
         for (int i = 0; i < A.count; ++i) {
@@ -3567,6 +3622,12 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
                 eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
             });
+        else if (byRecord)
+            for (int i = 0; i < A.count; ++i)
+                scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
+                    eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
+                    eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
+                });
         else
 #endif
             for (int i = 0; i < A.count; ++i) {
