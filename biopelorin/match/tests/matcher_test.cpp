@@ -480,6 +480,21 @@ TEST(PairingForms, NoComparisonSeesWhatTheOneBeforeLeft)
     EXPECT_GE(found, 8);   // impressions of one finger are found: growth and the second pass ran
 }
 
+// The written mean orientation difference of two sample sets: over the
+// samples present in both, the differences folded to 0..90, the integer
+// quotient; 0 when no sample counts.
+int meanSampleDifference(const std::uint8_t *x, const std::uint8_t *y)
+{
+    int sum = 0, count = 0;
+    for (int j = 0; j < kSamples; ++j)
+        if (x[j] != 255 && y[j] != 255) {
+            const int d = std::abs(x[j] - y[j]);
+            sum += d <= 90 ? d : 180 - d;
+            ++count;
+        }
+    return count == 0 ? 0 : sum / count;
+}
+
 // The sample test of a run of candidates keeps exactly the records whose
 // mean orientation difference (both bytes present, folded to 0..90, the
 // integer quotient; 0 when no pair counts) is below the limit, in their
@@ -496,16 +511,6 @@ TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
     auto fill = [&](std::uint8_t *to, int missingShare) {
         for (int j = 0; j < kSamples; ++j)
             to[j] = int(next() % 100) < missingShare ? 255 : std::uint8_t(next() % 180);
-    };
-    auto mean = [&](const std::uint8_t *y) {
-        int sum = 0, count = 0;
-        for (int j = 0; j < kSamples; ++j)
-            if (x[j] != 255 && y[j] != 255) {
-                const int d = std::abs(x[j] - y[j]);
-                sum += d <= 90 ? d : 180 - d;
-                ++count;
-            }
-        return count == 0 ? 0 : sum / count;
     };
     int kept = 0, tested = 0;
     for (int round = 0; round < 60; ++round) {
@@ -529,7 +534,7 @@ TEST(SampleScreening, KeepsExactlyTheRecordsWhoseMeanIsBelowTheLimit)
             std::uint8_t expected[kMaxTemplateMinutiae];
             int expectedCount = 0;
             for (int n = 0; n < count; ++n)
-                if (mean(b->m[candidates[n]].outer) < limit)
+                if (meanSampleDifference(x, b->m[candidates[n]].outer) < limit)
                     expected[expectedCount++] = candidates[n];
             for (const bool wide : {false, true})
                 for (const bool inPlace : {false, true}) {
@@ -569,16 +574,6 @@ TEST(SampleScreening, AWholeSearchKeepsThePairsOfEveryRunWhoseMeansAreBelow)
     a->count = b->count = kMaxTemplateMinutiae;
     std::uint32_t seed = 777;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    auto mean = [](const std::uint8_t *x, const std::uint8_t *y) {
-        int sum = 0, count = 0;
-        for (int j = 0; j < kSamples; ++j)
-            if (x[j] != 255 && y[j] != 255) {
-                const int d = std::abs(x[j] - y[j]);
-                sum += d <= 90 ? d : 180 - d;
-                ++count;
-            }
-        return count == 0 ? 0 : sum / count;
-    };
     for (int k = 0; k < kMaxTemplateMinutiae; ++k)
         b->byKey[k] = std::uint8_t(k);
     std::vector<std::uint16_t> pairs(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 64);
@@ -617,7 +612,8 @@ TEST(SampleScreening, AWholeSearchKeepsThePairsOfEveryRunWhoseMeansAreBelow)
             for (int r = 0; r < runCount; ++r)
                 for (int pos = runs[r].from; pos < runs[r].to; ++pos) {
                     const MatchMinutia &x = a->m[runs[r].i], &y = b->m[b->byKey[pos]];
-                    if (mean(x.outer, y.outer) < outerLimit && mean(x.inner, y.inner) < innerLimit)
+                    if (meanSampleDifference(x.outer, y.outer) < outerLimit &&
+                        meanSampleDifference(x.inner, y.inner) < innerLimit)
                         expected.push_back(std::uint16_t(runs[r].i << 8 | pos));
                 }
             for (const bool wide : {false, true}) {
