@@ -295,7 +295,6 @@ __attribute__((target("avx2"), always_inline)) inline __m256i halvesOf(const voi
 
 // The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
 // them), side by side in both 128-bit halves.
-
 __attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
 {
     const __m256i low = _mm256_shuffle_epi8(
@@ -480,6 +479,25 @@ __attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*o
     return agreeingPairs(innerOfA, innerByKey, innerLimit, pairs, left);
 }
 
+// A template's orientation samples side by side, sixteen bytes apart: in
+// its key order (so that the samples of a key run lie together), or by
+// record.
+void samplesByKey(const MatchTemplate &t, std::uint8_t (*outer)[kSamples], std::uint8_t (*inner)[kSamples])
+{
+    for (int pos = 0; pos < t.count; ++pos) {
+        std::memcpy(outer[pos], t.m[t.byKey[pos]].outer, kSamples);
+        std::memcpy(inner[pos], t.m[t.byKey[pos]].inner, kSamples);
+    }
+}
+
+void samplesByRecord(const MatchTemplate &t, std::uint8_t (*outer)[kSamples], std::uint8_t (*inner)[kSamples])
+{
+    for (int i = 0; i < t.count; ++i) {
+        std::memcpy(outer[i], t.m[i].outer, kSamples);
+        std::memcpy(inner[i], t.m[i].inner, kSamples);
+    }
+}
+
 #define PELORIN_WIDEST __attribute__((target("avx512f,avx512bw,avx2")))
 // The same with the bit instructions every processor with those lanes has.
 #define PELORIN_WIDEST_SCREEN __attribute__((target("avx512f,avx512bw,avx2,bmi,bmi2,popcnt")))
@@ -516,14 +534,8 @@ int agreeingSamplesOfRuns(const MatchTemplate &a, const MatchTemplate &b, const 
     if (wide && __builtin_cpu_supports("avx2")) {
         std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples], innerByKey[kMaxTemplateMinutiae][kSamples];
         std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
-        for (int pos = 0; pos < b.count; ++pos) {
-            std::memcpy(outerByKey[pos], b.m[b.byKey[pos]].outer, kSamples);
-            std::memcpy(innerByKey[pos], b.m[b.byKey[pos]].inner, kSamples);
-        }
-        for (int i = 0; i < a.count; ++i) {
-            std::memcpy(outerOfA[i], a.m[i].outer, kSamples);
-            std::memcpy(innerOfA[i], a.m[i].inner, kSamples);
-        }
+        samplesByKey(b, outerByKey, innerByKey);
+        samplesByRecord(a, outerOfA, innerOfA);
         std::vector<std::uint16_t> stream(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 16);
         const int kept = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, runs, runCount, outerLimit,
                                                innerLimit, stream.data());
@@ -1321,10 +1333,10 @@ private:
     // The same, the tolerances of the eight neighbours gathered at once.
     __attribute__((target("avx2"), noinline)) void prepareScreenWide(int i);
 #endif
-    // (prepareScreenWide puts the coarse lanes together itself.)
-    void prepareCoarseScreen(int i) { prepareCoarseScreenOf(i); }
-    __attribute__((noinline)) void prepareCoarseScreenOf(int i) { prepareCoarseScreenBody(i); }
-    __attribute__((always_inline)) inline void prepareCoarseScreenBody(int i);
+    // The coarse lanes of screen i for the forms without 256-bit lanes
+    // (prepareScreenWide puts them together itself); out of line, so that
+    // no wide caller takes it in.
+    __attribute__((noinline)) void prepareCoarseScreen(int i);
 #if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
     // The five figures of the coarse lanes of screen i (see Screen: bearing,
     // relative key, distance, bearing span, distance span), each as eight
@@ -1772,7 +1784,7 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
 }
 #endif
 
-inline void Matcher::prepareCoarseScreenBody(int i)
+void Matcher::prepareCoarseScreen(int i)
 {
     const MatchMinutia &x = A.m[i];
     if (!coarsePrepared)
@@ -3302,15 +3314,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // runs of a record at once (see scanByRecord).
     const bool byRecord = !useDescriptors && wideScreening && screenSeeds;
     if (useDescriptors && wideScreening) {
-        for (int pos = 0; pos < B.count; ++pos) {
-            std::memcpy(outerByKey[pos], B.m[B.byKey[pos]].outer, kSamples);
-            std::memcpy(innerByKey[pos], B.m[B.byKey[pos]].inner, kSamples);
-        }
+        samplesByKey(B, outerByKey, innerByKey);
         if (streamed)
-            for (int i = 0; i < A.count; ++i) {
-                std::memcpy(outerOfA[i], A.m[i].outer, kSamples);
-                std::memcpy(innerOfA[i], A.m[i].inner, kSamples);
-            }
+            samplesByRecord(A, outerOfA, innerOfA);
     }
 #endif
     constexpr int kMaxSeeds = int(sizeof(seeds) / sizeof(seeds[0]));
@@ -3451,9 +3457,6 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             visit(lo, hi);
         }
     };
-    auto scanWrapped = [&](int i, int lo, int hi) __attribute__((always_inline)) {
-        eachRange(lo, hi, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
-    };
 #ifdef PELORIN_WIDE_SCREENING
     // The candidates of record i in all the key ranges bands(i, visit)
     // visits, side by side in their order, screened and weighed as one
@@ -3511,24 +3514,34 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             screenLeft(i, left, nleft, left);
         }
     };
-    if (streamed)
-        searchStreamed(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
-            eachRange(A.m[i].key - window, A.m[i].key + window, visit);
-        });
-    else if (byRecord) {
-        // Every row at once (nothing reads a row before its record's turn).
-        clearMemoRows();
-        for (int i = 0; i < A.count; ++i)
-            scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
-                eachRange(A.m[i].key - window, A.m[i].key + window, visit);
-            });
-    }
-    else
+#endif
+    // A whole search in the form this comparison takes: bands(i, visit)
+    // visits the key ranges of record i, record after record. The first
+    // search sets the memo rows to unknown before any of a row is marked.
+    auto search = [&](bool firstSearch, auto &&bands) __attribute__((always_inline)) {
+#ifdef PELORIN_WIDE_SCREENING
+        if (streamed) {
+            searchStreamed(firstSearch, bands);
+            return;
+        }
+        if (byRecord) {
+            // Every row at once (nothing reads a row before its record's turn).
+            if (firstSearch)
+                clearMemoRows();
+            for (int i = 0; i < A.count; ++i)
+                scanByRecord(i, bands);
+            return;
+        }
 #endif
         for (int i = 0; i < A.count; ++i) {
-            clearMemoRow(i);
-            scanWrapped(i, A.m[i].key - window, A.m[i].key + window);
+            if (firstSearch)
+                clearMemoRow(i);
+            bands(i, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
         }
+    };
+    search(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
+        eachRange(A.m[i].key - window, A.m[i].key + window, visit);
+    });
     // Grow from the strongest seeds; a seed already taken into an earlier
     // correspondence would only repeat it. Each growth also proposes an
     // alignment for the second pass.
@@ -3616,24 +3629,10 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // samples must agree more closely there.
         innerLimit = 2 * innerLimit / 3;
         outerLimit = 2 * outerLimit / 3;
-#ifdef PELORIN_WIDE_SCREENING
-        if (streamed)
-            searchStreamed(false, [&](int i, auto &&visit) __attribute__((always_inline)) {
-                eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
-                eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
-            });
-        else if (byRecord)
-            for (int i = 0; i < A.count; ++i)
-                scanByRecord(i, [&](int, auto &&visit) __attribute__((always_inline)) {
-                    eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
-                    eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
-                });
-        else
-#endif
-            for (int i = 0; i < A.count; ++i) {
-                scanWrapped(i, A.m[i].key + first + 1, A.m[i].key + kWideWindow);
-                scanWrapped(i, A.m[i].key - kWideWindow, A.m[i].key - first - 1);
-            }
+        search(false, [&](int i, auto &&visit) __attribute__((always_inline)) {
+            eachRange(A.m[i].key + first + 1, A.m[i].key + kWideWindow, visit);
+            eachRange(A.m[i].key - kWideWindow, A.m[i].key - first - 1, visit);
+        });
         growSeeds(from);
     }
 
