@@ -465,16 +465,6 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
 // come in that order too, and since a key carries its record number, the
 // order of the lanes matters nowhere else.
 
-// The keys of sixteen records (two registers of positions) seen from me.
-__attribute__((target("avx2"), always_inline)) inline __m256i wideKeys(const __m256i *pos, __m256i me, __m256i index)
-{
-    const __m256i d0 = _mm256_sub_epi16(_mm256_load_si256(pos), me);
-    const __m256i d1 = _mm256_sub_epi16(_mm256_load_si256(pos + 1), me);
-    const __m256i w0 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d0, d0))));
-    const __m256i w1 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d1, d1))));
-    return _mm256_add_epi16(_mm256_slli_epi16(_mm256_packs_epi32(w0, w1), kRecordBits), index);
-}
-
 // A key (in every lane) into the sorted register of the eight smallest.
 __attribute__((target("avx2"), always_inline)) inline __m128i insertKey(__m128i best, __m128i v)
 {
@@ -560,15 +550,55 @@ alignas(32) constexpr std::array<std::array<std::int16_t, 16>, kWideGroups> kGro
     return t;
 }();
 
-// The keys of group g of kGroupCount, the lanes beyond the last record
-// raised to no key.
+// The keys of group g of kGroupCount from its shifted whole distances,
+// the lanes beyond the last record raised to no key.
 template <int kGroupCount>
-__attribute__((target("avx2"), always_inline)) inline __m256i groupKeys(const __m256i *pos, __m256i me, int g,
-                                                                        __m256i tailMask)
+__attribute__((target("avx2"), always_inline)) inline __m256i groupKeys(const __m256i *distance, int g, __m256i tailMask)
 {
     const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i *>(kGroupIndex[std::size_t(g)].data()));
-    const __m256i k = wideKeys(pos + 2 * g, me, index);
+    const __m256i k = _mm256_add_epi16(distance[g], index);
     return g == kGroupCount - 1 ? _mm256_max_epi16(k, tailMask) : k;
+}
+
+// The whole distances of sixteen records (two registers of positions) from
+// me, in the lanes' record order, shifted into place above the record
+// number of a key.
+__attribute__((target("avx2"), always_inline)) inline __m256i wideDistances(const __m256i *pos, __m256i me)
+{
+    const __m256i d0 = _mm256_sub_epi16(_mm256_load_si256(pos), me);
+    const __m256i d1 = _mm256_sub_epi16(_mm256_load_si256(pos + 1), me);
+    const __m256i w0 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d0, d0))));
+    const __m256i w1 = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(_mm256_madd_epi16(d1, d1))));
+    return _mm256_slli_epi16(_mm256_packs_epi32(w0, w1), kRecordBits);
+}
+
+// Sixteen registers of sixteen 16-bit lanes transposed in place.
+__attribute__((target("avx2"), always_inline)) inline void transpose16(__m256i *a)
+{
+    __m256i t[16], u[16];
+    for (int i = 0; i < 8; ++i) {
+        t[2 * i] = _mm256_unpacklo_epi16(a[2 * i], a[2 * i + 1]);
+        t[2 * i + 1] = _mm256_unpackhi_epi16(a[2 * i], a[2 * i + 1]);
+    }
+    // t[4q + 0..3] hold rows 4q..4q+3 (in pairs), columns 0-3 and 4-7 of each half.
+    for (int q = 0; q < 4; ++q) {
+        u[4 * q] = _mm256_unpacklo_epi32(t[4 * q], t[4 * q + 2]);
+        u[4 * q + 1] = _mm256_unpackhi_epi32(t[4 * q], t[4 * q + 2]);
+        u[4 * q + 2] = _mm256_unpacklo_epi32(t[4 * q + 1], t[4 * q + 3]);
+        u[4 * q + 3] = _mm256_unpackhi_epi32(t[4 * q + 1], t[4 * q + 3]);
+    }
+    // u[4q + c] holds rows 4q..4q+3 of the columns 2c and 2c + 1 of each half.
+    for (int h = 0; h < 2; ++h)
+        for (int c = 0; c < 4; ++c) {
+            const __m256i lo = _mm256_unpacklo_epi64(u[8 * h + c], u[8 * h + 4 + c]);
+            const __m256i hi = _mm256_unpackhi_epi64(u[8 * h + c], u[8 * h + 4 + c]);
+            t[8 * h + 2 * c] = lo;     // column 2c of rows 8h..8h+7 (and column 2c + 8 above)
+            t[8 * h + 2 * c + 1] = hi; // column 2c + 1
+        }
+    for (int k = 0; k < 8; ++k) {
+        a[k] = _mm256_permute2x128_si256(t[k], t[8 + k], 0x20);
+        a[k + 8] = _mm256_permute2x128_si256(t[k], t[8 + k], 0x31);
+    }
 }
 
 // The search for a given number of groups of sixteen, so that the loops
@@ -588,16 +618,43 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
     const __m256i noKey = _mm256_set1_epi16(0x7FFF);
     const __m128i lastKey = _mm_set1_epi16((510 << kRecordBits) + kRecordMask - 32768); // of a neighbour
 
+    // The whole distances of every record to every group, each pair of
+    // groups taken once: the rows of the records of one group against the
+    // other, and their transpose for the records of the other. The
+    // multiply-adds, conversions and square roots share two vector ports
+    // with the keys' minima and set the search's pace; the transposes run
+    // on the shuffle port, which has room. The rows of a group are taken
+    // in its lanes' record order, so that a transposed row's lanes follow
+    // that order too. Records past the last (at position 0) give rows that
+    // are never read and lanes that the tail mask raises to no key.
+    alignas(32) __m256i distance[kGroupCount * 16][kGroupCount];
+    for (int g = 0; g < kGroupCount; ++g) {
+        for (int t = 0; t < 16; ++t) {
+            const int r = 16 * g + kLaneRecord[t];
+            distance[r][g] = wideDistances(pos + 2 * g, _mm256_set1_epi32(position.word[r]));
+        }
+        for (int h = g + 1; h < kGroupCount; ++h) {
+            __m256i rows[16];
+            for (int t = 0; t < 16; ++t) {
+                const int r = 16 * g + kLaneRecord[t];
+                rows[t] = wideDistances(pos + 2 * h, _mm256_set1_epi32(position.word[r]));
+                distance[r][h] = rows[t];
+            }
+            transpose16(rows);
+            for (int t = 0; t < 16; ++t)
+                distance[16 * h + kLaneRecord[t]][g] = rows[t];
+        }
+    }
+
     alignas(32) std::int16_t keys[kWideGroups * 16];
     __m256i *key = reinterpret_cast<__m256i *>(keys);
     for (int r = 0; r < n; ++r) {
-        const __m256i me = _mm256_set1_epi32(position[r]);
         // Lane by lane, the three smallest keys over all groups.
-        __m256i laneMin = groupKeys<kGroupCount>(pos, me, 0, tailMask), laneNext = noKey, laneThird = noKey;
+        __m256i laneMin = groupKeys<kGroupCount>(distance[r], 0, tailMask), laneNext = noKey, laneThird = noKey;
         _mm256_store_si256(key, laneMin);
 #pragma GCC unroll 8
         for (int g = 1; g < kGroupCount; ++g) {
-            const __m256i k = groupKeys<kGroupCount>(pos, me, g, tailMask);
+            const __m256i k = groupKeys<kGroupCount>(distance[r], g, tailMask);
             _mm256_store_si256(key + g, k);
             laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
             laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));

@@ -420,6 +420,14 @@ TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
     std::vector<std::uint32_t> stacked(12, packMinutia({50, 50, 7}));
     stacked[9] = packMinutia({60, 50, 10}), stacked[10] = packMinutia({50, 61, 11}), stacked[11] = packMinutia({200, 300, 3});
     inputs.push_back(stacked);
+    // Records sharing a place with records of other groups of sixteen (no
+    // neighbour at distance 0, whichever group's rows give the distance).
+    for (int n : {40, 99}) {
+        std::vector<std::uint32_t> shared;
+        for (int i = 0; i < n; ++i)
+            shared.push_back(packMinutia({30 + (i % 13) * 17, 40 + (i % 13) * 11 + (i % 7 == 0 ? 3 : 0), (i * 29) % 360}));
+        inputs.push_back(shared);
+    }
     for (int far : {127, 128}) {
         std::vector<std::uint32_t> edge;
         for (int i = 0; i < 9; ++i)
