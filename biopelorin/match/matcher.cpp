@@ -2142,7 +2142,10 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     };
     // The high bit of each byte of a mask set where some bit of the byte is.
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, high = 0x8080808080808080ULL;
-    const unsigned usable = (1u << s.count) - 1;
+    // The high bits of the bytes of the neighbours of i in use: counted
+    // where they lie, gathered into one bit per neighbour only for the few
+    // candidates with enough of them.
+    const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
     const int *const best = s.best;
     int kept = 0;
@@ -2157,10 +2160,11 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
                                            distanceSpan);
         // A neighbour of i passes where some lane of its group does.
         const std::uint64_t lanes = _cvtmask64_u64(pass);
-        unsigned passed = unsigned(_pext_u64(((lanes & low7) + low7) | lanes, high)) & usable;
+        const std::uint64_t groups = (((lanes & low7) + low7) | lanes) & usableHigh;
         // Most candidates pass in fewer neighbours than a seed needs.
-        if (__builtin_popcount(passed) < fewest)
+        if (__builtin_popcountll(groups) < fewest)
             continue;
+        unsigned passed = unsigned(_pext_u64(groups, high));
         int reach = 0;
         for (; passed; passed &= passed - 1)
             reach += best[__builtin_ctz(passed)];
