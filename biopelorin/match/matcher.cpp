@@ -1594,11 +1594,12 @@ private:
     const ToleranceTable *table = nullptr;
     // Row i (B.count entries from i * nb) is set to kUnknown when the first
     // search reaches record i, eight entries per store, or every row at
-    // once before the first search (the wide forms): nothing reads a row
-    // before that, and the first search takes every record of A in order
-    // before anything else reads the memo. The room beyond the last row
-    // takes the last store's overreach.
-    static constexpr int kMemoPad = 8;
+    // once before the first search (the wide forms, sixteen entries per
+    // store on 512-bit lanes): nothing reads a row before that, and the
+    // first search takes every record of A in order before anything else
+    // reads the memo. The room beyond the last row takes the last store's
+    // overreach.
+    static constexpr int kMemoPad = 16;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
     __attribute__((always_inline)) void clearMemoRow(int i)
     {
@@ -1621,6 +1622,18 @@ private:
             __asm__("" : : "r"(k));
         }
     }
+#ifdef PELORIN_WIDE_SCREENING
+    // The same on 512-bit lanes: half the stores.
+    PELORIN_WIDEST __attribute__((noinline)) void clearMemoRowsWidest()
+    {
+        const __m512i unknown = _mm512_set1_epi32(kUnknown);
+        const int entries = A.count * nb;
+        for (int k = 0; k < entries; k += 16) {
+            _mm512_storeu_si512(memo + k, unknown);
+            __asm__("" : : "r"(k));
+        }
+    }
+#endif
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
     // from it or through it need not weigh it again (a few tens per
@@ -3474,6 +3487,13 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::memcpy(byKeyRoom, B.byKey, std::size_t(B.count));
         std::memset(byKeyRoom + B.count, 0, 32);
     }
+    // Every row of the memo at once, on the widest lanes the processor has.
+    auto clearMemo = [&]() __attribute__((always_inline)) {
+        if (widestScreening)
+            clearMemoRowsWidest();
+        else
+            clearMemoRows();
+    };
     auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
         // The runs of one search are disjoint parts of B's key order (the
         // bound only guards the room).
@@ -3497,7 +3517,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // Every row at once: nothing is weighed before the whole search is
         // listed.
         if (first)
-            clearMemoRows();
+            clearMemo();
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3531,7 +3551,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (byRecord) {
             // Every row at once (nothing reads a row before its record's turn).
             if (firstSearch)
-                clearMemoRows();
+                clearMemo();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
