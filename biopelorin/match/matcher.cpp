@@ -1389,25 +1389,22 @@ private:
 #endif
     int cachedSimilarity(int i, int k)
     {
-        int v = memoEntry(i * nb + k);
+        int &v = memo[i * nb + k];
         if (v == kUnknown) {
             // Outside the key window a pair is 0 and stays unmarked: the
             // second search may take it in later.
             if (!keyWindow(i, k))
                 return 0;
             v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
-            setMemo(i * nb + k, v);
-        } else if (v == kDeferred) {   // its window and samples were passed when it was screened
+        } else if (v == kDeferred)   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
-            setMemo(i * nb + k, v);
-        }
         return v & kSimilarityMask;
     }
     // The neighbour correspondences of (i, k) as localSimilarity gives
     // them: those kept when the pair was weighed, or weighed again.
     void partnersOf(int i, int k, Partner *partners, int *partnerCount) const
     {
-        const int slot = memoEntry(i * nb + k) >> kSlotShift;
+        const int slot = memo[i * nb + k] >> kSlotShift;
         if (slot > 0) {
             const KeptPartners &kept = keptPartners[slot - 1];
             std::memcpy(partners, kept.partners, sizeof kept.partners);
@@ -1604,31 +1601,6 @@ private:
     // overreach.
     static constexpr int kMemoPad = 16;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
-    // Which entries of the memo are set, a bit each (with room for a last
-    // 32-byte store): an entry whose bit is clear reads as kUnknown. The
-    // comparisons without orientation samples on the wide lanes clear
-    // these bits instead of the memo's rows (a thirty-second of the
-    // stores, and the memo's lines are then touched only where entries
-    // are set); the others set every bit and clear the rows as above, so
-    // that the memo may also be written directly there.
-    std::uint64_t memoKnown[(kMaxTemplateMinutiae * kMaxTemplateMinutiae + 63) / 64 + 4];
-    int memoEntry(int at) const { return memoKnown[at >> 6] >> (at & 63) & 1 ? memo[at] : kUnknown; }
-    void setMemo(int at, int v)
-    {
-        memo[at] = v;
-        memoKnown[at >> 6] |= std::uint64_t(1) << (at & 63);
-    }
-    // Every bit of the rows of A cleared (every entry unknown) or set.
-    __attribute__((always_inline)) void fillMemoKnown(std::uint64_t bits)
-    {
-        typedef std::uint64_t Words __attribute__((vector_size(32)));
-        const Words fill = Words{} + bits;
-        const int words = (A.count * nb + 63) / 64;
-        for (int w = 0; w < words; w += 4) {
-            std::memcpy(memoKnown + w, &fill, sizeof fill);
-            __asm__("" : : "r"(w));
-        }
-    }
     __attribute__((always_inline)) void clearMemoRow(int i)
     {
         typedef int Entries __attribute__((vector_size(32)));
@@ -1679,14 +1651,12 @@ private:
     // correspondences where it may be grown from (a positive similarity).
     int weighForSeeds(int i, int k)
     {
-        if (keptCount == keptRoom) {
-            const int sim = localSimilarity(i, k, nullptr, nullptr);
-            setMemo(i * nb + k, sim);
-            return sim;
-        }
+        int &v = memo[i * nb + k];
+        if (keptCount == keptRoom)
+            return v = localSimilarity(i, k, nullptr, nullptr);
         KeptPartners &kept = keptPartners[keptCount];
         const int sim = localSimilarity(i, k, kept.partners, &kept.count);
-        setMemo(i * nb + k, sim > 0 ? sim | ++keptCount << kSlotShift : sim);
+        v = sim > 0 ? sim | ++keptCount << kSlotShift : sim;
         return sim;
     }
     bool usedA[kMaxTemplateMinutiae]{};
@@ -2624,15 +2594,10 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             // A similarity not weighed yet is weighed with its neighbour
             // correspondences at once, into the frame the pair would take.
             Frame &g = stack[depth];
-            const int known = memoEntry(q.a * nb + q.b);
+            const int known = memo[q.a * nb + q.b];
             const bool weighed = known == kDeferred || (known == kUnknown && keyWindow(q.a, q.b) && descriptorsAgree(q.a, q.b));
-            int ls;
-            if (weighed) {
-                ls = localSimilarity(q.a, q.b, g.partners, &g.count);
-                setMemo(q.a * nb + q.b, ls);
-            } else {
-                ls = cachedSimilarity(q.a, q.b);
-            }
+            const int ls = weighed ? (memo[q.a * nb + q.b] = localSimilarity(q.a, q.b, g.partners, &g.count))
+                                   : cachedSimilarity(q.a, q.b);
             if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
@@ -3432,7 +3397,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         for (int n = 0; n < nleft; ++n) {
             const int k = run[n];
             if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
-                setMemo(i * nb + k, kDeferred);
+                memo[i * nb + k] = kDeferred;
                 continue;
             }
             const int v = weighForSeeds(i, k);
@@ -3551,10 +3516,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         int runs = 0;
         // Every row at once: nothing is weighed before the whole search is
         // listed.
-        if (first) {
+        if (first)
             clearMemo();
-            fillMemoKnown(~std::uint64_t(0));
-        }
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3586,17 +3549,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             return;
         }
         if (byRecord) {
-            // Every entry unknown at once (nothing reads a row before its
-            // record's turn), by its bit: the rows themselves are left.
+            // Every row at once (nothing reads a row before its record's turn).
             if (firstSearch)
-                fillMemoKnown(0);
+                clearMemo();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
         }
 #endif
-        if (firstSearch)
-            fillMemoKnown(~std::uint64_t(0));
         for (int i = 0; i < A.count; ++i) {
             if (firstSearch)
                 clearMemoRow(i);
