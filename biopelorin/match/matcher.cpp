@@ -1594,11 +1594,12 @@ private:
     const ToleranceTable *table = nullptr;
     // Row i (B.count entries from i * nb) is set to kUnknown when the first
     // search reaches record i, eight entries per store, or every row at
-    // once before the first search (the wide forms): nothing reads a row
-    // before that, and the first search takes every record of A in order
-    // before anything else reads the memo. The room beyond the last row
-    // takes the last store's overreach.
-    static constexpr int kMemoPad = 8;
+    // once before the first search (the wide forms, sixteen entries per
+    // store on 512-bit lanes): nothing reads a row before that, and the
+    // first search takes every record of A in order before anything else
+    // reads the memo. The room beyond the last row takes the last store's
+    // overreach.
+    static constexpr int kMemoPad = 16;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
     __attribute__((always_inline)) void clearMemoRow(int i)
     {
@@ -1621,6 +1622,18 @@ private:
             __asm__("" : : "r"(k));
         }
     }
+#ifdef PELORIN_WIDE_SCREENING
+    // The same on 512-bit lanes: half the stores.
+    PELORIN_WIDEST __attribute__((noinline)) void clearMemoRowsWidest()
+    {
+        const __m512i unknown = _mm512_set1_epi32(kUnknown);
+        const int entries = A.count * nb;
+        for (int k = 0; k < entries; k += 16) {
+            _mm512_storeu_si512(memo + k, unknown);
+            __asm__("" : : "r"(k));
+        }
+    }
+#endif
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
     // from it or through it need not weigh it again (a few tens per
@@ -2142,7 +2155,10 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     };
     // The high bit of each byte of a mask set where some bit of the byte is.
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, high = 0x8080808080808080ULL;
-    const unsigned usable = (1u << s.count) - 1;
+    // The high bits of the bytes of the neighbours of i in use: counted
+    // where they lie, gathered into one bit per neighbour only for the few
+    // candidates with enough of them.
+    const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
     const int *const best = s.best;
     int kept = 0;
@@ -2157,10 +2173,11 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
                                            distanceSpan);
         // A neighbour of i passes where some lane of its group does.
         const std::uint64_t lanes = _cvtmask64_u64(pass);
-        unsigned passed = unsigned(_pext_u64(((lanes & low7) + low7) | lanes, high)) & usable;
+        const std::uint64_t groups = (((lanes & low7) + low7) | lanes) & usableHigh;
         // Most candidates pass in fewer neighbours than a seed needs.
-        if (__builtin_popcount(passed) < fewest)
+        if (__builtin_popcountll(groups) < fewest)
             continue;
+        unsigned passed = unsigned(_pext_u64(groups, high));
         int reach = 0;
         for (; passed; passed &= passed - 1)
             reach += best[__builtin_ctz(passed)];
@@ -3470,6 +3487,13 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::memcpy(byKeyRoom, B.byKey, std::size_t(B.count));
         std::memset(byKeyRoom + B.count, 0, 32);
     }
+    // Every row of the memo at once, on the widest lanes the processor has.
+    auto clearMemo = [&]() __attribute__((always_inline)) {
+        if (widestScreening)
+            clearMemoRowsWidest();
+        else
+            clearMemoRows();
+    };
     auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
         // The runs of one search are disjoint parts of B's key order (the
         // bound only guards the room).
@@ -3493,7 +3517,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // Every row at once: nothing is weighed before the whole search is
         // listed.
         if (first)
-            clearMemoRows();
+            clearMemo();
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3527,7 +3551,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (byRecord) {
             // Every row at once (nothing reads a row before its record's turn).
             if (firstSearch)
-                clearMemoRows();
+                clearMemo();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
