@@ -935,11 +935,12 @@ struct Hull {
             // is followed by the next in the arrays.
             px[n] = px[0], py[n] = py[0], sides[n] = sides[0];
             int m = 0;
+            // A corner is written in any case and kept where it lies on the
+            // inner side (no branch on which it does).
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
                 const double si = sides[i], sj = sides[i + 1];
-                if (si >= 0) {
-                    qx[m] = px[i], qy[m] = py[i], ++m;
-                }
+                qx[m] = px[i], qy[m] = py[i];
+                m += si >= 0;
                 if ((si >= 0) != (sj >= 0)) {
                     const double r = si / (si - sj);
                     qx[m] = px[i] + r * (px[i + 1] - px[i]), qy[m] = py[i] + r * (py[i + 1] - py[i]), ++m;
@@ -3860,20 +3861,21 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // Each pair marks its second minutia's neighbours with its own stamp;
     // a neighbour of the first agrees when its partner bears the stamp
     // (once, however often it is listed). Room for every index a
-    // neighbour can hold; only partners (below B.count) are read.
+    // neighbour can hold; only partners (below B.count) are read, and the
+    // place before the first, which no pair's stamp ever reaches, answers
+    // for a neighbour without a partner (-1): no branch on which it is.
     int agreement = 0, agreeingPairs = 0;
-    int stampOfB[256];
-    std::fill(stampOfB, stampOfB + B.count, -1);
+    int stamps[1 + 256];
+    int *const stampOfB = stamps + 1;
+    std::fill(stamps, stamps + 1 + B.count, -1);
     for (int n = 0; n < m; ++n) {
         const MatchMinutia &x = A.m[global[n].a];
         const MatchMinutia &y = B.m[global[n].b];
         for (int v = 0; v < y.neighbourCount; ++v)
             stampOfB[y.nb[v].index] = n;
         int agreeing = 0;
-        for (int u = 0; u < x.neighbourCount; ++u) {
-            const int l = partnerOfA[x.nb[u].index];
-            agreeing += l >= 0 && stampOfB[l] == n;
-        }
+        for (int u = 0; u < x.neighbourCount; ++u)
+            agreeing += stampOfB[partnerOfA[x.nb[u].index]] == n;
         agreement += agreeing;
         agreeingPairs += agreeing > 0;
     }
