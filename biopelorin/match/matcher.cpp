@@ -2809,6 +2809,9 @@ int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costS
 }
 
 // The candidates in order, each taken where both its records are free.
+// Every candidate is written where the next pair goes and counted where it
+// is taken (whether a record is free follows no order the processor could
+// learn), so pairs has room for one beyond the most pairs there can be.
 inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const
 {
     std::sort(cand, cand + nc);
@@ -2816,11 +2819,12 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
     int m = 0, cs = 0;
     for (int n = 0; n < nc; ++n) {
         const std::uint8_t a = std::uint8_t(cand[n] >> 8), b = std::uint8_t(cand[n]);
-        if (ua[a] || ub[b])
-            continue;
-        ua[a] = ub[b] = true;
-        pairs[m++] = {a, b};
-        cs += int(cand[n] >> 16);
+        const bool take = !(ua[a] | ub[b]);
+        ua[a] |= take;
+        ub[b] |= take;
+        pairs[m] = {a, b};
+        m += take;
+        cs += take ? int(cand[n] >> 16) : 0;
     }
     if (costSum)
         *costSum = cs;
@@ -3679,8 +3683,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // Second pass: every proposed alignment pairs the whole templates; the
     // one that pairs most wins and is then fitted to its own pairs.
     buildGrid();
-    MatchPair global[kMaxTemplateMinutiae];
-    MatchPair trial[kMaxTemplateMinutiae];
+    // (Room for one beyond the last pair: see pickPairs.)
+    MatchPair global[kMaxTemplateMinutiae + 1];
+    MatchPair trial[kMaxTemplateMinutiae + 1];
     int m = -1, bestCost = 0;
     Transform t;
     // A quick count (minutiae of A with some partner in reach) ranks the
