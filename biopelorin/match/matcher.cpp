@@ -1067,6 +1067,7 @@ struct DensityWeight {
         reach = u.denseReach;
         floor = u.denseFloor;
         apart = int(std::ceil(std::clamp(reach, 0.0, 4096.0)));
+        clamped = reach == apart && reach > 0.0 && floor <= 1.0;
     }
     double operator()(const MatchMinutia &x) const
     {
@@ -1082,8 +1083,15 @@ struct DensityWeight {
             std::nth_element(ds, ds + rank - 1, ds + x.neighbourCount);
             d = ds[rank - 1];
         }
+        // A whole reach (as set) and a floor of one at most: from the
+        // reach on d / reach is one or more, so the weight is the quotient
+        // held between the floor and one, without a branch (whether a
+        // minutia's neighbours lie close follows no order).
+        if (clamped)
+            return std::min(1.0, std::max(floor, d / reach));
         return d >= apart ? 1.0 : std::max(floor, d / reach);
     }
+    bool clamped = false;   // reach is whole and positive, floor at most one
 };
 
 // How far each pair departs from the movement of the skin around it: its
