@@ -935,11 +935,12 @@ struct Hull {
             // is followed by the next in the arrays.
             px[n] = px[0], py[n] = py[0], sides[n] = sides[0];
             int m = 0;
+            // A corner is written in any case and kept where it lies on the
+            // inner side (no branch on which it does).
             for (int i = 0; i < n && m < 2 * kMaxTemplateMinutiae + 6; ++i) {
                 const double si = sides[i], sj = sides[i + 1];
-                if (si >= 0) {
-                    qx[m] = px[i], qy[m] = py[i], ++m;
-                }
+                qx[m] = px[i], qy[m] = py[i];
+                m += si >= 0;
                 if ((si >= 0) != (sj >= 0)) {
                     const double r = si / (si - sj);
                     qx[m] = px[i] + r * (px[i + 1] - px[i]), qy[m] = py[i] + r * (py[i + 1] - py[i]), ++m;
@@ -1066,6 +1067,7 @@ struct DensityWeight {
         reach = u.denseReach;
         floor = u.denseFloor;
         apart = int(std::ceil(std::clamp(reach, 0.0, 4096.0)));
+        clamped = reach == apart && reach > 0.0 && floor <= 1.0;
     }
     double operator()(const MatchMinutia &x) const
     {
@@ -1081,8 +1083,15 @@ struct DensityWeight {
             std::nth_element(ds, ds + rank - 1, ds + x.neighbourCount);
             d = ds[rank - 1];
         }
+        // A whole reach (as set) and a floor of one at most: from the
+        // reach on d / reach is one or more, so the weight is the quotient
+        // held between the floor and one, without a branch (whether a
+        // minutia's neighbours lie close follows no order).
+        if (clamped)
+            return std::min(1.0, std::max(floor, d / reach));
         return d >= apart ? 1.0 : std::max(floor, d / reach);
     }
+    bool clamped = false;   // reach is whole and positive, floor at most one
 };
 
 // How far each pair departs from the movement of the skin around it: its
@@ -2825,6 +2834,9 @@ int Matcher::globalPairsByCells(const Transform &t, MatchPair *pairs, int *costS
 }
 
 // The candidates in order, each taken where both its records are free.
+// Every candidate is written where the next pair goes and counted where it
+// is taken (whether a record is free follows no order the processor could
+// learn), so pairs has room for one beyond the most pairs there can be.
 inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int *costSum) const
 {
     std::sort(cand, cand + nc);
@@ -2832,11 +2844,12 @@ inline int Matcher::pickPairs(std::uint64_t *cand, int nc, MatchPair *pairs, int
     int m = 0, cs = 0;
     for (int n = 0; n < nc; ++n) {
         const std::uint8_t a = std::uint8_t(cand[n] >> 8), b = std::uint8_t(cand[n]);
-        if (ua[a] || ub[b])
-            continue;
-        ua[a] = ub[b] = true;
-        pairs[m++] = {a, b};
-        cs += int(cand[n] >> 16);
+        const bool take = !(ua[a] | ub[b]);
+        ua[a] |= take;
+        ub[b] |= take;
+        pairs[m] = {a, b};
+        m += take;
+        cs += take ? int(cand[n] >> 16) : 0;
     }
     if (costSum)
         *costSum = cs;
@@ -3702,8 +3715,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // Second pass: every proposed alignment pairs the whole templates; the
     // one that pairs most wins and is then fitted to its own pairs.
     buildGrid();
-    MatchPair global[kMaxTemplateMinutiae];
-    MatchPair trial[kMaxTemplateMinutiae];
+    // (Room for one beyond the last pair: see pickPairs.)
+    MatchPair global[kMaxTemplateMinutiae + 1];
+    MatchPair trial[kMaxTemplateMinutiae + 1];
     int m = -1, bestCost = 0;
     Transform t;
     // A quick count (minutiae of A with some partner in reach) ranks the
@@ -3884,20 +3898,21 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // Each pair marks its second minutia's neighbours with its own stamp;
     // a neighbour of the first agrees when its partner bears the stamp
     // (once, however often it is listed). Room for every index a
-    // neighbour can hold; only partners (below B.count) are read.
+    // neighbour can hold; only partners (below B.count) are read, and the
+    // place before the first, which no pair's stamp ever reaches, answers
+    // for a neighbour without a partner (-1): no branch on which it is.
     int agreement = 0, agreeingPairs = 0;
-    int stampOfB[256];
-    std::fill(stampOfB, stampOfB + B.count, -1);
+    int stamps[1 + 256];
+    int *const stampOfB = stamps + 1;
+    std::fill(stamps, stamps + 1 + B.count, -1);
     for (int n = 0; n < m; ++n) {
         const MatchMinutia &x = A.m[global[n].a];
         const MatchMinutia &y = B.m[global[n].b];
         for (int v = 0; v < y.neighbourCount; ++v)
             stampOfB[y.nb[v].index] = n;
         int agreeing = 0;
-        for (int u = 0; u < x.neighbourCount; ++u) {
-            const int l = partnerOfA[x.nb[u].index];
-            agreeing += l >= 0 && stampOfB[l] == n;
-        }
+        for (int u = 0; u < x.neighbourCount; ++u)
+            agreeing += stampOfB[partnerOfA[x.nb[u].index]] == n;
         agreement += agreeing;
         agreeingPairs += agreeing > 0;
     }

@@ -4,11 +4,14 @@
 // them match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
 #include "match/compare.h"
+#include "match/match_template.h"
 #include "match/security.h"
 #include "match/tuning.h"
 #include "test_support.h"
@@ -94,6 +97,51 @@ TEST_F(DenseMinutiae, BlotsOnDifferentFingersDoNotMakeThemMatch)
     EXPECT_EQ(accepted, 0);
     EXPECT_EQ(raised, 0);
     EXPECT_LE(sumWeighed, sumPlain);
+}
+
+// A print against itself counts every minutia of its overlap by its
+// density weight, in record order: the sum must be the one worked out
+// here from the template's own neighbours, for a whole reach and one
+// that is not, and for floors below and above one (the weight takes a
+// shortcut only for a whole reach and a floor of one at most).
+TEST_F(DenseMinutiae, OverlapCountIsTheSumOfTheDensityWeights)
+{
+    std::mt19937 rng(36);
+    auto finger = test::randomFinger(rng, 40);
+    addBlot(finger, rng, 150, 120, 14, 30);
+    const Bytes t = test::template9052(finger);
+    auto working = std::make_unique<MatchTemplate>();
+    loadTemplate9052(t.data(), *working);
+    struct Case {
+        double reach, floor;
+    };
+    for (const Case c : {Case{36.0, 0.5}, Case{35.5, 0.5}, Case{36.0, 1.2}, Case{40.0, 0.75}, Case{30.0, 1.0}}) {
+        tuning().denseReach = c.reach;
+        tuning().denseFloor = c.floor;
+        const int rank = tuning().denseRank;
+        double expected = 0.0;
+        int dense = 0;
+        for (int i = 0; i < working->count; ++i) {
+            const MatchMinutia &x = working->m[i];
+            double w = 1.0;
+            if (x.neighbourCount >= rank) {
+                std::vector<int> ds;
+                for (int v = 0; v < x.neighbourCount; ++v)
+                    ds.push_back(x.nb[v].distance);
+                std::sort(ds.begin(), ds.end());
+                const int d = ds[rank - 1];
+                if (d < int(std::ceil(c.reach)))
+                    w = std::max(c.floor, d / c.reach), ++dense;
+            }
+            expected += w;
+        }
+        ASSERT_GT(dense, 0) << c.reach;
+        MatchDetail d;
+        matchFull(t.data(), t.data(), kEnrolParams, &d);
+        ASSERT_EQ(d.overlapA, working->count) << c.reach << ", " << c.floor;
+        EXPECT_EQ(d.countA, expected) << c.reach << ", " << c.floor;
+        EXPECT_EQ(d.countB, expected) << c.reach << ", " << c.floor;
+    }
 }
 
 } // namespace

@@ -253,11 +253,13 @@ namespace {
 // A print against itself: every minutia lies on the other's hull or
 // inside it, so the overlap counts every one of both, in the first and
 // beyond the 64th place, whatever the lanes; the density weights summed
-// over the overlap are the same both ways.
+// over the overlap are the same both ways; and every minutia is paired
+// with itself, once, up to a full template (whose last pair fills the
+// pairing's arrays).
 TEST_F(SecondPass, APrintAgainstItselfOverlapsWhole)
 {
     std::mt19937 rng(33);
-    for (const int count : {40, 63, 64, 65, 71, 93})
+    for (const int count : {40, 63, 64, 65, 71, 93, 99})
         for (int wide = 0; wide < 2; ++wide) {
             tuning().wideLanes = wide == 1;
             const auto f = test::randomFinger(rng, count);
@@ -269,6 +271,9 @@ TEST_F(SecondPass, APrintAgainstItselfOverlapsWhole)
             EXPECT_EQ(d.overlapB, int(f.size())) << count << ", wide " << wide;
             EXPECT_EQ(d.countA, d.countB) << count << ", wide " << wide;
             EXPECT_LE(d.countA, double(f.size()));
+            ASSERT_EQ(d.pairCount, int(f.size())) << count << ", wide " << wide;
+            for (int n = 0; n < d.pairCount; ++n)
+                EXPECT_EQ(d.pairs[n].a, d.pairs[n].b) << count << ", wide " << wide << ", pair " << n;
         }
 }
 
