@@ -2137,8 +2137,8 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline __m512i spreadEight(
 // by side (one 64-bit group each, spread from the screen's eight bytes),
 // and the first copy of a record's eight lanes repeated in every group. Each test is a byte
 // comparison into a mask, made only in the lanes the tests before it
-// passed (the first only in the record's lanes in use); the 64 lanes are
-// then folded into one bit per neighbour of i on general registers, so
+// passed; the 64 lanes, less those of the record's neighbours not in use,
+// are then folded into one bit per neighbour of i on general registers, so
 // that most of a candidate's work is spread over ports other than the one
 // the mask instructions share.
 PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
@@ -2174,14 +2174,17 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
         const CoarseRecord &c = coarseB[k];
-        __mmask64 pass = _mm512_mask_cmple_epu8_mask(
-            _cvtu64_mask64(coarseUsedB[k]), _mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+        __mmask64 pass =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA),
                                            relKeySpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA),
                                            distanceSpan);
-        // A neighbour of i passes where some lane of its group does.
-        const std::uint64_t lanes = _cvtmask64_u64(pass);
+        // A neighbour of i passes where some lane of its group does, among
+        // the record's lanes in use: taken on a general register, where a
+        // mask for the first comparison would take the mask instructions'
+        // port.
+        const std::uint64_t lanes = _cvtmask64_u64(pass) & coarseUsedB[k];
         const std::uint64_t groups = (((lanes & low7) + low7) | lanes) & usableHigh;
         // Most candidates pass in fewer neighbours than a seed needs.
         if (__builtin_popcountll(groups) < fewest)
