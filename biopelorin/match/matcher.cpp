@@ -1603,11 +1603,10 @@ private:
     const ToleranceTable *table = nullptr;
     // Row i (B.count entries from i * nb) is set to kUnknown when the first
     // search reaches record i, eight entries per store, or every row at
-    // once before the first search (the wide forms, sixteen entries per
-    // store on 512-bit lanes): nothing reads a row before that, and the
-    // first search takes every record of A in order before anything else
-    // reads the memo. The room beyond the last row takes the last store's
-    // overreach.
+    // once before the first search (the wide forms): nothing reads a row
+    // before that, and the first search takes every record of A in order
+    // before anything else reads the memo. The room beyond the last row
+    // takes the last store's overreach.
     static constexpr int kMemoPad = 16;
     int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
     __attribute__((always_inline)) void clearMemoRow(int i)
@@ -1618,29 +1617,20 @@ private:
         for (int k = 0; k < nb; k += 8)
             std::memcpy(row + k, &unknown, sizeof unknown);
     }
-    // Every row at once, in one loop of its own (kept from becoming a call
-    // to the library's fill, which tools that replace it count
-    // instruction by instruction).
-    __attribute__((always_inline)) void clearMemoRows()
-    {
-        typedef int Entries __attribute__((vector_size(32)));
-        const Entries unknown = Entries{} + kUnknown;
-        const int entries = A.count * nb;
-        for (int k = 0; k < entries; k += 8) {
-            std::memcpy(memo + k, &unknown, sizeof unknown);
-            __asm__("" : : "r"(k));
-        }
-    }
 #ifdef PELORIN_WIDE_SCREENING
-    // The same on 512-bit lanes: half the stores.
-    PELORIN_WIDEST __attribute__((noinline)) void clearMemoRowsWidest()
+    // Every row at once (the wide forms), as one string store of eight-byte
+    // words, two entries each (the last may reach one entry into the room
+    // beyond the last row). A loop of vector stores waited for every line
+    // of the memo to come back from the second-level cache before writing
+    // it; the processor carries out a string store this long a line at a
+    // time, in well under half that time. And it is no call to the
+    // library's fill, which tools that replace it count byte by byte.
+    void clearMemoRows()
     {
-        const __m512i unknown = _mm512_set1_epi32(kUnknown);
-        const int entries = A.count * nb;
-        for (int k = 0; k < entries; k += 16) {
-            _mm512_storeu_si512(memo + k, unknown);
-            __asm__("" : : "r"(k));
-        }
+        static_assert(kUnknown == -1, "every byte of an unknown entry is set");
+        std::size_t words = (std::size_t(A.count) * std::size_t(nb) + 1) / 2;
+        void *to = memo;
+        __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(~0ULL) : "memory");
     }
 #endif
     // The seed search weighs a candidate pair with its neighbour
@@ -2137,8 +2127,8 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline __m512i spreadEight(
 // by side (one 64-bit group each, spread from the screen's eight bytes),
 // and the first copy of a record's eight lanes repeated in every group. Each test is a byte
 // comparison into a mask, made only in the lanes the tests before it
-// passed (the first only in the record's lanes in use); the 64 lanes are
-// then folded into one bit per neighbour of i on general registers, so
+// passed; the 64 lanes, less those of the record's neighbours not in use,
+// are then folded into one bit per neighbour of i on general registers, so
 // that most of a candidate's work is spread over ports other than the one
 // the mask instructions share.
 PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
@@ -2174,14 +2164,17 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
         const CoarseRecord &c = coarseB[k];
-        __mmask64 pass = _mm512_mask_cmple_epu8_mask(
-            _cvtu64_mask64(coarseUsedB[k]), _mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
+        __mmask64 pass =
+            _mm512_cmple_epu8_mask(_mm512_sub_epi8(_mm512_set1_epi64(eight(c.bearing)), bearingA), bearingSpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.relKey)), relKeyA),
                                            relKeySpan);
         pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(_mm512_set1_epi64(eight(c.distance)), distanceA),
                                            distanceSpan);
-        // A neighbour of i passes where some lane of its group does.
-        const std::uint64_t lanes = _cvtmask64_u64(pass);
+        // A neighbour of i passes where some lane of its group does, among
+        // the record's lanes in use: taken on a general register, where a
+        // mask for the first comparison would take the mask instructions'
+        // port.
+        const std::uint64_t lanes = _cvtmask64_u64(pass) & coarseUsedB[k];
         const std::uint64_t groups = (((lanes & low7) + low7) | lanes) & usableHigh;
         // Most candidates pass in fewer neighbours than a seed needs.
         if (__builtin_popcountll(groups) < fewest)
@@ -3500,13 +3493,6 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         std::memcpy(byKeyRoom, B.byKey, std::size_t(B.count));
         std::memset(byKeyRoom + B.count, 0, 32);
     }
-    // Every row of the memo at once, on the widest lanes the processor has.
-    auto clearMemo = [&]() __attribute__((always_inline)) {
-        if (widestScreening)
-            clearMemoRowsWidest();
-        else
-            clearMemoRows();
-    };
     auto scanByRecord = [&](int i, auto &&bands) __attribute__((always_inline)) {
         // The runs of one search are disjoint parts of B's key order (the
         // bound only guards the room).
@@ -3530,7 +3516,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         // Every row at once: nothing is weighed before the whole search is
         // listed.
         if (first)
-            clearMemo();
+            clearMemoRows();
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3564,7 +3550,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         if (byRecord) {
             // Every row at once (nothing reads a row before its record's turn).
             if (firstSearch)
-                clearMemo();
+                clearMemoRows();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
