@@ -2784,7 +2784,10 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             else
 #endif
                 bits = nearBits(bandX + e, bandY + e, x, y, r2);
-            bits &= firstLanes(to - e);
+            // Only entries passing the direction test too are weighed
+            // (pairCostOf's own tests, in lanes: fewer branches that follow
+            // the data).
+            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int at = e + std::countr_zero(bits);
                 const int k = bandSlot[at];
