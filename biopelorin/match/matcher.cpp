@@ -2768,15 +2768,18 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             key -= key >= 360 ? 360 : 0;
             bandRun(x, y, from, to);
         }
-        if (from >= to)
-            continue;
         // The reach of pairCost, which depends on the carried place only.
         double r2 = fixedR2;
         if (grows) {
             const double radius = pairingRadius(u, t, x, y);
             r2 = radius * radius;
         }
-        for (int e = from; e < to; e += 4) {
+        // The first four entries are tested whatever the run's length (an
+        // empty run's lanes are all masked off, and the bands have room
+        // for four beyond their last entry): whether a carried place has
+        // entries around it at all follows no order the processor could
+        // learn.
+        for (int e = from;; ) {
             unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
             if constexpr (laneRuns)
@@ -2799,6 +2802,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                 else
                     overflow = true;
             }
+            e += 4;
+            if (e >= to)
+                break;
         }
     }
     }
@@ -2935,15 +2941,15 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 from = runFrom(runs, h), to = runTo(runs, h);
             else
                 bandRun(x[h], y[h], from, to);
-            if (from >= to)
-                continue;
             double r2 = fixedR2;
             if (grows) {
                 const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
                 r2 = radius * radius;
             }
+            // (The first four entries tested whatever the run's length, as
+            // globalPairsOf does.)
             unsigned found = 0;
-            for (int e = from; e < to; e += 4) {
+            for (int e = from;; ) {
                 unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
                 if constexpr (laneRuns)
@@ -2959,6 +2965,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                     else
                         overflow[h] = true;
                 }
+                e += 4;
+                if (e >= to)
+                    break;
             }
             count[h] += found != 0;
         }
@@ -3148,6 +3157,11 @@ void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int co
     if (B.count == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
         bandStart[0] = 0;      // the ends of a run outside the bands
+        // (An empty run's first four entries are read, and masked off.)
+        std::fill(bandX, bandX + kLanePad, 0);
+        std::fill(bandY, bandY + kLanePad, 0);
+        std::fill(bandKey, bandKey + kLanePad, 0);
+        std::fill(bandSlot, bandSlot + kLanePad, std::uint8_t(0));
         return;
     }
     // A cell holds the first kCellCapacity records (only the counts of the
