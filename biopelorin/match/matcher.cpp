@@ -2598,7 +2598,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
         bool advanced = false;
         while (f.next < f.count) {
             const Partner q = f.partners[f.next++];
-            if (usedA[q.a] || usedB[q.b])
+            if (usedA[q.a] | usedB[q.b])
                 continue;
             // A similarity not weighed yet is weighed with its neighbour
             // correspondences at once, into the frame the pair would take.
