@@ -2591,7 +2591,7 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
         bool advanced = false;
         while (f.next < f.count) {
             const Partner q = f.partners[f.next++];
-            if (usedA[q.a] || usedB[q.b])
+            if (usedA[q.a] | usedB[q.b])
                 continue;
             // A similarity not weighed yet is weighed with its neighbour
             // correspondences at once, into the frame the pair would take.
@@ -2761,15 +2761,18 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             key -= key >= 360 ? 360 : 0;
             bandRun(x, y, from, to);
         }
-        if (from >= to)
-            continue;
         // The reach of pairCost, which depends on the carried place only.
         double r2 = fixedR2;
         if (grows) {
             const double radius = pairingRadius(u, t, x, y);
             r2 = radius * radius;
         }
-        for (int e = from; e < to; e += 4) {
+        // The first four entries are tested whatever the run's length (an
+        // empty run's lanes are all masked off, and the bands have room
+        // for four beyond their last entry): whether a carried place has
+        // entries around it at all follows no order the processor could
+        // learn.
+        for (int e = from;; ) {
             unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
             if constexpr (laneRuns)
@@ -2777,7 +2780,10 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             else
 #endif
                 bits = nearBits(bandX + e, bandY + e, x, y, r2);
-            bits &= firstLanes(to - e);
+            // Only entries passing the direction test too are weighed
+            // (pairCostOf's own tests, in lanes: fewer branches that follow
+            // the data).
+            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
             for (; bits; bits &= bits - 1) {
                 const int at = e + std::countr_zero(bits);
                 const int k = bandSlot[at];
@@ -2789,6 +2795,9 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
                 else
                     overflow = true;
             }
+            e += 4;
+            if (e >= to)
+                break;
         }
     }
     }
@@ -2925,15 +2934,15 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 from = runFrom(runs, h), to = runTo(runs, h);
             else
                 bandRun(x[h], y[h], from, to);
-            if (from >= to)
-                continue;
             double r2 = fixedR2;
             if (grows) {
                 const double radius = pairingRadius(u, *ts[h], x[h], y[h]);
                 r2 = radius * radius;
             }
+            // (The first four entries tested whatever the run's length, as
+            // globalPairsOf does.)
             unsigned found = 0;
-            for (int e = from; e < to; e += 4) {
+            for (int e = from;; ) {
                 unsigned bits;
 #ifdef PELORIN_WIDE_SCREENING
                 if constexpr (laneRuns)
@@ -2949,6 +2958,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                     else
                         overflow[h] = true;
                 }
+                e += 4;
+                if (e >= to)
+                    break;
             }
             count[h] += found != 0;
         }
@@ -3138,6 +3150,11 @@ void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int co
     if (B.count == 0) {
         bandHi = bandLo - 1;   // no band: every run is empty
         bandStart[0] = 0;      // the ends of a run outside the bands
+        // (An empty run's first four entries are read, and masked off.)
+        std::fill(bandX, bandX + kLanePad, 0);
+        std::fill(bandY, bandY + kLanePad, 0);
+        std::fill(bandKey, bandKey + kLanePad, 0);
+        std::fill(bandSlot, bandSlot + kLanePad, std::uint8_t(0));
         return;
     }
     // A cell holds the first kCellCapacity records (only the counts of the
