@@ -648,9 +648,15 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
 
     for (int r = 0; r < n; ++r) {
         // Lane by lane, the three smallest keys over all groups.
+        // (The second group's keys only sort against the first's.)
         __m256i laneMin = groupKeys<kGroupCount>(distance[r], 0, tailMask), laneNext = noKey, laneThird = noKey;
+        if constexpr (kGroupCount > 1) {
+            const __m256i k = groupKeys<kGroupCount>(distance[r], 1, tailMask);
+            laneNext = _mm256_max_epi16(laneMin, k);
+            laneMin = _mm256_min_epi16(laneMin, k);
+        }
 #pragma GCC unroll 8
-        for (int g = 1; g < kGroupCount; ++g) {
+        for (int g = 2; g < kGroupCount; ++g) {
             const __m256i k = groupKeys<kGroupCount>(distance[r], g, tailMask);
             laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
             laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));
