@@ -646,16 +646,18 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
         }
     }
 
-    alignas(32) std::int16_t keys[kWideGroups * 16];
-    __m256i *key = reinterpret_cast<__m256i *>(keys);
     for (int r = 0; r < n; ++r) {
         // Lane by lane, the three smallest keys over all groups.
+        // (The second group's keys only sort against the first's.)
         __m256i laneMin = groupKeys<kGroupCount>(distance[r], 0, tailMask), laneNext = noKey, laneThird = noKey;
-        _mm256_store_si256(key, laneMin);
+        if constexpr (kGroupCount > 1) {
+            const __m256i k = groupKeys<kGroupCount>(distance[r], 1, tailMask);
+            laneNext = _mm256_max_epi16(laneMin, k);
+            laneMin = _mm256_min_epi16(laneMin, k);
+        }
 #pragma GCC unroll 8
-        for (int g = 1; g < kGroupCount; ++g) {
+        for (int g = 2; g < kGroupCount; ++g) {
             const __m256i k = groupKeys<kGroupCount>(distance[r], g, tailMask);
-            _mm256_store_si256(key + g, k);
             laneThird = _mm256_min_epi16(laneThird, _mm256_max_epi16(laneNext, k));
             laneNext = _mm256_min_epi16(laneNext, _mm256_max_epi16(laneMin, k));
             laneMin = _mm256_min_epi16(laneMin, k);
@@ -684,10 +686,15 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
             const __m256i bound = _mm256_broadcastsi128_si256(bound8);
 #pragma GCC unroll 8
             for (int g = 0; g < kGroupCount; ++g) {
-                const __m256i k = _mm256_load_si256(key + g);
+                // The group's keys made again from the table, which is
+                // cheaper than storing every record's keys for the half of
+                // the records that come here.
+                alignas(32) std::int16_t keys[16];
+                const __m256i k = groupKeys<kGroupCount>(distance[r], g, tailMask);
+                _mm256_store_si256(reinterpret_cast<__m256i *>(keys), k);
                 const __m256i take = _mm256_andnot_si256(_mm256_cmpgt_epi16(k, bound), _mm256_cmpgt_epi16(k, next));
                 for (unsigned below = unsigned(_mm256_movemask_epi8(take)) & 0x55555555u; below; below &= below - 1)
-                    best = insertKey(best, _mm_set1_epi16(keys[g * 16 + __builtin_ctz(below) / 2]));
+                    best = insertKey(best, _mm_set1_epi16(keys[__builtin_ctz(below) / 2]));
             }
         }
         storeNearest(out, r, best);

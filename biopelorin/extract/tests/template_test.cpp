@@ -428,6 +428,15 @@ TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
             shared.push_back(packMinutia({30 + (i % 13) * 17, 40 + (i % 13) * 11 + (i % 7 == 0 ? 3 : 0), (i * 29) % 360}));
         inputs.push_back(shared);
     }
+    // Records of one group on a few places, in key order, so that every
+    // quarter of a group's block against itself meets records at distance
+    // 0 and ties between equal distances.
+    for (int n : {16, 32, 45}) {
+        std::vector<std::uint32_t> few;
+        for (int i = 0; i < n; ++i)
+            few.push_back(packMinutia({60 + (i % 6) * 23, 80 + (i % 6) * (i % 2 == 0 ? 9 : 14), i + 1}));
+        inputs.push_back(few);
+    }
     for (int far : {127, 128}) {
         std::vector<std::uint32_t> edge;
         for (int i = 0; i < 9; ++i)
