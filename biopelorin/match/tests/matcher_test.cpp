@@ -43,6 +43,27 @@ Bytes withCount9052(Bytes t, std::uint32_t count)
     return t;
 }
 
+// The comparison forms the pairing tests set side by side: 0 the widest
+// lanes the processor has (the default), 1 256-bit lanes, 2 16-byte lanes,
+// 3 16-byte lanes without the seed screening, 4 the widest lanes without
+// the partners kept from the seed search.
+void useForm(int form)
+{
+    tuning().screenSeeds = form != 3;
+    tuning().wideLanes = form < 2 || form == 4;
+    tuning().widestLanes = form == 0 || form == 4;
+    tuning().keepPartners = form != 4;
+}
+
+// The result words of one pair of prints in the three kinds: 9052 against
+// 9052, 404 against 9052 and 404 against 404 (a and b each in both forms).
+std::array<std::uint32_t, 3> wordsOfEveryKind(const Bytes &fullA, const Bytes &fullB, const Bytes &compactA,
+                                              const Bytes &compactB, const MatchParams &p)
+{
+    return {matchFull(fullA.data(), fullB.data(), p), matchCompactFull(compactA.data(), fullB.data(), p),
+            matchCompact(compactA.data(), compactB.data(), p)};
+}
+
 TEST_F(Comparison, CountsOutOfRangeAreRefusedByEveryEntry)
 {
     std::mt19937 rng(1);
@@ -368,17 +389,12 @@ TEST(PairingForms, EveryFormGivesTheSameWords)
         const DegreeMap turned = test::syntheticDegrees(angle);
         const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
         const Bytes ca = test::template404(f), cb = test::template404(g);
-        std::uint32_t words[5][3];
+        std::array<std::uint32_t, 3> words[5];
         for (int setting = 0; setting < 5; ++setting) {
-            tuning().screenSeeds = setting != 3;
-            tuning().wideLanes = setting < 2 || setting == 4;
-            tuning().widestLanes = setting == 0 || setting == 4;
-            tuning().keepPartners = setting != 4;
-            words[setting][0] = matchFull(fa.data(), fb.data(), kCompareParams);
-            words[setting][1] = matchCompactFull(ca.data(), fb.data(), kCompareParams);
-            words[setting][2] = matchCompact(ca.data(), cb.data(), kCompareParams);
+            useForm(setting);
+            words[setting] = wordsOfEveryKind(fa, fb, ca, cb, kCompareParams);
         }
-        tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = tuning().keepPartners = true;
+        useForm(0);
         for (int setting = 1; setting < 5; ++setting)
             for (int kind = 0; kind < 3; ++kind) {
                 EXPECT_EQ(words[0][kind], words[setting][kind])
@@ -420,16 +436,12 @@ TEST(PairingForms, ScreeningFormsAgreeUnderOtherSeedThresholds)
             const DegreeMap turned = test::syntheticDegrees(angle);
             const Bytes fa = test::template9052(f, &degrees), fb = test::template9052(g, &turned);
             const Bytes ca = test::template404(f), cb = test::template404(g);
-            std::uint32_t words[4][3];
+            std::array<std::uint32_t, 3> words[4];
             for (int setting = 0; setting < 4; ++setting) {
-                tuning().screenSeeds = setting != 3;
-                tuning().wideLanes = setting < 2;
-                tuning().widestLanes = setting == 0;
-                words[setting][0] = matchFull(fa.data(), fb.data(), p);
-                words[setting][1] = matchCompactFull(ca.data(), fb.data(), p);
-                words[setting][2] = matchCompact(ca.data(), cb.data(), p);
+                useForm(setting);
+                words[setting] = wordsOfEveryKind(fa, fb, ca, cb, p);
             }
-            tuning().screenSeeds = tuning().wideLanes = tuning().widestLanes = true;
+            useForm(0);
             for (int setting = 1; setting < (unscreened ? 4 : 3); ++setting)
                 for (int kind = 0; kind < 3; ++kind) {
                     EXPECT_EQ(words[0][kind], words[setting][kind])
@@ -462,9 +474,7 @@ TEST(PairingForms, NoComparisonSeesWhatTheOneBeforeLeft)
     }
     const int n = int(full.size());
     auto words = [&](int a, int b) {
-        return std::array<std::uint32_t, 3>{matchFull(full[a].data(), full[b].data(), kCompareParams),
-                                            matchCompactFull(compact[a].data(), full[b].data(), kCompareParams),
-                                            matchCompact(compact[a].data(), compact[b].data(), kCompareParams)};
+        return wordsOfEveryKind(full[a], full[b], compact[a], compact[b], kCompareParams);
     };
     std::vector<std::array<std::uint32_t, 3>> first(std::size_t(n * n));
     for (int a = 0; a < n; ++a)
