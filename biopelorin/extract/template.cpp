@@ -776,7 +776,8 @@ void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
 
 // Bearings and relative keys of a record's eight neighbours on 32-bit
 // lanes, positions, table degrees and keys gathered; offsets beyond the
-// table go slot by slot.
+// table go slot by slot, after the loop (a call in it would have the
+// constants made again for every record).
 __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const BearingTable &table,
                                                      const Positions &position)
 {
@@ -786,22 +787,25 @@ __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const 
     const __m256i weights = _mm256_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const int *deg = reinterpret_cast<const int *>(table.degrees.data());
-    for (int r = 0; r < out.count; ++r) {
+    const int n = out.count;
+    std::uint8_t plain[kMaxRecords];
+    int plainCount = 0;
+    for (int r = 0; r < n; ++r) {
         if (out.neighbourCount[r] != kNeighbours) {
-            bearingsPlain(out, table, r);
+            plain[plainCount++] = std::uint8_t(r);
             continue;
         }
         const __m256i j = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(out.index[r])));
         const __m256i d = _mm256_sub_epi16(_mm256_set1_epi32(position[r]), _mm256_i32gather_epi32(position.word, j, 4));
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(_mm256_abs_epi16(d), reach))) {
-            bearingsPlain(out, table, r);
+            plain[plainCount++] = std::uint8_t(r);
             continue;
         }
         // Entries are below 255 x 255, read as 32 bits from an entry on.
         const __m256i entry = _mm256_madd_epi16(_mm256_add_epi16(d, centre), weights);
         const __m256i degrees = _mm256_and_si256(_mm256_i32gather_epi32(deg, entry, 2), low16);
         const __m256i keys = _mm256_i32gather_epi32(position.key, j, 4);
-        const __m256i own = _mm256_set1_epi32(out.key[r]);
+        const __m256i own = _mm256_set1_epi32(position.key[r]);
         // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
         __m256i bearing = _mm256_sub_epi32(degrees, own);
         bearing = _mm256_add_epi32(bearing, _mm256_and_si256(_mm256_srai_epi32(bearing, 31), full));
@@ -813,6 +817,8 @@ __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const 
         _mm_store_si128(reinterpret_cast<__m128i *>(out.bearing[r]), _mm256_castsi256_si128(both));
         _mm_store_si128(reinterpret_cast<__m128i *>(out.relativeKey[r]), _mm256_extracti128_si256(both, 1));
     }
+    for (int i = 0; i < plainCount; ++i)
+        bearingsPlain(out, table, plain[i]);
 }
 
 bool wideLanesAvailable()
