@@ -277,10 +277,17 @@ constexpr int kWideGroups = (kMaxRecords + 15) / 16;
 // word, in groups of eight (or sixteen); lanes beyond the last record hold
 // 0. key holds the records' keys on 32-bit lanes.
 struct Positions {
-    alignas(32) std::int32_t word[kWideGroups * 16] = {};
+    alignas(32) std::int32_t word[kWideGroups * 16];
     std::int32_t key[kMaxRecords];
     std::int32_t operator[](int j) const { return word[j]; }
     const std::int32_t *data() const { return word; }
+    // Only the lanes after n of its last group of sixteen are read beyond
+    // the records: those are cleared, not the whole array.
+    void clearTail(int n)
+    {
+        static_assert((kMaxRecords - 1) / 16 * 16 + 16 <= kWideGroups * 16);
+        std::memset(word + (n - 1) / 16 * 16, 0, 16 * sizeof(std::int32_t));
+    }
 };
 
 #if defined(__SSE2__)
@@ -894,6 +901,7 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
         sortByKey(words, n, order);
     int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
     Positions position;
+    position.clearTail(n);
     for (int r = 0; r < n; ++r) {
         const std::uint32_t w = words[order[r] & kRecordMask];
         const int row = int(w & 0x1FF), column = int((w >> 9) & 0x1FF);

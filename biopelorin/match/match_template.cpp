@@ -440,11 +440,9 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std
     out.count = count;
     out.rowMin = layout.minRow, out.rowMax = layout.maxRow;
     out.colMin = layout.minColumn, out.colMax = layout.maxColumn;
-    int front = 0; // records of key 360, read as 0
     for (int i = 0; i < count; ++i) {
         MatchMinutia &m = out.m[i];
-        m.key = degrees9(std::uint32_t(layout.key[i]));
-        front += m.key == 0;
+        m.key = layout.key[i]; // 1..360; those of 360 are read as 0 below
         m.row = layout.row[i];
         m.col = layout.column[i];
         const int kept = layout.neighbourCount[i];
@@ -481,13 +479,16 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std
 #endif
 #endif
         m.neighboursSorted = true; // nearest first
-        std::memset(m.inner, 255, kSamples);
-        std::memset(m.outer, 255, kSamples);
+        static_assert(offsetof(MatchMinutia, outer) == offsetof(MatchMinutia, inner) + kSamples);
+        std::memset(m.inner, 255, 2 * kSamples);
         m.hasSamples = false;
     }
     // Records are in ascending key 1..360, so those of key 360 (read as 0)
     // are the last ones: the key order is the records turned round to
     // begin with them.
+    int front = 0;
+    while (front < count && out.m[count - 1 - front].key == 360)
+        out.m[count - 1 - front++].key = 0;
     turnKeyOrder(out, count, front);
 }
 
