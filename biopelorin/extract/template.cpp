@@ -638,21 +638,27 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
     // on the shuffle port, which has room. The rows of a group are taken
     // in its lanes' record order, so that a transposed row's lanes follow
     // that order too. Records past the last (at position 0) give rows that
-    // are never read and lanes that the tail mask raises to no key.
+    // are never read and lanes that the tail mask raises to no key. The
+    // loops over a group's sixteen rows are laid out straight (some
+    // compilers keep them as loops, a tenth more instructions for the
+    // conversion).
     alignas(32) __m256i distance[kGroupCount * 16][kGroupCount];
     for (int g = 0; g < kGroupCount; ++g) {
+#pragma GCC unroll 16
         for (int t = 0; t < 16; ++t) {
             const int r = 16 * g + kLaneRecord[t];
             distance[r][g] = wideDistances(pos + 2 * g, _mm256_set1_epi32(position.word[r]));
         }
         for (int h = g + 1; h < kGroupCount; ++h) {
             __m256i rows[16];
+#pragma GCC unroll 16
             for (int t = 0; t < 16; ++t) {
                 const int r = 16 * g + kLaneRecord[t];
                 rows[t] = wideDistances(pos + 2 * h, _mm256_set1_epi32(position.word[r]));
                 distance[r][h] = rows[t];
             }
             transpose16(rows);
+#pragma GCC unroll 16
             for (int t = 0; t < 16; ++t)
                 distance[16 * h + kLaneRecord[t]][g] = rows[t];
         }
