@@ -201,8 +201,8 @@ void nearestPlain(TemplateLayout &out, int r)
     std::uint32_t best[kNeighbours];
     int kept = 0;
     for (int j = 0; j < n; ++j) {
-        const int dy = out.row[r] - out.row[j];
-        const int dx = out.column[r] - out.column[j];
+        const int dy = out.record[r].row - out.record[j].row;
+        const int dx = out.record[r].column - out.record[j].column;
         const int d2 = dy * dy + dx * dx;
         if (d2 == 0)
             continue;
@@ -217,7 +217,7 @@ void nearestPlain(TemplateLayout &out, int r)
         best[at] = key;
         kept = std::min(kept + 1, kNeighbours);
     }
-    out.neighbourCount[r] = std::uint8_t(kept);
+    out.record[r].neighbourCount = std::uint8_t(kept);
     for (int s = 0; s < kNeighbours; ++s) {
         out.distance[r][s] = s < kept ? std::int16_t(best[s] >> kRecordBits) : std::int16_t(0);
         out.index[r][s] = s < kept ? std::uint8_t(best[s] & kRecordMask) : std::uint8_t(0xFF);
@@ -227,17 +227,17 @@ void nearestPlain(TemplateLayout &out, int r)
 // Bearings and relative keys of the neighbours of record r, slot by slot.
 void bearingsPlain(TemplateLayout &out, const BearingTable &table, int r)
 {
-    const int key = out.key[r];
+    const int key = out.record[r].key;
     for (int s = 0; s < kNeighbours; ++s) {
-        if (s >= out.neighbourCount[r]) {
+        if (s >= out.record[r].neighbourCount) {
             out.bearing[r][s] = out.relativeKey[r][s] = 0;
             continue;
         }
         const int j = out.index[r][s];
-        int bearing = table.at(out.row[r] - out.row[j], out.column[r] - out.column[j]) - key;
+        int bearing = table.at(out.record[r].row - out.record[j].row, out.record[r].column - out.record[j].column) - key;
         if (bearing < 0)
             bearing += 360; // 0..360 minus 1..360: -360..359
-        int relative = out.key[j] - key;
+        int relative = out.record[j].key - key;
         if (relative < 0)
             relative += 360;
         out.bearing[r][s] = std::int16_t(bearing);
@@ -277,10 +277,22 @@ constexpr int kWideGroups = (kMaxRecords + 15) / 16;
 // word, in groups of eight (or sixteen); lanes beyond the last record hold
 // 0. key holds the records' keys on 32-bit lanes.
 struct Positions {
-    alignas(32) std::int32_t word[kWideGroups * 16] = {};
+    alignas(32) std::int32_t word[kWideGroups * 16];
     std::int32_t key[kMaxRecords];
     std::int32_t operator[](int j) const { return word[j]; }
     const std::int32_t *data() const { return word; }
+    // Only the lanes after n of its last group of sixteen are read beyond
+    // the records: those are cleared, not the whole array.
+    void clearTail(int n)
+    {
+        static_assert((kMaxRecords - 1) / 16 * 16 + 16 <= kWideGroups * 16);
+        std::memset(word + (n - 1) / 16 * 16, 0, 16 * sizeof(std::int32_t));
+    }
+};
+
+// The bounds of the records' rows and columns.
+struct Extents {
+    int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
 };
 
 #if defined(__SSE2__)
@@ -299,7 +311,7 @@ __attribute__((always_inline)) inline void storeNearest(TemplateLayout &out, int
                                       _mm_and_si128(missing, _mm_set1_epi16(0xFF)));
     _mm_storel_epi64(reinterpret_cast<__m128i *>(out.index[r]), _mm_packus_epi16(slot, slot));
     const unsigned gaps = unsigned(_mm_movemask_epi8(missing));
-    out.neighbourCount[r] = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
+    out.record[r].neighbourCount = std::uint8_t(gaps ? __builtin_ctz(gaps) / 2 : kNeighbours);
 }
 
 // Eight records per register. A record's position is one 32-bit lane
@@ -417,7 +429,7 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
     const __m128i weights = _mm_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
     const std::int16_t *deg = table.degrees.data();
     for (int r = 0; r < out.count; ++r) {
-        if (out.neighbourCount[r] != kNeighbours) {
+        if (out.record[r].neighbourCount != kNeighbours) {
             bearingsPlain(out, table, r);
             continue;
         }
@@ -444,9 +456,9 @@ void bearingsAll(TemplateLayout &out, const BearingTable &table, const Positions
                                                deg[_mm_extract_epi16(entry, 2)], deg[_mm_extract_epi16(entry, 3)],
                                                deg[_mm_extract_epi16(entry, 4)], deg[_mm_extract_epi16(entry, 5)],
                                                deg[_mm_extract_epi16(entry, 6)], deg[_mm_extract_epi16(entry, 7)]);
-        const __m128i keys = _mm_setr_epi16(out.key[j[0]], out.key[j[1]], out.key[j[2]], out.key[j[3]],
-                                            out.key[j[4]], out.key[j[5]], out.key[j[6]], out.key[j[7]]);
-        const __m128i own = _mm_set1_epi16(out.key[r]);
+        const __m128i keys = _mm_setr_epi16(out.record[j[0]].key, out.record[j[1]].key, out.record[j[2]].key, out.record[j[3]].key,
+                                            out.record[j[4]].key, out.record[j[5]].key, out.record[j[6]].key, out.record[j[7]].key);
+        const __m128i own = _mm_set1_epi16(out.record[r].key);
         // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
         __m128i bearing = _mm_sub_epi16(degrees, own);
         bearing = _mm_add_epi16(bearing, _mm_and_si128(_mm_srai_epi16(bearing, 15), full));
@@ -626,21 +638,27 @@ __attribute__((target("avx2"))) void nearestAllWideOf(TemplateLayout &out, const
     // on the shuffle port, which has room. The rows of a group are taken
     // in its lanes' record order, so that a transposed row's lanes follow
     // that order too. Records past the last (at position 0) give rows that
-    // are never read and lanes that the tail mask raises to no key.
+    // are never read and lanes that the tail mask raises to no key. The
+    // loops over a group's sixteen rows are laid out straight (some
+    // compilers keep them as loops, a tenth more instructions for the
+    // conversion).
     alignas(32) __m256i distance[kGroupCount * 16][kGroupCount];
     for (int g = 0; g < kGroupCount; ++g) {
+#pragma GCC unroll 16
         for (int t = 0; t < 16; ++t) {
             const int r = 16 * g + kLaneRecord[t];
             distance[r][g] = wideDistances(pos + 2 * g, _mm256_set1_epi32(position.word[r]));
         }
         for (int h = g + 1; h < kGroupCount; ++h) {
             __m256i rows[16];
+#pragma GCC unroll 16
             for (int t = 0; t < 16; ++t) {
                 const int r = 16 * g + kLaneRecord[t];
                 rows[t] = wideDistances(pos + 2 * h, _mm256_set1_epi32(position.word[r]));
                 distance[r][h] = rows[t];
             }
             transpose16(rows);
+#pragma GCC unroll 16
             for (int t = 0; t < 16; ++t)
                 distance[16 * h + kLaneRecord[t]][g] = rows[t];
         }
@@ -774,9 +792,60 @@ void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
     }
 }
 
+// The records in key order, eight at a time: each one's row, column, key
+// and neighbour count 0 (one 8-byte piece), its position and key for the
+// searches, and the extents of the rows and columns. The records past the
+// last multiple of eight are left to the caller; the count placed is
+// returned.
+__attribute__((target("avx2"))) int placeRecordsWide(const std::uint32_t *words, const std::uint16_t *order, int n,
+                                                     TemplateLayout &out, Positions &position, Extents &extents)
+{
+    static_assert(sizeof(LayoutRecord) == 8 && offsetof(LayoutRecord, column) == 2 &&
+                  offsetof(LayoutRecord, key) == 4 && offsetof(LayoutRecord, neighbourCount) == 6);
+    const __m256i recordMask = _mm256_set1_epi32(kRecordMask);
+    const __m256i field = _mm256_set1_epi32(0x1FF);
+    const __m256i columnField = _mm256_set1_epi32(0x1FF << 16);
+    // Rows and columns as 16-bit halves (both below 512).
+    __m256i low = _mm256_set1_epi16(0x7FFF), high = _mm256_setzero_si256();
+    const int placed = n & ~7;
+    for (int r = 0; r < placed; r += 8) {
+        const __m256i entry = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(order + r)));
+        const __m256i w = _mm256_i32gather_epi32(reinterpret_cast<const int *>(words),
+                                                 _mm256_and_si256(entry, recordMask), 4);
+        const __m256i place = _mm256_or_si256(_mm256_and_si256(w, field),
+                                              _mm256_and_si256(_mm256_slli_epi32(w, 7), columnField));
+        const __m256i key = _mm256_srli_epi32(entry, kRecordBits);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(position.word + r), place);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(position.key + r), key);
+        low = _mm256_min_epi16(low, place);
+        high = _mm256_max_epi16(high, place);
+        // Records 0, 1, 4, 5 and 2, 3, 6, 7 as (place, key) pairs.
+        const __m256i first = _mm256_unpacklo_epi32(place, key), second = _mm256_unpackhi_epi32(place, key);
+        __m128i *to = reinterpret_cast<__m128i *>(out.record + r);
+        _mm_storeu_si128(to, _mm256_castsi256_si128(first));
+        _mm_storeu_si128(to + 1, _mm256_castsi256_si128(second));
+        _mm_storeu_si128(to + 2, _mm256_extracti128_si256(first, 1));
+        _mm_storeu_si128(to + 3, _mm256_extracti128_si256(second, 1));
+    }
+    if (placed > 0) {
+        __m128i l = _mm_min_epi16(_mm256_castsi256_si128(low), _mm256_extracti128_si256(low, 1));
+        __m128i h = _mm_max_epi16(_mm256_castsi256_si128(high), _mm256_extracti128_si256(high, 1));
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0x4E));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0x4E));
+        l = _mm_min_epi16(l, _mm_shuffle_epi32(l, 0xB1));
+        h = _mm_max_epi16(h, _mm_shuffle_epi32(h, 0xB1));
+        extents.minRow = std::min(extents.minRow, _mm_extract_epi16(l, 0));
+        extents.minColumn = std::min(extents.minColumn, _mm_extract_epi16(l, 1));
+        extents.maxRow = std::max(extents.maxRow, _mm_extract_epi16(h, 0));
+        extents.maxColumn = std::max(extents.maxColumn, _mm_extract_epi16(h, 1));
+    }
+    return placed;
+}
+
 // Bearings and relative keys of a record's eight neighbours on 32-bit
 // lanes, positions, table degrees and keys gathered; offsets beyond the
-// table go slot by slot.
+// table go slot by slot, after the loop (a call in it would have the
+// constants made again for every record).
 __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const BearingTable &table,
                                                      const Positions &position)
 {
@@ -786,22 +855,25 @@ __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const 
     const __m256i weights = _mm256_set1_epi32(kNearWidth | (1 << 16)); // row x 255 + column
     const __m256i low16 = _mm256_set1_epi32(0xFFFF);
     const int *deg = reinterpret_cast<const int *>(table.degrees.data());
-    for (int r = 0; r < out.count; ++r) {
-        if (out.neighbourCount[r] != kNeighbours) {
-            bearingsPlain(out, table, r);
+    const int n = out.count;
+    std::uint8_t plain[kMaxRecords];
+    int plainCount = 0;
+    for (int r = 0; r < n; ++r) {
+        if (out.record[r].neighbourCount != kNeighbours) {
+            plain[plainCount++] = std::uint8_t(r);
             continue;
         }
         const __m256i j = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(out.index[r])));
         const __m256i d = _mm256_sub_epi16(_mm256_set1_epi32(position[r]), _mm256_i32gather_epi32(position.word, j, 4));
         if (_mm256_movemask_epi8(_mm256_cmpgt_epi16(_mm256_abs_epi16(d), reach))) {
-            bearingsPlain(out, table, r);
+            plain[plainCount++] = std::uint8_t(r);
             continue;
         }
         // Entries are below 255 x 255, read as 32 bits from an entry on.
         const __m256i entry = _mm256_madd_epi16(_mm256_add_epi16(d, centre), weights);
         const __m256i degrees = _mm256_and_si256(_mm256_i32gather_epi32(deg, entry, 2), low16);
         const __m256i keys = _mm256_i32gather_epi32(position.key, j, 4);
-        const __m256i own = _mm256_set1_epi32(out.key[r]);
+        const __m256i own = _mm256_set1_epi32(position.key[r]);
         // 0..360 minus 1..360, and 1..360 minus 1..360: plus 360 below 0.
         __m256i bearing = _mm256_sub_epi32(degrees, own);
         bearing = _mm256_add_epi32(bearing, _mm256_and_si256(_mm256_srai_epi32(bearing, 31), full));
@@ -813,6 +885,8 @@ __attribute__((target("avx2"))) void bearingsAllWide(TemplateLayout &out, const 
         _mm_store_si128(reinterpret_cast<__m128i *>(out.bearing[r]), _mm256_castsi256_si128(both));
         _mm_store_si128(reinterpret_cast<__m128i *>(out.relativeKey[r]), _mm256_extracti128_si256(both, 1));
     }
+    for (int i = 0; i < plainCount; ++i)
+        bearingsPlain(out, table, plain[i]);
 }
 
 bool wideLanesAvailable()
@@ -848,6 +922,11 @@ void sortByKeyWide(const std::uint32_t *words, int n, std::uint16_t *order)
 void bearingsAllWide(TemplateLayout &out, const BearingTable &table, const Positions &position)
 {
     bearingsAll(out, table, position);
+}
+
+int placeRecordsWide(const std::uint32_t *, const std::uint16_t *, int, TemplateLayout &, Positions &, Extents &)
+{
+    return 0;
 }
 
 bool wideLanesAvailable()
@@ -886,21 +965,27 @@ bool layOutTemplate(const std::uint32_t *words, int count, TemplateLayout &out)
         sortByKeyWide(words, n, order);
     else
         sortByKey(words, n, order);
-    int minRow = 0x7FFF, maxRow = 0, minColumn = 0x7FFF, maxColumn = 0;
+    Extents extents;
     Positions position;
-    for (int r = 0; r < n; ++r) {
+    position.clearTail(n);
+    for (int r = wide ? placeRecordsWide(words, order, n, out, position, extents) : 0; r < n; ++r) {
         const std::uint32_t w = words[order[r] & kRecordMask];
         const int row = int(w & 0x1FF), column = int((w >> 9) & 0x1FF);
-        out.key[r] = std::int16_t(order[r] >> kRecordBits);
-        out.row[r] = std::int16_t(row);
-        out.column[r] = std::int16_t(column);
+        LayoutRecord &record = out.record[r];
+        record.row = std::int16_t(row);
+        record.column = std::int16_t(column);
+        record.key = std::int16_t(order[r] >> kRecordBits);
+        record.neighbourCount = 0;
+        record.spare = 0;
         position.word[r] = std::int32_t(std::uint32_t(row) | (std::uint32_t(column) << 16));
-        position.key[r] = out.key[r];
-        minRow = std::min(minRow, row);
-        maxRow = std::max(maxRow, row);
-        minColumn = std::min(minColumn, column);
-        maxColumn = std::max(maxColumn, column);
+        position.key[r] = record.key;
+        extents.minRow = std::min(extents.minRow, row);
+        extents.maxRow = std::max(extents.maxRow, row);
+        extents.minColumn = std::min(extents.minColumn, column);
+        extents.maxColumn = std::max(extents.maxColumn, column);
     }
+    const int minRow = extents.minRow, maxRow = extents.maxRow, minColumn = extents.minColumn,
+              maxColumn = extents.maxColumn;
     out.minRow = minRow, out.maxRow = maxRow, out.minColumn = minColumn, out.maxColumn = maxColumn;
 
     // Keys need whole distances up to 510, which minutiae of the image
@@ -938,12 +1023,12 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
               (std::uint32_t(layout.minColumn) << 16) | std::uint32_t(layout.maxColumn));
 
     for (int r = 0; r < n; ++r) {
-        const int key = layout.key[r], row = layout.row[r], column = layout.column[r];
+        const int key = layout.record[r].key, row = layout.record[r].row, column = layout.record[r].column;
         std::uint8_t *rec = out + 4 + kRecordBytes * r;
         storeWord(rec, (std::uint32_t(column) << 18) | (std::uint32_t(row) << 9) | std::uint32_t(key));
         for (int s = 0; s < kNeighbours; ++s) {
             rec[36 + s] = layout.index[r][s];
-            if (s < layout.neighbourCount[r])
+            if (s < layout.record[r].neighbourCount)
                 storeWord(rec + 4 + 4 * s, std::uint32_t(layout.distance[r][s]) |
                                                (std::uint32_t(layout.bearing[r][s]) << 10) |
                                                (std::uint32_t(layout.relativeKey[r][s]) << 19));
@@ -966,10 +1051,10 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
     // Keys ascend through the records, so one pass serves every slot.
     int lo = 0;
     for (int k = 1; k <= kIndexEntries; ++k) {
-        while (lo < n && layout.key[lo] < k)
+        while (lo < n && layout.record[lo].key < k)
             ++lo;
         int hi = lo;
-        while (hi < n && layout.key[hi] == k)
+        while (hi < n && layout.record[hi].key == k)
             ++hi;
         storeWord(out + indexOffset + 4 * (k % kIndexEntries), (std::uint32_t(hi) << 16) | std::uint32_t(lo));
     }

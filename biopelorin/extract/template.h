@@ -128,13 +128,19 @@ void buildTemplate(const std::uint32_t *words, int count, const DegreeMap *degre
 // bearing and key relative to the record's key. Fields are kept side by
 // side per record so that a reader can take the eight slots of a record in
 // one piece.
+struct LayoutRecord {
+    std::int16_t row;
+    std::int16_t column;
+    std::int16_t key;              // 1..360
+    std::uint8_t neighbourCount;   // 0..8
+    std::uint8_t spare;            // 0
+};
+
 struct TemplateLayout {
     int count = 0;
     int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
-    std::int16_t key[kMaxRecords];             // 1..360
-    std::int16_t row[kMaxRecords];
-    std::int16_t column[kMaxRecords];
-    std::uint8_t neighbourCount[kMaxRecords];  // 0..8
+    // Place, key and neighbour count of a record in one 8-byte piece.
+    alignas(8) LayoutRecord record[kMaxRecords];
     // Slots from neighbourCount on hold 0 and index 0xFF.
     alignas(16) std::int16_t distance[kMaxRecords][kNeighbours];   // 1..722
     alignas(16) std::int16_t bearing[kMaxRecords][kNeighbours];    // 0..359

@@ -440,15 +440,22 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std
     out.count = count;
     out.rowMin = layout.minRow, out.rowMax = layout.maxRow;
     out.colMin = layout.minColumn, out.colMax = layout.maxColumn;
-    int front = 0; // records of key 360, read as 0
+    // Row, column, key (1..360; those of 360 are read as 0 below),
+    // neighbour count and the mark of no samples (the spare byte, 0) come
+    // as the layout holds them.
+    static_assert(sizeof(LayoutRecord) == 8 && offsetof(LayoutRecord, column) == 2 &&
+                  offsetof(LayoutRecord, key) == 4 && offsetof(LayoutRecord, neighbourCount) == 6 &&
+                  offsetof(LayoutRecord, spare) == 7);
+    static_assert(offsetof(MatchMinutia, col) == offsetof(MatchMinutia, row) + 2 &&
+                  offsetof(MatchMinutia, key) == offsetof(MatchMinutia, row) + 4 &&
+                  offsetof(MatchMinutia, neighbourCount) == offsetof(MatchMinutia, row) + 6 &&
+                  offsetof(MatchMinutia, hasSamples) == offsetof(MatchMinutia, row) + 7);
     for (int i = 0; i < count; ++i) {
         MatchMinutia &m = out.m[i];
-        m.key = degrees9(std::uint32_t(layout.key[i]));
-        front += m.key == 0;
-        m.row = layout.row[i];
-        m.col = layout.column[i];
-        const int kept = layout.neighbourCount[i];
-        m.neighbourCount = std::uint8_t(kept);
+        std::memcpy(&m.row, &layout.record[i], sizeof(LayoutRecord));
+#if !defined(__SSE2__) && !(defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+        const int kept = m.neighbourCount;
+#endif
 #if defined(__SSE2__)
         storeNeighbours(_mm_load_si128(reinterpret_cast<const __m128i *>(layout.distance[i])),
                         _mm_load_si128(reinterpret_cast<const __m128i *>(layout.bearing[i])),
@@ -481,13 +488,15 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate404(const std
 #endif
 #endif
         m.neighboursSorted = true; // nearest first
-        std::memset(m.inner, 255, kSamples);
-        std::memset(m.outer, 255, kSamples);
-        m.hasSamples = false;
+        static_assert(offsetof(MatchMinutia, outer) == offsetof(MatchMinutia, inner) + kSamples);
+        std::memset(m.inner, 255, 2 * kSamples);
     }
     // Records are in ascending key 1..360, so those of key 360 (read as 0)
     // are the last ones: the key order is the records turned round to
     // begin with them.
+    int front = 0;
+    while (front < count && out.m[count - 1 - front].key == 360)
+        out.m[count - 1 - front++].key = 0;
     turnKeyOrder(out, count, front);
 }
 

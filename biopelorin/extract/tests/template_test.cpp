@@ -455,8 +455,7 @@ TEST(Template, WideAndNarrowLanesGiveTheSameLayout)
         const auto narrowBytes = build(w);
         ASSERT_EQ(wide.count, narrow.count);
         const std::size_t n = std::size_t(wide.count);
-        EXPECT_EQ(std::memcmp(wide.key, narrow.key, sizeof wide.key[0] * n), 0) << "input " << c;
-        EXPECT_EQ(std::memcmp(wide.neighbourCount, narrow.neighbourCount, n), 0) << "input " << c;
+        EXPECT_EQ(std::memcmp(wide.record, narrow.record, sizeof wide.record[0] * n), 0) << "input " << c;
         EXPECT_EQ(std::memcmp(wide.distance, narrow.distance, sizeof wide.distance[0] * n), 0) << "input " << c;
         EXPECT_EQ(std::memcmp(wide.index, narrow.index, sizeof wide.index[0] * n), 0) << "input " << c;
         EXPECT_EQ(std::memcmp(wide.bearing, narrow.bearing, sizeof wide.bearing[0] * n), 0) << "input " << c;
