@@ -1280,7 +1280,8 @@ private:
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
-            return localSimilarityWide(i, k, partners, partnerCount);
+            return widestSimilarity ? localSimilarityWidest(i, k, partners, partnerCount)
+                                    : localSimilarityWide(i, k, partners, partnerCount);
 #endif
         return localSimilarityOf(i, k, partners, partnerCount);
     }
@@ -1294,6 +1295,13 @@ private:
     // instructions that come with them: fewer steps per lane test).
     __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
                                                                       int *partnerCount) const;
+    // And again where the processor has 512-bit lanes: the same steps on
+    // 256-bit lanes, with the thirty-two registers that come with them
+    // (with sixteen, the tolerances and figures are spilled and reloaded).
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), noinline)) int
+    localSimilarityWidest(int i, int k, Partner *partners, int *partnerCount) const;
+    __attribute__((target("avx2"), always_inline)) inline int localSimilarityLanes(int i, int k, Partner *partners,
+                                                                                  int *partnerCount) const;
 #endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
@@ -1676,6 +1684,10 @@ private:
     // per record of B, bit 8u + v set for each of its neighbours v in use,
     // for every u: its lanes in use in the coarse test on 512-bit lanes.
     unsigned long long coarseUsedB[kMaxTemplateMinutiae];
+#ifdef PELORIN_WIDE_SCREENING
+    // localSimilarity takes its form for 512-bit processors.
+    bool widestSimilarity = widestScreening && __builtin_cpu_supports("avx512vl");
+#endif
 };
 
 void Matcher::prepareScreen(int i)
@@ -2331,6 +2343,17 @@ bool Matcher::maySeed(int k) const
 // the sum are the same code.
 __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, Partner *partners,
                                                                 int *partnerCount) const
+{
+    return localSimilarityLanes(i, k, partners, partnerCount);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"), noinline)) int
+Matcher::localSimilarityWidest(int i, int k, Partner *partners, int *partnerCount) const
+{
+    return localSimilarityLanes(i, k, partners, partnerCount);
+}
+
+inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *partnerCount) const
 {
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
