@@ -1226,12 +1226,18 @@ private:
     struct ScreenRow {
         int best, T, G, coarseG;
     };
+    // What the local similarity on wide lanes reads of them, as the 16-bit
+    // lanes it works in take them: T, G, C / T, C / G and D + bonus.
+    struct SimilarityRow {
+        std::int16_t T, G, cT, cG, top, unused[3];
+    };
     struct ToleranceTable {
         MatchParams params{};
         bool built = false;
         int largestG = 0;
         Tolerance byDistance[1024];
         alignas(16) ScreenRow screenRows[1024];
+        alignas(16) SimilarityRow similarityRows[1024];
     };
     static const ToleranceTable &toleranceTable(const MatchParams &P, int C)
     {
@@ -1242,6 +1248,8 @@ private:
                 const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
                 t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0, coarseTolerance(G)};
                 t.screenRows[r] = {std::max(0, 128 * P[11] + t.byDistance[r].bonus), T, G, coarseTolerance(G)};
+                t.similarityRows[r] = {std::int16_t(T), std::int16_t(G), std::int16_t(C / T), std::int16_t(C / G),
+                                       std::int16_t(128 * P[11] + t.byDistance[r].bonus), {}};
                 t.largestG = std::max(r == 0 ? 0 : t.largestG, G);
             }
             t.params = P;
@@ -2373,18 +2381,27 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     const __m256i xd = _mm256_broadcastsi128_si256(twice(x.laneDistance));
     const __m256i xb = _mm256_broadcastsi128_si256(twice(x.laneBearing));
     const __m256i xq = _mm256_broadcastsi128_si256(twice(x.laneRelKey));
-    // The tolerances of i's neighbours from the table by distance, as the
-    // narrow form takes them one by one.
-    static_assert(sizeof(Tolerance) == 6 * sizeof(int));
-    const __m256i row = _mm256_mullo_epi32(
-        _mm256_and_si256(_mm256_cvtepi16_epi32(twice(x.laneDistance)), _mm256_set1_epi32(1023)), _mm256_set1_epi32(6));
-    const int *entries = &table->byDistance[0].T;
-    const __m256i T = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4));
-    const __m256i G = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4));
-    const __m256i cT = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cT) / sizeof(int), row, 4));
-    const __m256i cG = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cG) / sizeof(int), row, 4));
-    const __m256i top = lowWordsTwice(_mm256_add_epi32(
-        _mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4), _mm256_set1_epi32(D)));
+    // The tolerances of i's neighbours, as the narrow form takes them one
+    // by one: their eight rows, two to a register (rows u and u + 4), turned
+    // into one register per figure by unpacks (loads and shuffles give
+    // them sooner than gathers do), each figure's eight lanes in both
+    // halves.
+    const SimilarityRow *rows = table->similarityRows;
+    static_assert(sizeof(SimilarityRow) == 16 && kNeighbours == 8);
+    auto row = [&](int u) { return rows + (x.laneDistance[u] & 1023); };
+    const __m256i r0 = halvesOf(row(0), row(4)), r1 = halvesOf(row(1), row(5));
+    const __m256i r2 = halvesOf(row(2), row(6)), r3 = halvesOf(row(3), row(7));
+    // T, G, cT and cG of rows 0 and 1 (4 and 5 in the high half), their
+    // tops, and the same of rows 2 and 3.
+    const __m256i lo01 = _mm256_unpacklo_epi16(r0, r1), hi01 = _mm256_unpackhi_epi16(r0, r1);
+    const __m256i lo23 = _mm256_unpacklo_epi16(r2, r3), hi23 = _mm256_unpackhi_epi16(r2, r3);
+    // T of rows 0..3 then G of rows 0..3 (4..7 in the high half); cT and
+    // cG alike; the tops.
+    const __m256i TG = _mm256_unpacklo_epi32(lo01, lo23), cTG = _mm256_unpackhi_epi32(lo01, lo23);
+    const __m256i tops = _mm256_unpacklo_epi32(hi01, hi23);
+    const __m256i T = _mm256_permute4x64_epi64(TG, 0x88), G = _mm256_permute4x64_epi64(TG, 0xDD);
+    const __m256i cT = _mm256_permute4x64_epi64(cTG, 0x88), cG = _mm256_permute4x64_epi64(cTG, 0xDD);
+    const __m256i top = _mm256_permute4x64_epi64(tops, 0x88);
     const __m256i one = _mm256_set1_epi16(1), turn = _mm256_set1_epi16(360);
     const __m256i relKeyTol = _mm256_set1_epi16(std::int16_t(P[4])), relKeyCap = _mm256_set1_epi16(std::int16_t(P[4] + 1));
     const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
