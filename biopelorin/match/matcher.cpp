@@ -1408,7 +1408,8 @@ private:
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     // The same on 512-bit lanes: every neighbour of i against the eight of
-    // the candidate in one register (coarse), or in two (exact).
+    // the candidate in one register (coarse), or in two (exact). The coarse
+    // form leaves the candidates that pass both.
     int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
@@ -2143,18 +2144,72 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline __m512i spreadEight(
     return _mm512_shuffle_epi8(_mm512_set1_epi64((long long)eight), pick);
 }
 
-// mayPass on 512-bit lanes: the figures of the eight neighbours of i side
-// by side (one 64-bit group each, spread from the screen's eight bytes),
-// and the first copy of a record's eight lanes repeated in every group. Each test is a byte
+// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
+// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
+// (two turns). The screen's figures held in registers, then one candidate
+// against them: bit u set where neighbour u of i passes.
+struct ExactLanesWidest {
+    __m512i distance, bearing, relKey, distanceTol, bearingTol, bearingFar, relKeyTol, relKeyFar, picks[2];
+};
+
+template <class Screen> PELORIN_WIDEST __attribute__((always_inline)) inline ExactLanesWidest exactLanesWidest(const Screen &s)
+{
+    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
+    static constexpr auto kPicks = [] {
+        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
+        for (int t = 0; t < 2; ++t)
+            for (int q = 0; q < 4; ++q)
+                for (int w = 0; w < 8; ++w) {
+                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
+                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
+                }
+        return bytes;
+    }();
+    return {quarters(&s.distance),   quarters(&s.bearing),    quarters(&s.relKey),
+            quarters(&s.distanceTol), quarters(&s.bearingTol), quarters(&s.bearingFar),
+            quarters(&s.relKeyTol),  quarters(&s.relKeyFar),
+            {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())}};
+}
+
+PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(const ExactLanesWidest &e,
+                                                                             const MatchMinutia &y)
+{
+    const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
+    const __m512i laneRelKey = quarters(&y.laneRelKey);
+    // Unused lanes of k hold a distance no test accepts.
+    std::uint32_t pass = 0;
+    for (int t = 0; t < 2; ++t) {
+        const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(e.distance, _mm512_shuffle_epi8(laneDistance, e.picks[t])));
+        const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(e.bearing, _mm512_shuffle_epi8(laneBearing, e.picks[t])));
+        const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(e.relKey, _mm512_shuffle_epi8(laneRelKey, e.picks[t])));
+        // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+        const __mmask32 bearingOk =
+            _mm512_cmple_epi16_mask(db, e.bearingTol) | _mm512_cmpge_epi16_mask(db, e.bearingFar);
+        const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, e.relKeyTol) | _mm512_cmpge_epi16_mask(dq, e.relKeyFar);
+        pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, e.distanceTol);
+    }
+    pass |= pass >> 16;
+    pass |= pass >> 8;
+    return pass & 0xFFu;
+}
+
+// mayPass on 512-bit lanes, and maySeed for the candidates it passes: the
+// figures of the eight neighbours of i side by side (one 64-bit group
+// each, spread from the screen's eight bytes), and the first copy of a
+// record's eight lanes repeated in every group. Each test is a byte
 // comparison into a mask, made only in the lanes the tests before it
 // passed; the 64 lanes, less those of the record's neighbours not in use,
 // are then folded into one bit per neighbour of i on general registers, so
 // that most of a candidate's work is spread over ports other than the one
-// the mask instructions share.
+// the mask instructions share. The exact test of the few left is made in
+// the same loop: no second call and loop for them, whose ends no processor
+// predicts.
 PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
                                                          std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
     static_assert(kNeighbours == 8);
     // Neighbour u's figure in the eight lanes of group u, picked from the
     // eight figures repeated in every group (byte u of its quarter).
@@ -2179,7 +2234,8 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     // candidates with enough of them.
     const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
-    const int *const best = s.best;
+    const ExactLanesWidest exact = exactLanesWidest(s);
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -2199,63 +2255,28 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // Most candidates pass in fewer neighbours than a seed needs.
         if (__builtin_popcountll(groups) < fewest)
             continue;
-        unsigned passed = unsigned(_pext_u64(groups, high));
-        int reach = 0;
-        for (; passed; passed &= passed - 1)
-            reach += best[__builtin_ctz(passed)];
+        // The few others take the exact test at once. A neighbour that
+        // passes it passes the coarse one, so where the exact reach comes
+        // to a seed the coarse one does too: the exact reach alone decides.
         survivors[kept] = std::uint8_t(k);
-        kept += reach >= seedMin;
+        kept += reaches(exactPassWidest(exact, B.m[k]));
     }
     return kept;
 }
 
-// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
-// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
-// (two turns).
 PELORIN_WIDEST int Matcher::exactSurvivorsWidest(const std::uint8_t *candidates, int count,
                                                  std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
     if (s.reach < seedMin)
         return 0;
-    const __m512i distance = quarters(&s.distance), bearing = quarters(&s.bearing), relKey = quarters(&s.relKey);
-    const __m512i distanceTol = quarters(&s.distanceTol), bearingTol = quarters(&s.bearingTol);
-    const __m512i bearingFar = quarters(&s.bearingFar), relKeyTol = quarters(&s.relKeyTol);
-    const __m512i relKeyFar = quarters(&s.relKeyFar);
-    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
-    static constexpr auto kPicks = [] {
-        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
-        for (int t = 0; t < 2; ++t)
-            for (int q = 0; q < 4; ++q)
-                for (int w = 0; w < 8; ++w) {
-                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
-                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
-                }
-        return bytes;
-    }();
-    const __m512i picks[2] = {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())};
+    const ExactLanesWidest lanes = exactLanesWidest(s);
     const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
-        const MatchMinutia &y = B.m[k];
-        const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
-        const __m512i laneRelKey = quarters(&y.laneRelKey);
-        // Unused lanes of k hold a distance no test accepts.
-        std::uint32_t pass = 0;
-        for (int t = 0; t < 2; ++t) {
-            const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(distance, _mm512_shuffle_epi8(laneDistance, picks[t])));
-            const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(bearing, _mm512_shuffle_epi8(laneBearing, picks[t])));
-            const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(relKey, _mm512_shuffle_epi8(laneRelKey, picks[t])));
-            // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
-            const __mmask32 bearingOk = _mm512_cmple_epi16_mask(db, bearingTol) | _mm512_cmpge_epi16_mask(db, bearingFar);
-            const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, relKeyTol) | _mm512_cmpge_epi16_mask(dq, relKeyFar);
-            pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, distanceTol);
-        }
-        pass |= pass >> 16;
-        pass |= pass >> 8;
         survivors[kept] = std::uint8_t(k);
-        kept += reaches(pass & 0xFFu);
+        kept += reaches(exactPassWidest(lanes, B.m[k]));
     }
     return kept;
 }
@@ -3444,15 +3465,20 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
-            if (coarse) {
-                nleft = widestScreening ? coarseSurvivorsWidest(run, nleft, left) : coarseSurvivorsWide(run, nleft, left);
-                run = left;
+            if (coarse && widestScreening) {
+                // Both tests in one pass (see coarseSurvivorsWidest).
+                nleft = coarseSurvivorsWidest(run, nleft, left);
+            } else {
+                if (coarse) {
+                    nleft = coarseSurvivorsWide(run, nleft, left);
+                    run = left;
+                }
+                // The exact test reads the run where it lies (B's key order,
+                // or what the samples or the coarse test left) and writes its
+                // survivors to left.
+                if (nleft > 0)
+                    nleft = widestScreening ? exactSurvivorsWidest(run, nleft, left) : exactSurvivorsWide(run, nleft, left);
             }
-            // The exact test reads the run where it lies (B's key order, or
-            // what the samples or the coarse test left) and writes its
-            // survivors to left.
-            if (nleft > 0)
-                nleft = widestScreening ? exactSurvivorsWidest(run, nleft, left) : exactSurvivorsWide(run, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }
