@@ -2426,8 +2426,6 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     const __m256i one = _mm256_set1_epi16(1), turn = _mm256_set1_epi16(360);
     const __m256i relKeyTol = _mm256_set1_epi16(std::int16_t(P[4])), relKeyCap = _mm256_set1_epi16(std::int16_t(P[4] + 1));
     const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
-    const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
-                                               0, 1, 0, 1, 0, 1, 0, 1);
     // All four turns, whatever the count, so that every index is known
     // when compiled; neighbours beyond the count choose none.
 #if defined(__clang__)
@@ -2456,21 +2454,21 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
         sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(_mm256_shuffle_epi8(cG, pick), db));
         sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(dirWeight, dq));
         sim = _mm256_blendv_epi8(sim, none, fail);
-        // Largest lane of each half, and the first lane holding it.
-        __m256i most = _mm256_max_epi16(sim, _mm256_bsrli_epi128(sim, 8));
-        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 4));
-        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 2));
-        const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
+        // Largest lane of each half, and the first lane holding it: the
+        // least of 0x7FFF - sim (the same order reversed, unsigned) and its
+        // place, which one instruction gives per half.
+        const __m256i reversed = _mm256_xor_si256(sim, _mm256_set1_epi16(0x7FFF));
+        const unsigned least[2] = {unsigned(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(reversed)))),
+                                   unsigned(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(reversed, 1))))};
         const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
-        const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
         // Without a branch on whether a neighbour found a partner (about
         // as often not as so): -1 for none. The similarity of a neighbour
         // without a partner is never read below (its lane is beaten, and
         // no other lane shares its choice).
         for (int h = 0; h < 2; ++h) {
             const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu || u + h >= count);
-            bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
-            bestSim[u + h] = sims[h];
+            bestV[u + h] = int(least[h] >> 16) | none;
+            bestSim[u + h] = std::int16_t((least[h] & 0xFFFFu) ^ 0x7FFFu);
         }
     }
     // One partner per neighbour of k, as keptSimilarity gives it: each
