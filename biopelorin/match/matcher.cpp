@@ -2493,15 +2493,20 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
     if (partners || partnerCount) {
-        int n = 0;
-        for (unsigned rest = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu; rest; rest &= rest - 1) {
-            const int u = __builtin_ctz(rest);
-            if (partners)
-                partners[n] = {x.nb[u].index, y.nb[bestV[u]].index};
-            ++n;
+        const unsigned keptLanes = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu;
+        if (partners) {
+            // Every neighbour written in turn, the place after it taken only
+            // where it is kept: no branch on which are (no processor
+            // predicts them). The places after the last kept one hold what
+            // is not read.
+            int n = 0;
+            for (int u = 0; u < kNeighbours; ++u) {
+                partners[n] = {x.nb[u].index, y.nb[bestV[u] & (kNeighbours - 1)].index};
+                n += int(keptLanes >> u & 1u);
+            }
         }
         if (partnerCount)
-            *partnerCount = n;
+            *partnerCount = kBitsSet[keptLanes];
     }
     return _mm_cvtsi128_si32(total);
 }
