@@ -2387,10 +2387,13 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
     const int count = x.neighbourCount;
-    // Each neighbour's choice is kept in a register as well as in memory:
-    // the rule below reads all eight at once, and a load of eight words
-    // stored one by one just before waits for the stores to reach memory.
-    int bestV[kNeighbours], bestSim[kNeighbours];
+    // Each neighbour's choice stays in registers: the rule below reads all
+    // eight at once, and a load of eight words stored one by one just
+    // before waits for the stores to reach memory. Per turn, the least
+    // reversed similarity and its place of neighbours u and u + 1 (see
+    // below), and the neighbours that found no partner, a bit each.
+    __m128i leastOf[kNeighbours / 2];
+    unsigned noPartner = 0;
     auto twice = [](const NeighbourLanes &lanes) {
         __m128i v;
         std::memcpy(&v, &lanes, sizeof v);
@@ -2458,26 +2461,31 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
         // least of 0x7FFF - sim (the same order reversed, unsigned) and its
         // place, which one instruction gives per half.
         const __m256i reversed = _mm256_xor_si256(sim, _mm256_set1_epi16(0x7FFF));
-        const unsigned least[2] = {unsigned(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(reversed)))),
-                                   unsigned(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(reversed, 1))))};
+        leastOf[u / 2] = _mm_unpacklo_epi32(_mm_minpos_epu16(_mm256_castsi256_si128(reversed)),
+                                            _mm_minpos_epu16(_mm256_extracti128_si256(reversed, 1)));
         const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
-        // Without a branch on whether a neighbour found a partner (about
-        // as often not as so): -1 for none. The similarity of a neighbour
-        // without a partner is never read below (its lane is beaten, and
-        // no other lane shares its choice).
-        for (int h = 0; h < 2; ++h) {
-            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu || u + h >= count);
-            bestV[u + h] = int(least[h] >> 16) | none;
-            bestSim[u + h] = std::int16_t((least[h] & 0xFFFFu) ^ 0x7FFFu);
-        }
+        noPartner |= unsigned((failed & 0xFFFFu) == 0xFFFFu) << u | unsigned((failed >> 16) == 0xFFFFu) << (u + 1);
     }
+    // Neighbours beyond the count choose none too.
+    noPartner = (noPartner | 0xFFu << count) & 0xFFu;
+    // Each neighbour's choice and its similarity, side by side: the place
+    // in the high half of each least, or -1 for none (without a branch on
+    // whether a neighbour found a partner, about as often not as so), and
+    // the least turned back into the similarity, sign and all. The
+    // similarity of a neighbour without a partner is never read below (its
+    // lane is beaten, and no other lane shares its choice).
+    const __m256i least = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(leastOf[0], leastOf[1])),
+                                                  _mm_unpacklo_epi64(leastOf[2], leastOf[3]), 1);
+    const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i noneLanes =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(noPartner)), laneBit), laneBit);
+    const __m256i v = _mm256_or_si256(_mm256_srli_epi32(least, 16), noneLanes);
+    const __m256i sims =
+        _mm256_srai_epi32(_mm256_slli_epi32(_mm256_xor_si256(least, _mm256_set1_epi32(0x7FFF)), 16), 16);
     // One partner per neighbour of k, as keptSimilarity gives it: each
     // neighbour of i keeps its choice unless another chose the same with a
     // higher similarity, or the same one from a nearer place (the sequence
     // of that rule keeps the first of the highest).
-    const __m256i v = _mm256_setr_epi32(bestV[0], bestV[1], bestV[2], bestV[3], bestV[4], bestV[5], bestV[6], bestV[7]);
-    const __m256i sims = _mm256_setr_epi32(bestSim[0], bestSim[1], bestSim[2], bestSim[3], bestSim[4], bestSim[5],
-                                           bestSim[6], bestSim[7]);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
     for (int r = 1; r < kNeighbours; ++r) {
@@ -2499,6 +2507,8 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
             // where it is kept: no branch on which are (no processor
             // predicts them). The places after the last kept one hold what
             // is not read.
+            int bestV[kNeighbours];
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(bestV), v);
             int n = 0;
             for (int u = 0; u < kNeighbours; ++u) {
                 partners[n] = {x.nb[u].index, y.nb[bestV[u] & (kNeighbours - 1)].index};
