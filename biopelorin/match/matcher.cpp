@@ -2487,14 +2487,15 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     // higher similarity, or the same one from a nearer place (the sequence
     // of that rule keeps the first of the highest).
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The similarity (16 bits and sign) times eight, 7 - u below it: a
+    // higher rank is a higher similarity, or the same from a nearer place.
+    const __m256i rank = _mm256_or_si256(_mm256_slli_epi32(sims, 3), _mm256_sub_epi32(_mm256_set1_epi32(7), lane));
     __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
     for (int r = 1; r < kNeighbours; ++r) {
         // Lane u holds neighbour w = u + r (round the eight).
         const __m256i w = _mm256_and_si256(_mm256_add_epi32(lane, _mm256_set1_epi32(r)), _mm256_set1_epi32(7));
-        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), sw = _mm256_permutevar8x32_epi32(sims, w);
-        const __m256i higher = _mm256_or_si256(
-            _mm256_cmpgt_epi32(sw, sims), _mm256_and_si256(_mm256_cmpeq_epi32(sw, sims), _mm256_cmpgt_epi32(lane, w)));
-        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), higher));
+        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), rw = _mm256_permutevar8x32_epi32(rank, w);
+        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), _mm256_cmpgt_epi32(rw, rank)));
     }
     const __m256i kept = _mm256_andnot_si256(beaten, _mm256_max_epi32(sims, _mm256_setzero_si256()));
     __m128i total = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
