@@ -1226,12 +1226,18 @@ private:
     struct ScreenRow {
         int best, T, G, coarseG;
     };
+    // What the local similarity on wide lanes reads of them, as the 16-bit
+    // lanes it works in take them: T, G, C / T, C / G and D + bonus.
+    struct SimilarityRow {
+        std::int16_t T, G, cT, cG, top, unused[3];
+    };
     struct ToleranceTable {
         MatchParams params{};
         bool built = false;
         int largestG = 0;
         Tolerance byDistance[1024];
         alignas(16) ScreenRow screenRows[1024];
+        alignas(16) SimilarityRow similarityRows[1024];
     };
     static const ToleranceTable &toleranceTable(const MatchParams &P, int C)
     {
@@ -1242,6 +1248,8 @@ private:
                 const int G = std::max(1, r > 0 ? std::min(P[3], P[6] + 57 * T / r) : P[3]);
                 t.byDistance[r] = {T, G, C / T, C / G, P[9] > 0 ? 128 * r / P[9] : 0, coarseTolerance(G)};
                 t.screenRows[r] = {std::max(0, 128 * P[11] + t.byDistance[r].bonus), T, G, coarseTolerance(G)};
+                t.similarityRows[r] = {std::int16_t(T), std::int16_t(G), std::int16_t(C / T), std::int16_t(C / G),
+                                       std::int16_t(128 * P[11] + t.byDistance[r].bonus), {}};
                 t.largestG = std::max(r == 0 ? 0 : t.largestG, G);
             }
             t.params = P;
@@ -1280,7 +1288,8 @@ private:
     {
 #ifdef PELORIN_WIDE_SCREENING
         if (wideScreening)
-            return localSimilarityWide(i, k, partners, partnerCount);
+            return widestSimilarity ? localSimilarityWidest(i, k, partners, partnerCount)
+                                    : localSimilarityWide(i, k, partners, partnerCount);
 #endif
         return localSimilarityOf(i, k, partners, partnerCount);
     }
@@ -1294,6 +1303,13 @@ private:
     // instructions that come with them: fewer steps per lane test).
     __attribute__((target("avx2"), noinline)) int localSimilarityWide(int i, int k, Partner *partners,
                                                                       int *partnerCount) const;
+    // And again where the processor has 512-bit lanes: the same steps on
+    // 256-bit lanes, with the thirty-two registers that come with them
+    // (with sixteen, the tolerances and figures are spilled and reloaded).
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx2"), noinline)) int
+    localSimilarityWidest(int i, int k, Partner *partners, int *partnerCount) const;
+    __attribute__((target("avx2"), always_inline)) inline int localSimilarityLanes(int i, int k, Partner *partners,
+                                                                                  int *partnerCount) const;
 #endif
     // False when (i, k) cannot reach the seed threshold: even if each
     // neighbour of i that finds a partner within the tolerances at all did
@@ -1392,7 +1408,8 @@ private:
     int coarseSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWide(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     // The same on 512-bit lanes: every neighbour of i against the eight of
-    // the candidate in one register (coarse), or in two (exact).
+    // the candidate in one register (coarse), or in two (exact). The coarse
+    // form leaves the candidates that pass both.
     int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
 #endif
@@ -1676,6 +1693,10 @@ private:
     // per record of B, bit 8u + v set for each of its neighbours v in use,
     // for every u: its lanes in use in the coarse test on 512-bit lanes.
     unsigned long long coarseUsedB[kMaxTemplateMinutiae];
+#ifdef PELORIN_WIDE_SCREENING
+    // localSimilarity takes its form for 512-bit processors.
+    bool widestSimilarity = widestScreening && __builtin_cpu_supports("avx512vl");
+#endif
 };
 
 void Matcher::prepareScreen(int i)
@@ -2123,18 +2144,72 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline __m512i spreadEight(
     return _mm512_shuffle_epi8(_mm512_set1_epi64((long long)eight), pick);
 }
 
-// mayPass on 512-bit lanes: the figures of the eight neighbours of i side
-// by side (one 64-bit group each, spread from the screen's eight bytes),
-// and the first copy of a record's eight lanes repeated in every group. Each test is a byte
+// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
+// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
+// (two turns). The screen's figures held in registers, then one candidate
+// against them: bit u set where neighbour u of i passes.
+struct ExactLanesWidest {
+    __m512i distance, bearing, relKey, distanceTol, bearingTol, bearingFar, relKeyTol, relKeyFar, picks[2];
+};
+
+template <class Screen> PELORIN_WIDEST __attribute__((always_inline)) inline ExactLanesWidest exactLanesWidest(const Screen &s)
+{
+    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
+    static constexpr auto kPicks = [] {
+        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
+        for (int t = 0; t < 2; ++t)
+            for (int q = 0; q < 4; ++q)
+                for (int w = 0; w < 8; ++w) {
+                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
+                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
+                }
+        return bytes;
+    }();
+    return {quarters(&s.distance),   quarters(&s.bearing),    quarters(&s.relKey),
+            quarters(&s.distanceTol), quarters(&s.bearingTol), quarters(&s.bearingFar),
+            quarters(&s.relKeyTol),  quarters(&s.relKeyFar),
+            {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())}};
+}
+
+PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(const ExactLanesWidest &e,
+                                                                             const MatchMinutia &y)
+{
+    const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
+    const __m512i laneRelKey = quarters(&y.laneRelKey);
+    // Unused lanes of k hold a distance no test accepts.
+    std::uint32_t pass = 0;
+    for (int t = 0; t < 2; ++t) {
+        const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(e.distance, _mm512_shuffle_epi8(laneDistance, e.picks[t])));
+        const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(e.bearing, _mm512_shuffle_epi8(laneBearing, e.picks[t])));
+        const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(e.relKey, _mm512_shuffle_epi8(laneRelKey, e.picks[t])));
+        // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+        const __mmask32 bearingOk =
+            _mm512_cmple_epi16_mask(db, e.bearingTol) | _mm512_cmpge_epi16_mask(db, e.bearingFar);
+        const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, e.relKeyTol) | _mm512_cmpge_epi16_mask(dq, e.relKeyFar);
+        pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, e.distanceTol);
+    }
+    pass |= pass >> 16;
+    pass |= pass >> 8;
+    return pass & 0xFFu;
+}
+
+// mayPass on 512-bit lanes, and maySeed for the candidates it passes: the
+// figures of the eight neighbours of i side by side (one 64-bit group
+// each, spread from the screen's eight bytes), and the first copy of a
+// record's eight lanes repeated in every group. Each test is a byte
 // comparison into a mask, made only in the lanes the tests before it
 // passed; the 64 lanes, less those of the record's neighbours not in use,
 // are then folded into one bit per neighbour of i on general registers, so
 // that most of a candidate's work is spread over ports other than the one
-// the mask instructions share.
+// the mask instructions share. The exact test of the few left is made in
+// the same loop: no second call and loop for them, whose ends no processor
+// predicts.
 PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *candidates, int count,
                                                          std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
+    if (s.reach < seedMin)
+        return 0;
     static_assert(kNeighbours == 8);
     // Neighbour u's figure in the eight lanes of group u, picked from the
     // eight figures repeated in every group (byte u of its quarter).
@@ -2159,7 +2234,8 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     // candidates with enough of them.
     const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
-    const int *const best = s.best;
+    const ExactLanesWidest exact = exactLanesWidest(s);
+    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -2179,63 +2255,28 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // Most candidates pass in fewer neighbours than a seed needs.
         if (__builtin_popcountll(groups) < fewest)
             continue;
-        unsigned passed = unsigned(_pext_u64(groups, high));
-        int reach = 0;
-        for (; passed; passed &= passed - 1)
-            reach += best[__builtin_ctz(passed)];
+        // The few others take the exact test at once. A neighbour that
+        // passes it passes the coarse one, so where the exact reach comes
+        // to a seed the coarse one does too: the exact reach alone decides.
         survivors[kept] = std::uint8_t(k);
-        kept += reach >= seedMin;
+        kept += reaches(exactPassWidest(exact, B.m[k]));
     }
     return kept;
 }
 
-// maySeed on 512-bit lanes: the eight neighbours of i in each 128-bit
-// quarter, quarter q testing neighbour t + 2q of the candidate in turn t
-// (two turns).
 PELORIN_WIDEST int Matcher::exactSurvivorsWidest(const std::uint8_t *candidates, int count,
                                                  std::uint8_t *survivors) const
 {
     const Screen &s = *screen;
     if (s.reach < seedMin)
         return 0;
-    const __m512i distance = quarters(&s.distance), bearing = quarters(&s.bearing), relKey = quarters(&s.relKey);
-    const __m512i distanceTol = quarters(&s.distanceTol), bearingTol = quarters(&s.bearingTol);
-    const __m512i bearingFar = quarters(&s.bearingFar), relKeyTol = quarters(&s.relKeyTol);
-    const __m512i relKeyFar = quarters(&s.relKeyFar);
-    // Bytes 2v and 2v + 1 of each quarter, v = t + 2q.
-    static constexpr auto kPicks = [] {
-        std::array<std::array<std::uint8_t, 64>, 2> bytes{};
-        for (int t = 0; t < 2; ++t)
-            for (int q = 0; q < 4; ++q)
-                for (int w = 0; w < 8; ++w) {
-                    bytes[t][16 * q + 2 * w] = std::uint8_t(2 * (t + 2 * q));
-                    bytes[t][16 * q + 2 * w + 1] = std::uint8_t(2 * (t + 2 * q) + 1);
-                }
-        return bytes;
-    }();
-    const __m512i picks[2] = {_mm512_loadu_si512(kPicks[0].data()), _mm512_loadu_si512(kPicks[1].data())};
+    const ExactLanesWidest lanes = exactLanesWidest(s);
     const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
-        const MatchMinutia &y = B.m[k];
-        const __m512i laneDistance = quarters(&y.laneDistance), laneBearing = quarters(&y.laneBearing);
-        const __m512i laneRelKey = quarters(&y.laneRelKey);
-        // Unused lanes of k hold a distance no test accepts.
-        std::uint32_t pass = 0;
-        for (int t = 0; t < 2; ++t) {
-            const __m512i dr = _mm512_abs_epi16(_mm512_sub_epi16(distance, _mm512_shuffle_epi8(laneDistance, picks[t])));
-            const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(bearing, _mm512_shuffle_epi8(laneBearing, picks[t])));
-            const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(relKey, _mm512_shuffle_epi8(laneRelKey, picks[t])));
-            // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
-            const __mmask32 bearingOk = _mm512_cmple_epi16_mask(db, bearingTol) | _mm512_cmpge_epi16_mask(db, bearingFar);
-            const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, relKeyTol) | _mm512_cmpge_epi16_mask(dq, relKeyFar);
-            pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, distanceTol);
-        }
-        pass |= pass >> 16;
-        pass |= pass >> 8;
         survivors[kept] = std::uint8_t(k);
-        kept += reaches(pass & 0xFFu);
+        kept += reaches(exactPassWidest(lanes, B.m[k]));
     }
     return kept;
 }
@@ -2332,13 +2373,27 @@ bool Matcher::maySeed(int k) const
 __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, Partner *partners,
                                                                 int *partnerCount) const
 {
+    return localSimilarityLanes(i, k, partners, partnerCount);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl,avx2"), noinline)) int
+Matcher::localSimilarityWidest(int i, int k, Partner *partners, int *partnerCount) const
+{
+    return localSimilarityLanes(i, k, partners, partnerCount);
+}
+
+inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *partnerCount) const
+{
     const MatchMinutia &x = A.m[i];
     const MatchMinutia &y = B.m[k];
     const int count = x.neighbourCount;
-    // Each neighbour's choice is kept in a register as well as in memory:
-    // the rule below reads all eight at once, and a load of eight words
-    // stored one by one just before waits for the stores to reach memory.
-    int bestV[kNeighbours], bestSim[kNeighbours];
+    // Each neighbour's choice stays in registers: the rule below reads all
+    // eight at once, and a load of eight words stored one by one just
+    // before waits for the stores to reach memory. Per turn, the least
+    // reversed similarity and its place of neighbours u and u + 1 (see
+    // below), and the neighbours that found no partner, a bit each.
+    __m128i leastOf[kNeighbours / 2];
+    unsigned noPartner = 0;
     auto twice = [](const NeighbourLanes &lanes) {
         __m128i v;
         std::memcpy(&v, &lanes, sizeof v);
@@ -2350,23 +2405,30 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
     const __m256i xd = _mm256_broadcastsi128_si256(twice(x.laneDistance));
     const __m256i xb = _mm256_broadcastsi128_si256(twice(x.laneBearing));
     const __m256i xq = _mm256_broadcastsi128_si256(twice(x.laneRelKey));
-    // The tolerances of i's neighbours from the table by distance, as the
-    // narrow form takes them one by one.
-    static_assert(sizeof(Tolerance) == 6 * sizeof(int));
-    const __m256i row = _mm256_mullo_epi32(
-        _mm256_and_si256(_mm256_cvtepi16_epi32(twice(x.laneDistance)), _mm256_set1_epi32(1023)), _mm256_set1_epi32(6));
-    const int *entries = &table->byDistance[0].T;
-    const __m256i T = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, T) / sizeof(int), row, 4));
-    const __m256i G = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, G) / sizeof(int), row, 4));
-    const __m256i cT = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cT) / sizeof(int), row, 4));
-    const __m256i cG = lowWordsTwice(_mm256_i32gather_epi32(entries + offsetof(Tolerance, cG) / sizeof(int), row, 4));
-    const __m256i top = lowWordsTwice(_mm256_add_epi32(
-        _mm256_i32gather_epi32(entries + offsetof(Tolerance, bonus) / sizeof(int), row, 4), _mm256_set1_epi32(D)));
+    // The tolerances of i's neighbours, as the narrow form takes them one
+    // by one: their eight rows, two to a register (rows u and u + 4), turned
+    // into one register per figure by unpacks (loads and shuffles give
+    // them sooner than gathers do), each figure's eight lanes in both
+    // halves.
+    const SimilarityRow *rows = table->similarityRows;
+    static_assert(sizeof(SimilarityRow) == 16 && kNeighbours == 8);
+    auto row = [&](int u) { return rows + (x.laneDistance[u] & 1023); };
+    const __m256i r0 = halvesOf(row(0), row(4)), r1 = halvesOf(row(1), row(5));
+    const __m256i r2 = halvesOf(row(2), row(6)), r3 = halvesOf(row(3), row(7));
+    // T, G, cT and cG of rows 0 and 1 (4 and 5 in the high half), their
+    // tops, and the same of rows 2 and 3.
+    const __m256i lo01 = _mm256_unpacklo_epi16(r0, r1), hi01 = _mm256_unpackhi_epi16(r0, r1);
+    const __m256i lo23 = _mm256_unpacklo_epi16(r2, r3), hi23 = _mm256_unpackhi_epi16(r2, r3);
+    // T of rows 0..3 then G of rows 0..3 (4..7 in the high half); cT and
+    // cG alike; the tops.
+    const __m256i TG = _mm256_unpacklo_epi32(lo01, lo23), cTG = _mm256_unpackhi_epi32(lo01, lo23);
+    const __m256i tops = _mm256_unpacklo_epi32(hi01, hi23);
+    const __m256i T = _mm256_permute4x64_epi64(TG, 0x88), G = _mm256_permute4x64_epi64(TG, 0xDD);
+    const __m256i cT = _mm256_permute4x64_epi64(cTG, 0x88), cG = _mm256_permute4x64_epi64(cTG, 0xDD);
+    const __m256i top = _mm256_permute4x64_epi64(tops, 0x88);
     const __m256i one = _mm256_set1_epi16(1), turn = _mm256_set1_epi16(360);
     const __m256i relKeyTol = _mm256_set1_epi16(std::int16_t(P[4])), relKeyCap = _mm256_set1_epi16(std::int16_t(P[4] + 1));
     const __m256i dirWeight = _mm256_set1_epi16(std::int16_t(Adir)), none = _mm256_set1_epi16(-32768);
-    const __m256i firstWord = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
-                                               0, 1, 0, 1, 0, 1, 0, 1);
     // All four turns, whatever the count, so that every index is known
     // when compiled; neighbours beyond the count choose none.
 #if defined(__clang__)
@@ -2395,54 +2457,67 @@ __attribute__((target("avx2"))) int Matcher::localSimilarityWide(int i, int k, P
         sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(_mm256_shuffle_epi8(cG, pick), db));
         sim = _mm256_sub_epi16(sim, _mm256_mullo_epi16(dirWeight, dq));
         sim = _mm256_blendv_epi8(sim, none, fail);
-        // Largest lane of each half, and the first lane holding it.
-        __m256i most = _mm256_max_epi16(sim, _mm256_bsrli_epi128(sim, 8));
-        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 4));
-        most = _mm256_max_epi16(most, _mm256_bsrli_epi128(most, 2));
-        const unsigned at = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(sim, _mm256_shuffle_epi8(most, firstWord))));
+        // Largest lane of each half, and the first lane holding it: the
+        // least of 0x7FFF - sim (the same order reversed, unsigned) and its
+        // place, which one instruction gives per half.
+        const __m256i reversed = _mm256_xor_si256(sim, _mm256_set1_epi16(0x7FFF));
+        leastOf[u / 2] = _mm_unpacklo_epi32(_mm_minpos_epu16(_mm256_castsi256_si128(reversed)),
+                                            _mm_minpos_epu16(_mm256_extracti128_si256(reversed, 1)));
         const unsigned failed = unsigned(_mm256_movemask_epi8(fail));
-        const int sims[2] = {std::int16_t(_mm256_extract_epi16(most, 0)), std::int16_t(_mm256_extract_epi16(most, 8))};
-        // Without a branch on whether a neighbour found a partner (about
-        // as often not as so): -1 for none. The similarity of a neighbour
-        // without a partner is never read below (its lane is beaten, and
-        // no other lane shares its choice).
-        for (int h = 0; h < 2; ++h) {
-            const int none = -int((failed >> (16 * h) & 0xFFFFu) == 0xFFFFu || u + h >= count);
-            bestV[u + h] = __builtin_ctz((at >> (16 * h)) | 0x10000u) / 2 | none;
-            bestSim[u + h] = sims[h];
-        }
+        noPartner |= unsigned((failed & 0xFFFFu) == 0xFFFFu) << u | unsigned((failed >> 16) == 0xFFFFu) << (u + 1);
     }
+    // Neighbours beyond the count choose none too.
+    noPartner = (noPartner | 0xFFu << count) & 0xFFu;
+    // Each neighbour's choice and its similarity, side by side: the place
+    // in the high half of each least, or -1 for none (without a branch on
+    // whether a neighbour found a partner, about as often not as so), and
+    // the least turned back into the similarity, sign and all. The
+    // similarity of a neighbour without a partner is never read below (its
+    // lane is beaten, and no other lane shares its choice).
+    const __m256i least = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(leastOf[0], leastOf[1])),
+                                                  _mm_unpacklo_epi64(leastOf[2], leastOf[3]), 1);
+    const __m256i laneBit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m256i noneLanes =
+        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(int(noPartner)), laneBit), laneBit);
+    const __m256i v = _mm256_or_si256(_mm256_srli_epi32(least, 16), noneLanes);
+    const __m256i sims =
+        _mm256_srai_epi32(_mm256_slli_epi32(_mm256_xor_si256(least, _mm256_set1_epi32(0x7FFF)), 16), 16);
     // One partner per neighbour of k, as keptSimilarity gives it: each
     // neighbour of i keeps its choice unless another chose the same with a
     // higher similarity, or the same one from a nearer place (the sequence
     // of that rule keeps the first of the highest).
-    const __m256i v = _mm256_setr_epi32(bestV[0], bestV[1], bestV[2], bestV[3], bestV[4], bestV[5], bestV[6], bestV[7]);
-    const __m256i sims = _mm256_setr_epi32(bestSim[0], bestSim[1], bestSim[2], bestSim[3], bestSim[4], bestSim[5],
-                                           bestSim[6], bestSim[7]);
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // The similarity (16 bits and sign) times eight, 7 - u below it: a
+    // higher rank is a higher similarity, or the same from a nearer place.
+    const __m256i rank = _mm256_or_si256(_mm256_slli_epi32(sims, 3), _mm256_sub_epi32(_mm256_set1_epi32(7), lane));
     __m256i beaten = _mm256_cmpgt_epi32(_mm256_setzero_si256(), v);   // no choice
     for (int r = 1; r < kNeighbours; ++r) {
         // Lane u holds neighbour w = u + r (round the eight).
         const __m256i w = _mm256_and_si256(_mm256_add_epi32(lane, _mm256_set1_epi32(r)), _mm256_set1_epi32(7));
-        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), sw = _mm256_permutevar8x32_epi32(sims, w);
-        const __m256i higher = _mm256_or_si256(
-            _mm256_cmpgt_epi32(sw, sims), _mm256_and_si256(_mm256_cmpeq_epi32(sw, sims), _mm256_cmpgt_epi32(lane, w)));
-        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), higher));
+        const __m256i vw = _mm256_permutevar8x32_epi32(v, w), rw = _mm256_permutevar8x32_epi32(rank, w);
+        beaten = _mm256_or_si256(beaten, _mm256_and_si256(_mm256_cmpeq_epi32(vw, v), _mm256_cmpgt_epi32(rw, rank)));
     }
     const __m256i kept = _mm256_andnot_si256(beaten, _mm256_max_epi32(sims, _mm256_setzero_si256()));
     __m128i total = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0x4E));
     total = _mm_add_epi32(total, _mm_shuffle_epi32(total, 0xB1));
     if (partners || partnerCount) {
-        int n = 0;
-        for (unsigned rest = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu; rest; rest &= rest - 1) {
-            const int u = __builtin_ctz(rest);
-            if (partners)
-                partners[n] = {x.nb[u].index, y.nb[bestV[u]].index};
-            ++n;
+        const unsigned keptLanes = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(beaten))) & 0xFFu;
+        if (partners) {
+            // Every neighbour written in turn, the place after it taken only
+            // where it is kept: no branch on which are (no processor
+            // predicts them). The places after the last kept one hold what
+            // is not read.
+            int bestV[kNeighbours];
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(bestV), v);
+            int n = 0;
+            for (int u = 0; u < kNeighbours; ++u) {
+                partners[n] = {x.nb[u].index, y.nb[bestV[u] & (kNeighbours - 1)].index};
+                n += int(keptLanes >> u & 1u);
+            }
         }
         if (partnerCount)
-            *partnerCount = n;
+            *partnerCount = kBitsSet[keptLanes];
     }
     return _mm_cvtsi128_si32(total);
 }
@@ -3404,15 +3479,20 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
                     memo[i * nb + run[n]] = kDeferred;
-            if (coarse) {
-                nleft = widestScreening ? coarseSurvivorsWidest(run, nleft, left) : coarseSurvivorsWide(run, nleft, left);
-                run = left;
+            if (coarse && widestScreening) {
+                // Both tests in one pass (see coarseSurvivorsWidest).
+                nleft = coarseSurvivorsWidest(run, nleft, left);
+            } else {
+                if (coarse) {
+                    nleft = coarseSurvivorsWide(run, nleft, left);
+                    run = left;
+                }
+                // The exact test reads the run where it lies (B's key order,
+                // or what the samples or the coarse test left) and writes its
+                // survivors to left.
+                if (nleft > 0)
+                    nleft = widestScreening ? exactSurvivorsWidest(run, nleft, left) : exactSurvivorsWide(run, nleft, left);
             }
-            // The exact test reads the run where it lies (B's key order, or
-            // what the samples or the coarse test left) and writes its
-            // survivors to left.
-            if (nleft > 0)
-                nleft = widestScreening ? exactSurvivorsWidest(run, nleft, left) : exactSurvivorsWide(run, nleft, left);
             run = left;
             coarseLeft = exactLeft = false;
         }
