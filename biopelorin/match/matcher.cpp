@@ -102,14 +102,33 @@ inline int mod360(int d)
     return d < 0 ? d + 360 : d;
 }
 
-// Running sums of n counts (n a multiple of 8 / sizeof(T), no sum beyond
-// T's range): sums[c] = count[0] + ... + count[c]. Where the processor
-// stores little-endian, a word of counts at a time: multiplying by the
-// word of ones adds every lane into all lanes above it.
+// Running sums of n counts (n a multiple of 8, no sum beyond T's range):
+// sums[c] = count[0] + ... + count[c]. Where the processor stores
+// little-endian, a word of counts at a time: multiplying by the word of
+// ones adds every lane into all lanes above it.
 template <typename T>
 void runningSums(const T *count, T *sums, int n)
 {
     static_assert(std::is_unsigned_v<T> && sizeof(T) <= 2);
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    if constexpr (sizeof(T) == 2) {
+        // Eight counts per register, summed within it by shifted copies,
+        // and the total of the registers before added to every lane. That
+        // total grows by each register's last sum, spread over the lanes,
+        // so from one register to the next only an addition waits for the
+        // one before.
+        __m128i carried = _mm_setzero_si128();
+        for (int c = 0; c < n; c += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(count + c));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + c), _mm_add_epi16(v, carried));
+            carried = _mm_add_epi16(carried, _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF));
+        }
+        return;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = ~std::uint64_t(0) / T(~T(0));
         constexpr int kTop = 64 - 8 * int(sizeof(T));
@@ -3169,8 +3188,8 @@ void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int co
         cellCount[cells[k]] = 0;
     const int width = colHi - colLo + 1;
     const int columns = (bandHi - bandLo + 1) * width;
-    const int rounded = (columns + 3) & ~3;
-    static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
+    const int rounded = (columns + 7) & ~7;
+    static_assert(kBands * kGridCols % 8 == 0 && 3 * kMaxTemplateMinutiae < 65536);
     std::uint16_t count[kBands * kGridCols];
     std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
     std::int16_t columnOf[kMaxTemplateMinutiae];
