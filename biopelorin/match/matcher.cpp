@@ -902,13 +902,18 @@ struct Hull {
             x[i] = h[i].first;
             y[i] = h[i].second;
         }
-        // Unit edge vectors for the inside test.
+        // Unit edge vectors for the inside test, each edge to the next
+        // corner (the first again behind the last), without a branch on
+        // its length: a null edge's figures are zeros (whole numbers), and
+        // zero divided by one is the zero it gets.
+        if (count > 0)
+            x[count] = x[0], y[count] = y[0];
         for (int i = 0; i < count; ++i) {
-            const int j = i + 1 == count ? 0 : i + 1;
-            const double ex = x[j] - x[i], ey = y[j] - y[i];
+            const double ex = x[i + 1] - x[i], ey = y[i + 1] - y[i];
             const double len = std::sqrt(ex * ex + ey * ey);
-            ux[i] = len > 0.0 ? ex / len : 0.0;
-            uy[i] = len > 0.0 ? ey / len : 0.0;
+            const double by = len > 0.0 ? len : 1.0;
+            ux[i] = ex / by;
+            uy[i] = ey / by;
         }
     }
 
