@@ -213,25 +213,35 @@ __attribute__((target("avx2"))) inline unsigned nearBitsWide(const std::int32_t 
 }
 #endif
 
-// The bits of the first length (1 and more) of four lanes.
+// The bits of the first length (0 and more) of four lanes.
 inline unsigned firstLanes(int length)
 {
     return 15u >> (4 - std::min(length, 4));
 }
 
+// The same as a mask, to be joined with another before its bits are read.
+__attribute__((always_inline)) inline IntLanes firstLaneMask(int length)
+{
+    constexpr IntLanes kIndex = {0, 1, 2, 3};
+    return kIndex < length;
+}
+
 // The lanes whose key (0..359) lies within angle degrees of key, or of its
-// reverse where reversed directions pair.
+// reverse where reversed directions pair. A difference folded into 0..180
+// (360 less it beyond 180) is within angle where the difference itself is
+// or where it is at least 360 less angle, so the plain test needs no fold.
 __attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
 {
     IntLanes d;
     std::memcpy(&d, bk, sizeof d);
     d -= key;
-    const IntLanes sign = d >> 31;
-    d = (d ^ sign) - sign;
-    d += (d > 180) & (360 - 2 * d);   // folded into 0..180
-    IntLanes within = d <= angle;
-    if (reversed)
+    d = d < 0 ? -d : d;
+    const int beyond = int(std::min<long long>(360LL - angle, INT_MAX));
+    IntLanes within = (d <= angle) | (d >= beyond);
+    if (reversed) {
+        d += (d > 180) & (360 - 2 * d);   // folded into 0..180
         within |= 180 - d <= angle;
+    }
     return within;
 }
 
@@ -2807,7 +2817,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             // Only entries passing the direction test too are weighed
             // (pairCostOf's own tests, in lanes: fewer branches that follow
             // the data).
-            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
+            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed) & firstLaneMask(to - e));
             for (; bits; bits &= bits - 1) {
                 const int at = e + std::countr_zero(bits);
                 const int k = bandSlot[at];
