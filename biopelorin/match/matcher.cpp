@@ -1475,15 +1475,23 @@ private:
     // them, which never takes them).
     __attribute__((noinline)) int globalPairsNarrow(const Transform &t, MatchPair *pairs, int *costSum)
     {
-        return globalPairsOf<false>(t, pairs, costSum);
+        return plainWalks() ? globalPairsOf<false, true>(t, pairs, costSum)
+                            : globalPairsOf<false, false>(t, pairs, costSum);
     }
     __attribute__((noinline)) void reachableFusedNarrow(const Transform *const *ts, int n,
                                                         std::uint16_t *const *hits, int *nh, int *counts)
     {
         reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
-    // laneRuns as for reachableFusedOf.
-    template <bool laneRuns>
+    // laneRuns as for reachableFusedOf; plain: the reach does not grow and
+    // reversed directions do not pair (the settings as shipped, which then
+    // take no tests and no registers in the walks), fixed when compiled.
+    static bool plainWalks()
+    {
+        const MatcherTuning &u = tuning();
+        return !(u.radiusGrowth > 0.0) && !u.reversed;
+    }
+    template <bool laneRuns, bool plain>
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
     int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
     // The quick count that ranks the alignments: how many minutiae of A
@@ -1512,7 +1520,7 @@ private:
     template <bool laneRuns>
     __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
-    template <int n, bool laneRuns>
+    template <int n, bool laneRuns, bool plain>
     __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
 #ifdef PELORIN_WIDE_SCREENING
@@ -1520,7 +1528,8 @@ private:
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
                                                                   int *costSum)
     {
-        return globalPairsOf<true>(t, pairs, costSum);
+        return plainWalks() ? globalPairsOf<true, true>(t, pairs, costSum)
+                            : globalPairsOf<true, false>(t, pairs, costSum);
     }
     __attribute__((target("avx2"), noinline)) void reachableFusedWide(const Transform *const *ts, int n,
                                                                       std::uint16_t *const *hits, int *nh,
@@ -2748,7 +2757,7 @@ __attribute__((always_inline)) inline int Matcher::pairCostOf(const Transform &t
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through the bands of a grid of 16-pixel cells.
-template <bool laneRuns>
+template <bool laneRuns, bool plain>
 inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
@@ -2761,7 +2770,8 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
     // The reach where it does not grow with the place (pairingRadius).
-    const bool grows = u.radiusGrowth > 0.0;
+    const bool grows = !plain && u.radiusGrowth > 0.0;
+    const bool reversed = !plain && u.reversed;
     const double fixedR2 = u.radius * u.radius;
     // Four minutiae of A carried at once (the same products and sums, in
     // the same order, as Transform::apply; the places beyond the last are
@@ -2817,7 +2827,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             // Only entries passing the direction test too are weighed
             // (pairCostOf's own tests, in lanes: fewer branches that follow
             // the data).
-            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed) & firstLaneMask(to - e));
+            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, reversed) & firstLaneMask(to - e));
             for (; bits; bits &= bits - 1) {
                 const int at = e + std::countr_zero(bits);
                 const int k = bandSlot[at];
@@ -2920,20 +2930,32 @@ inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::ui
                                       int *counts)
 {
     // The number of alignments fixed when compiled, so that each one's
-    // figures stay in registers.
+    // figures stay in registers (and plainWalks).
+    if (plainWalks()) {
+        switch (n) {
+        case 1:
+            return reachableFusedBy<1, laneRuns, true>(ts, hits, nh, counts);
+        case 2:
+            return reachableFusedBy<2, laneRuns, true>(ts, hits, nh, counts);
+        case 3:
+            return reachableFusedBy<3, laneRuns, true>(ts, hits, nh, counts);
+        default:
+            return reachableFusedBy<4, laneRuns, true>(ts, hits, nh, counts);
+        }
+    }
     switch (n) {
     case 1:
-        return reachableFusedBy<1, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<1, laneRuns, false>(ts, hits, nh, counts);
     case 2:
-        return reachableFusedBy<2, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<2, laneRuns, false>(ts, hits, nh, counts);
     case 3:
-        return reachableFusedBy<3, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<3, laneRuns, false>(ts, hits, nh, counts);
     default:
-        return reachableFusedBy<4, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<4, laneRuns, false>(ts, hits, nh, counts);
     }
 }
 
-template <int n, bool laneRuns>
+template <int n, bool laneRuns, bool plain>
 inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t *const *hits, int *nh, int *counts)
 {
     static_assert(n >= 1 && n <= kFused);
@@ -2951,7 +2973,8 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     int kept[kFused] = {}, count[kFused] = {};
     bool overflow[kFused] = {};
     // The reach where it does not grow with the place (pairingRadius).
-    const bool grows = u.radiusGrowth > 0.0;
+    const bool grows = !plain && u.radiusGrowth > 0.0;
+    const bool reversed = !plain && u.reversed;
     const double fixedR2 = u.radius * u.radius;
     for (int i = 0; i < A.count; ++i) {
         const double ax = placesA.x[i], ay = placesA.y[i];
@@ -2984,7 +3007,7 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 else
 #endif
                     bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
-                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, reversed)) & firstLanes(to - e);
                 found |= bits;
                 for (; bits; bits &= bits - 1) {
                     if (kept[h] < kMaxCandidates)
