@@ -2985,6 +2985,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
         RunLanes runs;
         if constexpr (laneRuns)
             runs = bandRuns(x, y);
+        // (Unrolled: each alignment's run, figures and counts then have
+        // registers of their own.)
+#pragma GCC unroll 4
         for (int h = 0; h < n; ++h) {
             int from, to;
             if constexpr (laneRuns)
