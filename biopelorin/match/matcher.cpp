@@ -2792,13 +2792,18 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             keys -= (keys >= 360) & 360;
             runs = bandRuns(xs, ys);
         }
-    for (int i = i4; i < std::min(i4 + 4, A.count); ++i) {
+    // (Unrolled, each lane's figures read from its own register.)
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        const int i = i4 + l;
+        if (i >= A.count)
+            break;
         double x, y;
         int key, from, to;
         if constexpr (laneRuns) {
-            x = xs[i - i4], y = ys[i - i4];
-            key = keys[i - i4];
-            from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
+            x = xs[l], y = ys[l];
+            key = keys[l];
+            from = runFrom(runs, l), to = runTo(runs, l);
         } else {
             t.apply(placesA.x[i], placesA.y[i], x, y);
             key = keyFoldedA[i] + turn;
