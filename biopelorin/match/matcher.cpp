@@ -102,14 +102,33 @@ inline int mod360(int d)
     return d < 0 ? d + 360 : d;
 }
 
-// Running sums of n counts (n a multiple of 8 / sizeof(T), no sum beyond
-// T's range): sums[c] = count[0] + ... + count[c]. Where the processor
-// stores little-endian, a word of counts at a time: multiplying by the
-// word of ones adds every lane into all lanes above it.
+// Running sums of n counts (n a multiple of 8, no sum beyond T's range):
+// sums[c] = count[0] + ... + count[c]. Where the processor stores
+// little-endian, a word of counts at a time: multiplying by the word of
+// ones adds every lane into all lanes above it.
 template <typename T>
 void runningSums(const T *count, T *sums, int n)
 {
     static_assert(std::is_unsigned_v<T> && sizeof(T) <= 2);
+#if defined(__SSE2__) && !defined(PELORIN_PORTABLE_SIMD)
+    if constexpr (sizeof(T) == 2) {
+        // Eight counts per register, summed within it by shifted copies,
+        // and the total of the registers before added to every lane. That
+        // total grows by each register's last sum, spread over the lanes,
+        // so from one register to the next only an addition waits for the
+        // one before.
+        __m128i carried = _mm_setzero_si128();
+        for (int c = 0; c < n; c += 8) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(count + c));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+            v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + c), _mm_add_epi16(v, carried));
+            carried = _mm_add_epi16(carried, _mm_shuffle_epi32(_mm_shufflehi_epi16(v, 0xFF), 0xFF));
+        }
+        return;
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t kOnes = ~std::uint64_t(0) / T(~T(0));
         constexpr int kTop = 64 - 8 * int(sizeof(T));
@@ -194,25 +213,35 @@ __attribute__((target("avx2"))) inline unsigned nearBitsWide(const std::int32_t 
 }
 #endif
 
-// The bits of the first length (1 and more) of four lanes.
+// The bits of the first length (0 and more) of four lanes.
 inline unsigned firstLanes(int length)
 {
     return 15u >> (4 - std::min(length, 4));
 }
 
+// The same as a mask, to be joined with another before its bits are read.
+__attribute__((always_inline)) inline IntLanes firstLaneMask(int length)
+{
+    constexpr IntLanes kIndex = {0, 1, 2, 3};
+    return kIndex < length;
+}
+
 // The lanes whose key (0..359) lies within angle degrees of key, or of its
-// reverse where reversed directions pair.
+// reverse where reversed directions pair. A difference folded into 0..180
+// (360 less it beyond 180) is within angle where the difference itself is
+// or where it is at least 360 less angle, so the plain test needs no fold.
 __attribute__((always_inline)) inline IntLanes turnLanes(const std::int32_t *bk, int key, int angle, bool reversed)
 {
     IntLanes d;
     std::memcpy(&d, bk, sizeof d);
     d -= key;
-    const IntLanes sign = d >> 31;
-    d = (d ^ sign) - sign;
-    d += (d > 180) & (360 - 2 * d);   // folded into 0..180
-    IntLanes within = d <= angle;
-    if (reversed)
+    d = d < 0 ? -d : d;
+    const int beyond = int(std::min<long long>(360LL - angle, INT_MAX));
+    IntLanes within = (d <= angle) | (d >= beyond);
+    if (reversed) {
+        d += (d > 180) & (360 - 2 * d);   // folded into 0..180
         within |= 180 - d <= angle;
+    }
     return within;
 }
 
@@ -883,13 +912,18 @@ struct Hull {
             x[i] = h[i].first;
             y[i] = h[i].second;
         }
-        // Unit edge vectors for the inside test.
+        // Unit edge vectors for the inside test, each edge to the next
+        // corner (the first again behind the last), without a branch on
+        // its length: a null edge's figures are zeros (whole numbers), and
+        // zero divided by one is the zero it gets.
+        if (count > 0)
+            x[count] = x[0], y[count] = y[0];
         for (int i = 0; i < count; ++i) {
-            const int j = i + 1 == count ? 0 : i + 1;
-            const double ex = x[j] - x[i], ey = y[j] - y[i];
+            const double ex = x[i + 1] - x[i], ey = y[i + 1] - y[i];
             const double len = std::sqrt(ex * ex + ey * ey);
-            ux[i] = len > 0.0 ? ex / len : 0.0;
-            uy[i] = len > 0.0 ? ey / len : 0.0;
+            const double by = len > 0.0 ? len : 1.0;
+            ux[i] = ex / by;
+            uy[i] = ey / by;
         }
     }
 
@@ -1458,15 +1492,23 @@ private:
     // them, which never takes them).
     __attribute__((noinline)) int globalPairsNarrow(const Transform &t, MatchPair *pairs, int *costSum)
     {
-        return globalPairsOf<false>(t, pairs, costSum);
+        return plainWalks() ? globalPairsOf<false, true>(t, pairs, costSum)
+                            : globalPairsOf<false, false>(t, pairs, costSum);
     }
     __attribute__((noinline)) void reachableFusedNarrow(const Transform *const *ts, int n,
                                                         std::uint16_t *const *hits, int *nh, int *counts)
     {
         reachableFusedOf<false>(ts, n, hits, nh, counts);
     }
-    // laneRuns as for reachableFusedOf.
-    template <bool laneRuns>
+    // laneRuns as for reachableFusedOf; plain: the reach does not grow and
+    // reversed directions do not pair (the settings as shipped, which then
+    // take no tests and no registers in the walks), fixed when compiled.
+    static bool plainWalks()
+    {
+        const MatcherTuning &u = tuning();
+        return !(u.radiusGrowth > 0.0) && !u.reversed;
+    }
+    template <bool laneRuns, bool plain>
     __attribute__((always_inline)) inline int globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum);
     int weighHits(const Transform &t, const std::uint16_t *hits, int nh, std::uint64_t *cand) const;
     // The quick count that ranks the alignments: how many minutiae of A
@@ -1495,7 +1537,7 @@ private:
     template <bool laneRuns>
     __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
-    template <int n, bool laneRuns>
+    template <int n, bool laneRuns, bool plain>
     __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
 #ifdef PELORIN_WIDE_SCREENING
@@ -1503,7 +1545,8 @@ private:
     __attribute__((target("avx2"), noinline)) int globalPairsWide(const Transform &t, MatchPair *pairs,
                                                                   int *costSum)
     {
-        return globalPairsOf<true>(t, pairs, costSum);
+        return plainWalks() ? globalPairsOf<true, true>(t, pairs, costSum)
+                            : globalPairsOf<true, false>(t, pairs, costSum);
     }
     __attribute__((target("avx2"), noinline)) void reachableFusedWide(const Transform *const *ts, int n,
                                                                       std::uint16_t *const *hits, int *nh,
@@ -2789,7 +2832,7 @@ __attribute__((always_inline)) inline int Matcher::pairCostOf(const Transform &t
 // Pairs every minutia of A with a free one of B that the alignment brings
 // close in position and direction, the closest candidates first. B's
 // minutiae are looked up through the bands of a grid of 16-pixel cells.
-template <bool laneRuns>
+template <bool laneRuns, bool plain>
 inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *costSum)
 {
     // Cost, record of A and record of B in one number, so that the closest
@@ -2802,7 +2845,8 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
     bool overflow = false;
     const int turn = mod360(int(std::lround(t.angle)));
     // The reach where it does not grow with the place (pairingRadius).
-    const bool grows = u.radiusGrowth > 0.0;
+    const bool grows = !plain && u.radiusGrowth > 0.0;
+    const bool reversed = !plain && u.reversed;
     const double fixedR2 = u.radius * u.radius;
     // Four minutiae of A carried at once (the same products and sums, in
     // the same order, as Transform::apply; the places beyond the last are
@@ -2823,13 +2867,18 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             keys -= (keys >= 360) & 360;
             runs = bandRuns(xs, ys);
         }
-    for (int i = i4; i < std::min(i4 + 4, A.count); ++i) {
+    // (Unrolled, each lane's figures read from its own register.)
+#pragma GCC unroll 4
+    for (int l = 0; l < 4; ++l) {
+        const int i = i4 + l;
+        if (i >= A.count)
+            break;
         double x, y;
         int key, from, to;
         if constexpr (laneRuns) {
-            x = xs[i - i4], y = ys[i - i4];
-            key = keys[i - i4];
-            from = runFrom(runs, i - i4), to = runTo(runs, i - i4);
+            x = xs[l], y = ys[l];
+            key = keys[l];
+            from = runFrom(runs, l), to = runTo(runs, l);
         } else {
             t.apply(placesA.x[i], placesA.y[i], x, y);
             key = keyFoldedA[i] + turn;
@@ -2858,7 +2907,7 @@ inline int Matcher::globalPairsOf(const Transform &t, MatchPair *pairs, int *cos
             // Only entries passing the direction test too are weighed
             // (pairCostOf's own tests, in lanes: fewer branches that follow
             // the data).
-            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, u.reversed)) & firstLanes(to - e);
+            bits &= laneBits(turnLanes(bandKey + e, key, u.angle, reversed) & firstLaneMask(to - e));
             for (; bits; bits &= bits - 1) {
                 const int at = e + std::countr_zero(bits);
                 const int k = bandSlot[at];
@@ -2961,20 +3010,32 @@ inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::ui
                                       int *counts)
 {
     // The number of alignments fixed when compiled, so that each one's
-    // figures stay in registers.
+    // figures stay in registers (and plainWalks).
+    if (plainWalks()) {
+        switch (n) {
+        case 1:
+            return reachableFusedBy<1, laneRuns, true>(ts, hits, nh, counts);
+        case 2:
+            return reachableFusedBy<2, laneRuns, true>(ts, hits, nh, counts);
+        case 3:
+            return reachableFusedBy<3, laneRuns, true>(ts, hits, nh, counts);
+        default:
+            return reachableFusedBy<4, laneRuns, true>(ts, hits, nh, counts);
+        }
+    }
     switch (n) {
     case 1:
-        return reachableFusedBy<1, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<1, laneRuns, false>(ts, hits, nh, counts);
     case 2:
-        return reachableFusedBy<2, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<2, laneRuns, false>(ts, hits, nh, counts);
     case 3:
-        return reachableFusedBy<3, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<3, laneRuns, false>(ts, hits, nh, counts);
     default:
-        return reachableFusedBy<4, laneRuns>(ts, hits, nh, counts);
+        return reachableFusedBy<4, laneRuns, false>(ts, hits, nh, counts);
     }
 }
 
-template <int n, bool laneRuns>
+template <int n, bool laneRuns, bool plain>
 inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t *const *hits, int *nh, int *counts)
 {
     static_assert(n >= 1 && n <= kFused);
@@ -2992,7 +3053,8 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     int kept[kFused] = {}, count[kFused] = {};
     bool overflow[kFused] = {};
     // The reach where it does not grow with the place (pairingRadius).
-    const bool grows = u.radiusGrowth > 0.0;
+    const bool grows = !plain && u.radiusGrowth > 0.0;
+    const bool reversed = !plain && u.reversed;
     const double fixedR2 = u.radius * u.radius;
     for (int i = 0; i < A.count; ++i) {
         const double ax = placesA.x[i], ay = placesA.y[i];
@@ -3003,6 +3065,9 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
         RunLanes runs;
         if constexpr (laneRuns)
             runs = bandRuns(x, y);
+        // (Unrolled: each alignment's run, figures and counts then have
+        // registers of their own.)
+#pragma GCC unroll 4
         for (int h = 0; h < n; ++h) {
             int from, to;
             if constexpr (laneRuns)
@@ -3025,7 +3090,7 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                 else
 #endif
                     bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
-                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, u.reversed)) & firstLanes(to - e);
+                bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, reversed)) & firstLanes(to - e);
                 found |= bits;
                 for (; bits; bits &= bits - 1) {
                     if (kept[h] < kMaxCandidates)
@@ -3244,8 +3309,8 @@ void Matcher::buildBands(const std::int16_t *cells, int rowLo, int rowHi, int co
         cellCount[cells[k]] = 0;
     const int width = colHi - colLo + 1;
     const int columns = (bandHi - bandLo + 1) * width;
-    const int rounded = (columns + 3) & ~3;
-    static_assert(kBands * kGridCols % 4 == 0 && 3 * kMaxTemplateMinutiae < 65536);
+    const int rounded = (columns + 7) & ~7;
+    static_assert(kBands * kGridCols % 8 == 0 && 3 * kMaxTemplateMinutiae < 65536);
     std::uint16_t count[kBands * kGridCols];
     std::memset(count, 0, sizeof(std::uint16_t) * std::size_t(rounded));
     std::int16_t columnOf[kMaxTemplateMinutiae];

@@ -146,6 +146,37 @@ TEST_F(SecondPass, CrowdedAndEdgeMinutiaeGiveThePlainWalksWords)
     expectSameAsPlainWalk(edges, dense, "edges and crowded");
 }
 
+TEST_F(SecondPass, DirectionTolerancesAndGrowingReachGiveThePlainWalksWords)
+{
+    // The walks test directions in lanes without folding the difference;
+    // the plain walk folds it. A finger whose directions lie just below a
+    // full turn against itself with every second minutia turned by exactly
+    // the tolerance (across 0 for most, so the difference is a full turn
+    // less the tolerance) and by one more; tolerances narrow, usual, wide,
+    // around half a turn and beyond it; reversed directions pairing or
+    // not; a reach that grows away from the alignment's centre or not; and
+    // a finger against itself turned half a turn.
+    std::mt19937 rng(30);
+    auto f = test::randomFinger(rng, 60);
+    for (std::size_t k = 0; k < f.size(); ++k)
+        f[k].direction = 330 + int(k * 7 % 30);
+    const auto g = test::reimpress(f, rng, 170.0, 6, -4, 3, 8, 8);
+    for (const double growth : {0.0, 0.05})
+        for (const bool reversed : {false, true})
+            for (const int angle : {1, 20, 90, 160, 179, 180, 181, 200, 359, 400}) {
+                tuning().radiusGrowth = growth;
+                tuning().reversed = reversed;
+                tuning().angle = angle;
+                for (const int beyond : {0, 1}) {
+                    auto turned = f;
+                    for (std::size_t k = 0; k < turned.size(); k += 2)
+                        turned[k].direction = (turned[k].direction + angle + beyond) % 360;
+                    expectSameAsPlainWalk(f, turned, "turned by the tolerance");
+                }
+                expectSameAsPlainWalk(f, g, "half a turn");
+            }
+}
+
 TEST_F(SecondPass, HullsOfLinesPointsAndFewColumnsGiveThePlainWalksWords)
 {
     // On one line (across, down, slanted), on one place, in two and three
