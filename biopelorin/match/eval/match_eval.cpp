@@ -504,8 +504,15 @@ int main(int argc, char **argv)
             tuning().costWeight = std::atof(argv[++i]);
         else if (a == "--reversed" && i + 1 < argc)
             tuning().reversed = std::atoi(argv[++i]) != 0;
-        else if (a == "--angle" && i + 1 < argc)
-            tuning().angle = std::atoi(argv[++i]);
+        else if (a == "--angle" && i + 1 < argc) {
+            // The pairing cost is divided by this tolerance.
+            const int angle = std::atoi(argv[++i]);
+            if (angle < 1 || angle > 180) {
+                std::fprintf(stderr, "--angle %s: the direction tolerance is 1 to 180 degrees\n", argv[i]);
+                return 2;
+            }
+            tuning().angle = angle;
+        }
         else if (a == "--tried" && i + 1 < argc)
             tuning().triedAlignments = std::atoi(argv[++i]);
         else if (a == "--weak" && i + 1 < argc)
