@@ -322,6 +322,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256i halvesOf(const voi
                                    _mm_load_si128(static_cast<const __m128i *>(high)), 1);
 }
 
+// The rows of a table by distance (16 bytes each) of a record's eight
+// neighbours, two to a register: rows u and u + 4 in r[u], u below four.
+// Loads and shuffles give them sooner than gathers do.
+template <class Row>
+__attribute__((target("avx2"), always_inline)) inline void neighbourRows(const Row *rows, const NeighbourLanes &distance,
+                                                                         __m256i *r)
+{
+    static_assert(sizeof(Row) == 16 && kNeighbours == 8);
+    for (int u = 0; u < 4; ++u)
+        r[u] = halvesOf(rows + (distance[u] & 1023), rows + (distance[u + 4] & 1023));
+}
+
 // The low 16 bits of eight 32-bit lanes (as a cast to std::int16_t takes
 // them), side by side in both 128-bit halves.
 __attribute__((target("avx2"), always_inline)) inline __m256i lowWordsTwice(__m256i v)
@@ -1537,6 +1549,10 @@ private:
     template <bool laneRuns>
     __attribute__((always_inline)) inline void reachableFusedOf(const Transform *const *ts, int n,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
+    template <bool laneRuns, bool plain>
+    __attribute__((always_inline)) inline void reachableFusedByCount(const Transform *const *ts, int n,
+                                                                     std::uint16_t *const *hits, int *nh,
+                                                                     int *counts);
     template <int n, bool laneRuns, bool plain>
     __attribute__((always_inline)) inline void reachableFusedBy(const Transform *const *ts,
                                                                 std::uint16_t *const *hits, int *nh, int *counts);
@@ -1790,14 +1806,11 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     s.distance = x.laneDistance;
     s.bearing = x.laneBearing;
     s.relKey = x.laneRelKey;
-    // The eight neighbours' rows of the table, two to a register (rows u
-    // and u + 4), turned into one register per figure: loads and shuffles
-    // give them sooner than gathers do.
-    const ScreenRow *rows = table->screenRows;
-    static_assert(sizeof(ScreenRow) == 16 && kNeighbours == 8);
-    auto row = [&](int u) { return rows + (x.laneDistance[u] & 1023); };
-    const __m256i r0 = halvesOf(row(0), row(4)), r1 = halvesOf(row(1), row(5));
-    const __m256i r2 = halvesOf(row(2), row(6)), r3 = halvesOf(row(3), row(7));
+    // The eight neighbours' rows of the table, two to a register, turned
+    // into one register per figure.
+    __m256i r[4];
+    neighbourRows(table->screenRows, x.laneDistance, r);
+    const __m256i r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
     const __m256i bestT01 = _mm256_unpacklo_epi32(r0, r1), gCoarse01 = _mm256_unpackhi_epi32(r0, r1);
     const __m256i bestT23 = _mm256_unpacklo_epi32(r2, r3), gCoarse23 = _mm256_unpackhi_epi32(r2, r3);
     const __m256i best = _mm256_unpacklo_epi64(bestT01, bestT23);
@@ -2449,15 +2462,12 @@ inline int Matcher::localSimilarityLanes(int i, int k, Partner *partners, int *p
     const __m256i xb = _mm256_broadcastsi128_si256(twice(x.laneBearing));
     const __m256i xq = _mm256_broadcastsi128_si256(twice(x.laneRelKey));
     // The tolerances of i's neighbours, as the narrow form takes them one
-    // by one: their eight rows, two to a register (rows u and u + 4), turned
-    // into one register per figure by unpacks (loads and shuffles give
-    // them sooner than gathers do), each figure's eight lanes in both
+    // by one: their eight rows, two to a register, turned into one
+    // register per figure by unpacks, each figure's eight lanes in both
     // halves.
-    const SimilarityRow *rows = table->similarityRows;
-    static_assert(sizeof(SimilarityRow) == 16 && kNeighbours == 8);
-    auto row = [&](int u) { return rows + (x.laneDistance[u] & 1023); };
-    const __m256i r0 = halvesOf(row(0), row(4)), r1 = halvesOf(row(1), row(5));
-    const __m256i r2 = halvesOf(row(2), row(6)), r3 = halvesOf(row(3), row(7));
+    __m256i r[4];
+    neighbourRows(table->similarityRows, x.laneDistance, r);
+    const __m256i r0 = r[0], r1 = r[1], r2 = r[2], r3 = r[3];
     // T, G, cT and cG of rows 0 and 1 (4 and 5 in the high half), their
     // tops, and the same of rows 2 and 3.
     const __m256i lo01 = _mm256_unpacklo_epi16(r0, r1), hi01 = _mm256_unpackhi_epi16(r0, r1);
@@ -3011,27 +3021,24 @@ inline void Matcher::reachableFusedOf(const Transform *const *ts, int n, std::ui
 {
     // The number of alignments fixed when compiled, so that each one's
     // figures stay in registers (and plainWalks).
-    if (plainWalks()) {
-        switch (n) {
-        case 1:
-            return reachableFusedBy<1, laneRuns, true>(ts, hits, nh, counts);
-        case 2:
-            return reachableFusedBy<2, laneRuns, true>(ts, hits, nh, counts);
-        case 3:
-            return reachableFusedBy<3, laneRuns, true>(ts, hits, nh, counts);
-        default:
-            return reachableFusedBy<4, laneRuns, true>(ts, hits, nh, counts);
-        }
-    }
+    if (plainWalks())
+        return reachableFusedByCount<laneRuns, true>(ts, n, hits, nh, counts);
+    return reachableFusedByCount<laneRuns, false>(ts, n, hits, nh, counts);
+}
+
+template <bool laneRuns, bool plain>
+inline void Matcher::reachableFusedByCount(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh,
+                                           int *counts)
+{
     switch (n) {
     case 1:
-        return reachableFusedBy<1, laneRuns, false>(ts, hits, nh, counts);
+        return reachableFusedBy<1, laneRuns, plain>(ts, hits, nh, counts);
     case 2:
-        return reachableFusedBy<2, laneRuns, false>(ts, hits, nh, counts);
+        return reachableFusedBy<2, laneRuns, plain>(ts, hits, nh, counts);
     case 3:
-        return reachableFusedBy<3, laneRuns, false>(ts, hits, nh, counts);
+        return reachableFusedBy<3, laneRuns, plain>(ts, hits, nh, counts);
     default:
-        return reachableFusedBy<4, laneRuns, false>(ts, hits, nh, counts);
+        return reachableFusedBy<4, laneRuns, plain>(ts, hits, nh, counts);
     }
 }
 
