@@ -65,6 +65,15 @@ struct Work {
     std::uint8_t scratch[kSkPixels];
     double noise;   // deviation of the sensor's pixel noise, grey levels of the stretched image
     bool smoothed;  // the image was smoothed against that noise
+    // The white sides a narrower image was centred on (dropFrameStrips):
+    // side 0 left, 1 right, 2 top, 3 bottom; the white reaches offset +
+    // slope * (row or column along the side) pixels in from it.
+    struct WhiteSide {
+        int side;
+        double offset, slope;
+    };
+    WhiteSide whiteSides[4];
+    int whiteSideCount;
 };
 
 struct Candidate {
@@ -712,14 +721,24 @@ void peelDarkOutline(Work &w)
 // every row or column, narrower than a quarter of the image, its inner
 // ends on a straight line), the blocks within kFrameReach pixels of the
 // frame's inner edge are background. A saturated frame (255 after the
-// stretch) is left as it always was: its flat white is never foreground.
+// stretch) keeps its blocks: its flat white is no foreground of its own,
+// and the print's blocks along it are print. But where it runs straight
+// along the image's side it is the white a narrower image was centred on,
+// and the ridges that reach it end there only because the sensor's window
+// does; such a side is noted for the border probes (borderFilter), which
+// the mask's 4-pixel blocks would otherwise let reach a few pixels into
+// the white. A slanted white edge is a platen's side inside the sensor's
+// view and is left alone.
 constexpr int kFrameReach = 16;
 // A line or two of one grey along a side (a dead column of the sensor) is
 // no platen's edge.
 constexpr double kFrameLeast = 3;
+// At most this many pixels in per pixel along the side: upright.
+constexpr double kWhiteSideSlope = 0.02;
 
 void dropFrameStrips(Work &w)
 {
+    w.whiteSideCount = 0;
     std::array<int, kImageWidth> runs{};
     for (int side = 0; side < 4; ++side) {
         // The side's grey: the most common level on its outermost line.
@@ -734,12 +753,15 @@ void dropFrameStrips(Work &w)
                 ++levels[w.image[(kMargin + c) * kWorkStride + pos]];
         }
         const int level = int(std::max_element(levels.begin(), levels.end()) - levels.begin());
-        if (level == 255)
-            continue;
         int n = 0;
         double a = 0, b = 0;
         if (!runsFromSide(w, level, side, runs, n) || !straightEdge(runs, n, &a, &b) || a < kFrameLeast)
             continue;
+        if (level == 255) {
+            if (std::abs(b) <= kWhiteSideSlope)
+                w.whiteSides[w.whiteSideCount++] = {side, a, b};
+            continue;
+        }
         // Every block whose centre lies within the reach of the frame's
         // inner edge, measured across the side.
         for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
@@ -1988,6 +2010,24 @@ void removeSpurs(std::uint8_t *img, std::vector<Candidate> &list)
     }
 }
 
+// Whether a point of the working image lies in the white a narrower image
+// was centred on (dropFrameStrips).
+bool onWhiteSide(const Work &w, int line, int pos)
+{
+    const double c = line - kMargin, r = pos - kMargin;
+    for (int i = 0; i < w.whiteSideCount; ++i) {
+        const Work::WhiteSide &s = w.whiteSides[i];
+        const double along = s.side < 2 ? r : c;
+        const double across = s.side == 0   ? c
+                              : s.side == 1 ? kImageWidth - 1 - c
+                              : s.side == 2 ? r
+                                            : kImageHeight - 1 - r;
+        if (across < s.offset + s.slope * along)
+            return true;
+    }
+    return false;
+}
+
 void borderFilter(const Work &w, std::vector<Candidate> &list)
 {
     const AlgorithmTables &t = algorithmTables();
@@ -1997,7 +2037,8 @@ void borderFilter(const Work &w, std::vector<Candidate> &list)
         const int row = c.index / kSkStride, column = c.index % kSkStride;
         const Offset2 *probe = t.probes[c.direction / 4];
         for (int k = 0; k < kProbes; ++k)
-            if (!foregroundAtWork(w, column + probe[k].column, row + probe[k].row)) {
+            if (!foregroundAtWork(w, column + probe[k].column, row + probe[k].row) ||
+                onWhiteSide(w, column + probe[k].column, row + probe[k].row)) {
                 c.alive = false;
                 break;
             }

@@ -455,6 +455,42 @@ TEST(Extract, EndingsAndBifurcationsAreFoundWhereTheyAreAndPointAlongTheirLine)
     }
 }
 
+// fvc2000-db2b's sensor is narrower than the frame: its prints are centred
+// on white, and their ridges run into the two straight white sides because
+// the sensor's window ends there. Those ends are no minutiae. (Before they
+// were dropped, one minutia in 13 of that set lay within 8 pixels of a
+// side, most of them such ends; one in 67 now.)
+TEST(Extract, RidgesCutByTheWhiteSidesOfANarrowerImageGiveNoMinutiae)
+{
+    AlgoInit();
+    int minutiae = 0, atTheSides = 0;
+    for (int finger = 101; finger <= 110; ++finger)
+        for (int impression = 1; impression <= 8; ++impression) {
+            const auto img = testdata::readPgm(testdata::fingerprintPath("fvc2000-db2b", finger, impression));
+            ASSERT_FALSE(img.empty()) << finger << '_' << impression;
+            // The white sides: the columns that are white from top to bottom.
+            auto white = [&img](int c) {
+                for (int r = 0; r < kImageHeight; ++r)
+                    if (img[std::size_t(r * kImageWidth + c)] != 255)
+                        return false;
+                return true;
+            };
+            int left = 0, right = kImageWidth - 1;
+            while (left < kImageWidth / 4 && white(left))
+                ++left;
+            while (right > kImageWidth * 3 / 4 && white(right))
+                --right;
+            ASSERT_GT(left, 16) << finger << '_' << impression;
+            ASSERT_LT(right, kImageWidth - 17) << finger << '_' << impression;
+            for (const FoundMinutia &f : findMinutiae(img.data())) {
+                ++minutiae;
+                atTheSides += std::min(f.m.column - left, right - f.m.column) < 8;
+            }
+        }
+    EXPECT_GT(minutiae, 2500);
+    EXPECT_LT(atTheSides * 40, minutiae) << atTheSides << " of " << minutiae << " within 8 pixels of a white side";
+}
+
 TEST(Extract, OrientationSamplesOfOneMinutiaAgreeBetweenImpressions)
 {
     AlgoInit();
