@@ -736,6 +736,19 @@ constexpr double kFrameLeast = 3;
 // At most this many pixels in per pixel along the side: upright.
 constexpr double kWhiteSideSlope = 0.02;
 
+// A point of the image (column c, row r) as seen from one of its sides (0
+// left, 1 right, 2 top, 3 bottom): how far along the side and how far in.
+struct FromSide {
+    double along, across;
+};
+FromSide fromSide(int side, double c, double r)
+{
+    return {side < 2 ? r : c, side == 0   ? c
+                              : side == 1 ? kImageWidth - 1 - c
+                              : side == 2 ? r
+                                          : kImageHeight - 1 - r};
+}
+
 void dropFrameStrips(Work &w)
 {
     w.whiteSideCount = 0;
@@ -766,10 +779,8 @@ void dropFrameStrips(Work &w)
         // inner edge, measured across the side.
         for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
             for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
-                const double c = bl * 4 + 2 - kMargin, r = bp * 4 + 2 - kMargin;
-                const double along = side < 2 ? r : c;
-                const double across = side == 0 ? c : side == 1 ? kImageWidth - 1 - c : side == 2 ? r : kImageHeight - 1 - r;
-                if (across < a + b * along + kFrameReach)
+                const FromSide p = fromSide(side, bl * 4 + 2 - kMargin, bp * 4 + 2 - kMargin);
+                if (p.across < a + b * p.along + kFrameReach)
                     w.blocks[bl * kBlockStride + bp] = kBackground;
             }
     }
@@ -2014,15 +2025,10 @@ void removeSpurs(std::uint8_t *img, std::vector<Candidate> &list)
 // was centred on (dropFrameStrips).
 bool onWhiteSide(const Work &w, int line, int pos)
 {
-    const double c = line - kMargin, r = pos - kMargin;
     for (int i = 0; i < w.whiteSideCount; ++i) {
         const Work::WhiteSide &s = w.whiteSides[i];
-        const double along = s.side < 2 ? r : c;
-        const double across = s.side == 0   ? c
-                              : s.side == 1 ? kImageWidth - 1 - c
-                              : s.side == 2 ? r
-                                            : kImageHeight - 1 - r;
-        if (across < s.offset + s.slope * along)
+        const FromSide p = fromSide(s.side, line - kMargin, pos - kMargin);
+        if (p.across < s.offset + s.slope * p.along)
             return true;
     }
     return false;
