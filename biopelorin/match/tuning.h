@@ -14,14 +14,14 @@ struct MatcherTuning {
     int angle = 20;            // second pass: direction tolerance, degrees
     int maxGrowths = 8;        // seeds grown into correspondences
     double margin = 8.0;       // overlap: distance outside the other's hull still counted
-    int minOverlap = 10;       // overlap counts below this are raised to it
+    int minOverlap = 5;        // overlap counts below this are raised to it
     double fullArea = 25000.0; // shared area (pixels) from which the score is not damped
     double agreementRef = 3.0; // agreeing neighbours per pair at which the shared area counts as it is
                                // (the area is scaled by the square of their ratio); 0: not used
-    double areaPower = 0.35;   // the area factor is (effective shared area / fullArea) to this power
+    double areaPower = 0.25;   // the area factor is (effective shared area / fullArea) to this power
     double scale = 9000.0;     // refined score = scale x pair share x area factor
     double pairingShare = 0.5; // final score = combinedScale x pairing score^share x refined score^(1 - share)
-    double combinedScale = 1.45;
+    double combinedScale = 1.42;
     // A true pair moves with the skin around it; a chance pair lies anywhere
     // within the pairing tolerance. A pair whose displacement under the
     // alignment departs from the mean displacement of its departureAround
@@ -47,7 +47,7 @@ struct MatcherTuning {
     // whose denseRank-th nearest recorded neighbour lies closer than
     // denseReach pixels counts distance / denseReach (at least denseFloor) in
     // the overlap counts, and a pair the mean of its two minutiae's counts.
-    int denseRank = 6;         // 0: every minutia counts one
+    int denseRank = 4;         // 0: every minutia counts one
     double denseReach = 36.0;
     double denseFloor = 0.5;
     bool screenSeeds = true;   // candidate pairs that cannot be seeds are weighed only when growth asks

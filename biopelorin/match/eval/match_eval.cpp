@@ -11,7 +11,8 @@
 //                      [--growth px-per-px] [--reversed 0|1] [--cost share] [--agreement ref]
 //                      [--local px] [--local-angle deg] [--local-reach px] [--local-anchors n]
 //                      [--local-rounds n] [--local-min n] [--local-agree 0|1] [--area-power p]
-//                      [--pairing-share w] [--combined-scale k]
+//                      [--pairing-share w] [--combined-scale k] [--min-overlap n] [--margin px]
+//                      [--full-area px2] [--dense-rank n] [--dense-reach px] [--dense-floor w]
 //                      [--departure-full px] [--departure-low px] [--departure-floor share]
 //                      [--departure-around n]
 //                      [--local-share s] [--refit-share s] [--wide-below n] [--rank-from score]
@@ -555,6 +556,12 @@ int main(int argc, char **argv)
             tuning().wideSearchBelow = std::atoi(argv[++i]);
         else if (a == "--local-agree" && i + 1 < argc)
             tuning().localAgree = std::atoi(argv[++i]) != 0;
+        else if (a == "--min-overlap" && i + 1 < argc)
+            tuning().minOverlap = std::atoi(argv[++i]);
+        else if (a == "--margin" && i + 1 < argc)
+            tuning().margin = std::atof(argv[++i]);
+        else if (a == "--full-area" && i + 1 < argc)
+            tuning().fullArea = std::atof(argv[++i]);
         else if (a == "--area-power" && i + 1 < argc)
             tuning().areaPower = std::atof(argv[++i]);
         else if (a == "--pairing-share" && i + 1 < argc)
