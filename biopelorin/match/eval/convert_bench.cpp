@@ -4,7 +4,7 @@
 // 20 templates of a set against the other 60.
 //
 //   pelorin_convert_bench [set-folder ...] [--reps n] [--part name] [--rounds n]
-//                         [--records folder] [--large] [--narrow]
+//                         [--records folder] [--large] [--large-from n] [--narrow]
 //
 // Without folders every `<set>/352x288` under the shared fingerprints is
 // taken. Timed: processor time of this thread, best of --reps rounds
@@ -19,7 +19,9 @@
 // --large adds, after the sets, one more line "large" for the templates of
 // at least 55 minutiae pooled from every set named (30 of the shared 320):
 // each of them taken into the working forms, and every ordered pair of
-// different ones compared; with --part only that line runs. --narrow keeps
+// different ones compared; with --part only that line runs. --large-from n
+// pools the templates of at least n minutiae instead (80: the largest
+// prints, 9 of the shared 320, whose comparisons are the slowest). --narrow keeps
 // the working forms, the layout and the matcher off 256-bit lanes.
 #include <algorithm>
 #include <cstdint>
@@ -64,15 +66,15 @@ struct Set {
     const std::uint8_t *compact(int i) const { return full(i) + kCompactOffset; }
 };
 
-// The records of at least kLargeMinutiae minutiae of every set, in set order.
-Set largeSet(const std::vector<Set> &sets)
+// The records of at least `fromMinutiae` minutiae of every set, in set order.
+Set largeSet(const std::vector<Set> &sets, int fromMinutiae)
 {
     Set large;
     large.name = "large";
     large.images = 0;
     for (const Set &set : sets)
         for (int i = 0; i < set.images; ++i)
-            if (templateCount9052(set.full(i)) >= kLargeMinutiae) {
+            if (templateCount9052(set.full(i)) >= fromMinutiae) {
                 large.records.insert(large.records.end(), set.full(i), set.full(i) + kRecordSize);
                 ++large.images;
             }
@@ -173,6 +175,7 @@ int main(int argc, char **argv)
     int reps = 5, rounds = 1;
     std::string only, recordFolder;
     bool large = false;
+    int largeFrom = kLargeMinutiae;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--reps" && i + 1 < argc)
@@ -185,7 +188,10 @@ int main(int argc, char **argv)
             recordFolder = argv[++i];
         else if (a == "--large")
             large = true;
-        else if (a == "--narrow")
+        else if (a == "--large-from" && i + 1 < argc) {
+            large = true;
+            largeFrom = std::clamp(std::atoi(argv[++i]), 1, 99);
+        } else if (a == "--narrow")
             tuning().wideLanes = layoutWideLanes() = false;
         else
             folders.emplace_back(a);
@@ -211,8 +217,10 @@ int main(int argc, char **argv)
             return 1;
         sets.push_back(std::move(set));
     }
+    int largeCount = 0;
     if (large) {
-        Set pooled = largeSet(sets);
+        Set pooled = largeSet(sets, largeFrom);
+        largeCount = pooled.images;
         if (!only.empty())
             sets.clear();
         sets.push_back(std::move(pooled));
@@ -234,6 +242,8 @@ int main(int argc, char **argv)
             std::printf(" %12.0f", ratePerSecond(set, part, *form, reps, sink));
         std::printf("\n");
     }
+    if (large)
+        std::printf("(large: the %d templates of at least %d minutiae)\n", largeCount, largeFrom);
     if (only.empty())
         std::printf("(checksum %llu)\n", static_cast<unsigned long long>(sink));
     return 0;
