@@ -481,6 +481,28 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const st
     return kept;
 }
 
+// Every pair of the key runs, in their order (streamPair), sixteen per
+// store: a run longer than sixteen takes more, and the pairs past its end
+// are overwritten by the next run. Returns their number.
+__attribute__((target("avx2"), always_inline)) inline int runPairs(const KeyRun *runs, int runCount,
+                                                                   std::uint16_t *pairs)
+{
+    int count = 0;
+    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
+                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
+    for (int r = 0; r < runCount; ++r) {
+        const KeyRun run = runs[r];
+        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
+        const int length = run.to - run.from;
+        for (int n = 0; n < length; n += 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
+            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
+        }
+        count += length;
+    }
+    return count;
+}
+
 // The pairs of a search's key runs (in their order) whose orientation
 // samples agree, both sets: the outer ones, then the inner ones of the pairs
 // left. A's samples lie by record (outerOfA, innerOfA), B's in key order
@@ -501,21 +523,7 @@ __attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*o
 {
     if (outerLimit <= 0 || innerLimit <= 0)
         return 0;
-    // Every run's pairs, sixteen per store (a run longer than sixteen takes
-    // more; the pairs past its end are overwritten by the next run).
-    int count = 0;
-    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
-                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
-    for (int r = 0; r < runCount; ++r) {
-        const KeyRun run = runs[r];
-        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
-        const int length = run.to - run.from;
-        for (int n = 0; n < length; n += 16) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
-            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
-        }
-        count += length;
-    }
+    const int count = runPairs(runs, runCount, pairs);
     const int left = agreeingPairs(outerOfA, outerByKey, outerLimit, pairs, count);
     return agreeingPairs(innerOfA, innerByKey, innerLimit, pairs, left);
 }
@@ -546,6 +554,82 @@ void samplesByRecord(const MatchTemplate &t, std::uint8_t (*outer)[kSamples], st
 PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
 {
     return _mm512_broadcast_i32x4(_mm_loadu_si128(static_cast<const __m128i *>(bytes)));
+}
+
+// Rows a0 .. a3 of a table of sixteen-byte rows, one in each 128-bit
+// quarter.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i fourRows(const std::uint8_t *rows, std::size_t a0,
+                                                                     std::size_t a1, std::size_t a2, std::size_t a3)
+{
+    auto row = [rows](std::size_t at) __attribute__((always_inline)) {
+        return reinterpret_cast<const __m128i *>(rows + at * kSamples);
+    };
+    const __m512i low = _mm512_castsi128_si512(_mm_loadu_si128(row(a0)));
+    __m512i all = _mm512_inserti32x4(low, _mm_loadu_si128(row(a1)), 1);
+    all = _mm512_inserti32x4(all, _mm_loadu_si128(row(a2)), 2);
+    return _mm512_inserti32x4(all, _mm_loadu_si128(row(a3)), 3);
+}
+
+// The bytes of each 128-bit quarter summed, in its low 64 bits.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarterTotals(__m512i bytes)
+{
+    const __m512i halves = _mm512_sad_epu8(bytes, _mm512_setzero_si512());
+    return _mm512_add_epi64(halves, _mm512_bsrli_epi128(halves, 8));
+}
+
+// agreeingPairs on 512-bit lanes: four pairs per register, one in each
+// 128-bit quarter, the same sums and the same test; the last one to three
+// pairs as there.
+PELORIN_WIDEST __attribute__((always_inline)) inline int agreeingPairsWidest(const std::uint8_t (*ofA)[kSamples],
+                                                                            const std::uint8_t (*byKey)[kSamples],
+                                                                            int limit, std::uint16_t *pairs, int n)
+{
+    const __m512i limits = _mm512_set1_epi8(char(std::min(limit, 91)));
+    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
+    const __m512i one = _mm512_set1_epi64(1);
+    const std::uint8_t *first = ofA[0], *firstByKey = byKey[0];
+    int kept = 0, at = 0;
+    for (; at + 3 < n; at += 4) {
+        const std::uint16_t p0 = pairs[at], p1 = pairs[at + 1], p2 = pairs[at + 2], p3 = pairs[at + 3];
+        const __m512i u = fourRows(first, pairRecord(p0), pairRecord(p1), pairRecord(p2), pairRecord(p3));
+        const __m512i v =
+            fourRows(firstByKey, pairPosition(p0), pairPosition(p1), pairPosition(p2), pairPosition(p3));
+        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
+        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
+        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
+        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
+        // Bit 2q: the pair of quarter q agrees.
+        const unsigned agree = _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences);
+        pairs[kept] = p0;
+        kept += agree & 1;
+        pairs[kept] = p1;
+        kept += agree >> 2 & 1;
+        pairs[kept] = p2;
+        kept += agree >> 4 & 1;
+        pairs[kept] = p3;
+        kept += agree >> 6 & 1;
+    }
+    // The pairs before at are settled; the rest go after those kept.
+    const int rest = n - at;
+    if (rest > 0) {
+        std::memmove(pairs + kept, pairs + at, std::size_t(rest) * sizeof *pairs);
+        kept += agreeingPairs(ofA, byKey, limit, pairs + kept, rest);
+    }
+    return kept;
+}
+
+// agreeingSamplesOfRuns on 512-bit lanes.
+PELORIN_WIDEST int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kSamples],
+                                               const std::uint8_t (*innerOfA)[kSamples],
+                                               const std::uint8_t (*outerByKey)[kSamples],
+                                               const std::uint8_t (*innerByKey)[kSamples], const KeyRun *runs,
+                                               int runCount, int outerLimit, int innerLimit, std::uint16_t *pairs)
+{
+    if (outerLimit <= 0 || innerLimit <= 0)
+        return 0;
+    const int count = runPairs(runs, runCount, pairs);
+    const int left = agreeingPairsWidest(outerOfA, outerByKey, outerLimit, pairs, count);
+    return agreeingPairsWidest(innerOfA, innerByKey, innerLimit, pairs, left);
 }
 #endif
 
@@ -3694,8 +3778,11 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 runs += end > pos;
             });
         }
-        const int n = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns, runs, outerLimit,
-                                            innerLimit, searchPairs);
+        const int n = widestScreening ? agreeingSamplesOfRunsWidest(outerOfA, innerOfA, outerByKey, innerByKey,
+                                                                    keyRuns, runs, outerLimit, innerLimit,
+                                                                    searchPairs)
+                                      : agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns,
+                                                              runs, outerLimit, innerLimit, searchPairs);
         std::uint8_t left[kMaxTemplateMinutiae];
         for (int at = 0; at < n;) {
             const int i = pairRecord(searchPairs[at]);
