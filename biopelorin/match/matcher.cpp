@@ -1542,6 +1542,10 @@ private:
     // form leaves the candidates that pass both.
     int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    // The exact test of a whole search's pairs (streamPair), each against
+    // its record's screen (prepared): those that may seed stay, in their
+    // order, and are counted.
+    int exactSurvivorsOfStream(std::uint16_t *pairs, int count) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
@@ -2333,6 +2337,22 @@ PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(co
     return pass & 0xFFu;
 }
 
+// SeedReach's outcome for the neighbours of i that passed (a bit each),
+// without a branch on them: the best similarities of those in use summed
+// in lanes. Both of its tests are made (reaching the threshold implies
+// the count, but it is kept as there), and the screen's own reach.
+template <class Screen>
+PELORIN_WIDEST __attribute__((always_inline)) inline bool reachesWidest(const Screen &s, unsigned passed, int seedMin)
+{
+    passed &= (1u << s.count) - 1;
+    const __m512i best = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.best)));
+    const __m256i taken = _mm512_castsi512_si256(_mm512_maskz_mov_epi32(__mmask16(passed), best));
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(taken), _mm256_extracti128_si256(taken, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return (s.reach >= seedMin) & (kBitsSet[passed] >= s.fewest) & (_mm_cvtsi128_si32(sum) >= seedMin);
+}
+
 // mayPass on 512-bit lanes, and maySeed for the candidates it passes: the
 // figures of the eight neighbours of i side by side (one 64-bit group
 // each, spread from the screen's eight bytes), and the first copy of a
@@ -2400,6 +2420,22 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // to a seed the coarse one does too: the exact reach alone decides.
         survivors[kept] = std::uint8_t(k);
         kept += reaches(exactPassWidest(exact, B.m[k]));
+    }
+    return kept;
+}
+
+// Each pair's lanes are read from its record's screen, whether or not the
+// record changed: a branch on that would be mispredicted about once a
+// record, as the end of a loop per record was.
+PELORIN_WIDEST int Matcher::exactSurvivorsOfStream(std::uint16_t *pairs, int count) const
+{
+    int kept = 0;
+    for (int at = 0; at < count; ++at) {
+        const std::uint16_t pair = pairs[at];
+        const Screen &s = screens[pairRecord(pair)];
+        const ExactLanesWidest lanes = exactLanesWidest(s);
+        pairs[kept] = pair;
+        kept += reachesWidest(s, exactPassWidest(lanes, B.m[B.byKey[pairPosition(pair)]]), seedMin);
     }
     return kept;
 }
@@ -3602,6 +3638,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         pos = from <= 360 ? firstAtKey[from] : B.count;
         end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
     };
+    // A candidate that passed the screening, weighed: a seed, or a weak
+    // one.
+    auto weigh = [&](int i, int k) __attribute__((always_inline)) {
+        const int v = weighForSeeds(i, k);
+        if (v >= seedMin && ns < kMaxSeeds)
+            seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
+        else if (v > 0 && v < seedMin && nw < kMaxSeeds)
+            weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
+    };
     // The candidates of i the samples left (nleft of them from run): the
     // screening, and the weighing of those it leaves. left: room for the
     // survivors (it may be run itself).
@@ -3659,11 +3704,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 memo[i * nb + k] = kDeferred;
                 continue;
             }
-            const int v = weighForSeeds(i, k);
-            if (v >= seedMin && ns < kMaxSeeds)
-                seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
-            else if (v > 0 && v < seedMin && nw < kMaxSeeds)
-                weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
+            weigh(i, k);
         }
     };
     auto scan = [&](int i, int from, int to) __attribute__((always_inline)) {
@@ -3783,6 +3824,26 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                                                                     searchPairs)
                                       : agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns,
                                                               runs, outerLimit, innerLimit, searchPairs);
+        if (widestScreening) {
+            // The records with a pair left get their screens, and their
+            // pairs are marked deferred; then the exact test of all the
+            // pairs at once, and the weighing of those it leaves: the same
+            // pairs weighed in the same order as record by record, without
+            // a loop per record for each (whose ends no processor
+            // predicts).
+            for (int at = 0; at < n; ++at) {
+                const int i = pairRecord(searchPairs[at]);
+                memo[i * nb + B.byKey[pairPosition(searchPairs[at])]] = kDeferred;
+                if (!prepared[i]) {
+                    prepareScreenWide(i);
+                    prepared[i] = true;
+                }
+            }
+            const int kept = exactSurvivorsOfStream(searchPairs, n);
+            for (int at = 0; at < kept; ++at)
+                weigh(pairRecord(searchPairs[at]), B.byKey[pairPosition(searchPairs[at])]);
+            return;
+        }
         std::uint8_t left[kMaxTemplateMinutiae];
         for (int at = 0; at < n;) {
             const int i = pairRecord(searchPairs[at]);
