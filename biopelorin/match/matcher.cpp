@@ -1549,22 +1549,26 @@ private:
 #endif
     int cachedSimilarity(int i, int k)
     {
-        int &v = memo[i * nb + k];
+        const int at = i * nb + k;
+        int v = memoAt(at);
         if (v == kUnknown) {
             // Outside the key window a pair is 0 and stays unmarked: the
             // second search may take it in later.
             if (!keyWindow(i, k))
                 return 0;
             v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
-        } else if (v == kDeferred)   // its window and samples were passed when it was screened
+            setMemo(at, v);
+        } else if (v == kDeferred) {   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
+            setMemo(at, v);
+        }
         return v & kSimilarityMask;
     }
     // The neighbour correspondences of (i, k) as localSimilarity gives
     // them: those kept when the pair was weighed, or weighed again.
     void partnersOf(int i, int k, Partner *partners, int *partnerCount) const
     {
-        const int slot = memo[i * nb + k] >> kSlotShift;
+        const int slot = memoAt(i * nb + k) >> kSlotShift;
         if (slot > 0) {
             const KeptPartners &kept = keptPartners[slot - 1];
             std::memcpy(partners, kept.partners, sizeof kept.partners);
@@ -1765,38 +1769,32 @@ private:
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
-    // Row i (B.count entries from i * nb) is set to kUnknown when the first
-    // search reaches record i, eight entries per store, or every row at
-    // once before the first search (the wide forms): nothing reads a row
-    // before that, and the first search takes every record of A in order
-    // before anything else reads the memo. The room beyond the last row
-    // takes the last store's overreach.
-    static constexpr int kMemoPad = 16;
-    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
-    __attribute__((always_inline)) void clearMemoRow(int i)
+    // Entry i * nb + k of (i, k). An entry counts only where its bit in
+    // memoSet is set (memoAt, setMemo); the others are unknown, whatever
+    // the entry holds. The bits are cleared before the first search reads
+    // or marks anything: a few hundred bytes, where every entry set to
+    // unknown took tens of kilobytes of stores.
+    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
+    static constexpr int kMemoWords = (kMaxTemplateMinutiae * kMaxTemplateMinutiae + 63) / 64;
+    std::uint64_t memoSet[kMemoWords];
+    int memoAt(int at) const { return memoSet[at >> 6] >> (at & 63) & 1 ? memo[at] : kUnknown; }
+    void setMemo(int at, int v)
     {
-        typedef int Entries __attribute__((vector_size(32)));
-        const Entries unknown = Entries{} + kUnknown;
-        int *row = memo + i * nb;
-        for (int k = 0; k < nb; k += 8)
-            std::memcpy(row + k, &unknown, sizeof unknown);
+        memo[at] = v;
+        memoSet[at >> 6] |= std::uint64_t(1) << (at & 63);
     }
-#ifdef PELORIN_WIDE_SCREENING
-    // Every row at once (the wide forms), as one string store of eight-byte
-    // words, two entries each (the last may reach one entry into the room
-    // beyond the last row). A loop of vector stores waited for every line
-    // of the memo to come back from the second-level cache before writing
-    // it; the processor carries out a string store this long a line at a
-    // time, in well under half that time. And it is no call to the
-    // library's fill, which tools that replace it count byte by byte.
-    void clearMemoRows()
+    // As a string store, which is no call to the library's fill (tools
+    // that replace it count that byte by byte).
+    void clearMemo()
     {
-        static_assert(kUnknown == -1, "every byte of an unknown entry is set");
-        std::size_t words = (std::size_t(A.count) * std::size_t(nb) + 1) / 2;
-        void *to = memo;
-        __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(~0ULL) : "memory");
-    }
+        std::size_t words = (std::size_t(A.count) * std::size_t(nb) + 63) / 64;
+        void *to = memoSet;
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+        __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(0ULL) : "memory");
+#else
+        std::fill(memoSet, memoSet + words, std::uint64_t(0));
 #endif
+    }
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
     // from it or through it need not weigh it again (a few tens per
@@ -1814,12 +1812,15 @@ private:
     // correspondences where it may be grown from (a positive similarity).
     int weighForSeeds(int i, int k)
     {
-        int &v = memo[i * nb + k];
-        if (keptCount == keptRoom)
-            return v = localSimilarity(i, k, nullptr, nullptr);
+        const int at = i * nb + k;
+        if (keptCount == keptRoom) {
+            const int sim = localSimilarity(i, k, nullptr, nullptr);
+            setMemo(at, sim);
+            return sim;
+        }
         KeptPartners &kept = keptPartners[keptCount];
         const int sim = localSimilarity(i, k, kept.partners, &kept.count);
-        v = sim > 0 ? sim | ++keptCount << kSlotShift : sim;
+        setMemo(at, sim > 0 ? sim | ++keptCount << kSlotShift : sim);
         return sim;
     }
     bool usedA[kMaxTemplateMinutiae]{};
@@ -2844,10 +2845,16 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             // A similarity not weighed yet is weighed with its neighbour
             // correspondences at once, into the frame the pair would take.
             Frame &g = stack[depth];
-            const int known = memo[q.a * nb + q.b];
+            const int at = q.a * nb + q.b;
+            const int known = memoAt(at);
             const bool weighed = known == kDeferred || (known == kUnknown && keyWindow(q.a, q.b) && descriptorsAgree(q.a, q.b));
-            const int ls = weighed ? (memo[q.a * nb + q.b] = localSimilarity(q.a, q.b, g.partners, &g.count))
-                                   : cachedSimilarity(q.a, q.b);
+            int ls;
+            if (weighed) {
+                ls = localSimilarity(q.a, q.b, g.partners, &g.count);
+                setMemo(at, ls);
+            } else {
+                ls = cachedSimilarity(q.a, q.b);
+            }
             if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
@@ -3679,7 +3686,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // before its search takes it in), so they are left as they are.
             if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
-                    memo[i * nb + run[n]] = kDeferred;
+                    setMemo(i * nb + run[n], kDeferred);
             if (coarse && widestScreening) {
                 // Both tests in one pass (see coarseSurvivorsWidest).
                 nleft = coarseSurvivorsWidest(run, nleft, left);
@@ -3701,7 +3708,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         for (int n = 0; n < nleft; ++n) {
             const int k = run[n];
             if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
-                memo[i * nb + k] = kDeferred;
+                setMemo(i * nb + k, kDeferred);
                 continue;
             }
             weigh(i, k);
@@ -3804,13 +3811,8 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             screenLeft(i, candidates, n, candidates);
     };
     // A whole search: bands(i, visit) visits the key ranges of record i.
-    // The first search sets the memo rows to unknown before any is marked.
-    auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
+    auto searchStreamed = [&](auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
-        // Every row at once: nothing is weighed before the whole search is
-        // listed.
-        if (first)
-            clearMemoRows();
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3833,7 +3835,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // predicts).
             for (int at = 0; at < n; ++at) {
                 const int i = pairRecord(searchPairs[at]);
-                memo[i * nb + B.byKey[pairPosition(searchPairs[at])]] = kDeferred;
+                setMemo(i * nb + B.byKey[pairPosition(searchPairs[at])], kDeferred);
                 if (!prepared[i]) {
                     prepareScreenWide(i);
                     prepared[i] = true;
@@ -3857,27 +3859,23 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #endif
     // A whole search in the form this comparison takes: bands(i, visit)
     // visits the key ranges of record i, record after record. The first
-    // search sets the memo rows to unknown before any of a row is marked.
+    // search sets the memo to unknown before anything is marked.
     auto search = [&](bool firstSearch, auto &&bands) __attribute__((always_inline)) {
+        if (firstSearch)
+            clearMemo();
 #ifdef PELORIN_WIDE_SCREENING
         if (streamed) {
-            searchStreamed(firstSearch, bands);
+            searchStreamed(bands);
             return;
         }
         if (byRecord) {
-            // Every row at once (nothing reads a row before its record's turn).
-            if (firstSearch)
-                clearMemoRows();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
         }
 #endif
-        for (int i = 0; i < A.count; ++i) {
-            if (firstSearch)
-                clearMemoRow(i);
+        for (int i = 0; i < A.count; ++i)
             bands(i, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
-        }
     };
     search(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
         eachRange(A.m[i].key - window, A.m[i].key + window, visit);
