@@ -2396,7 +2396,6 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
     const ExactLanesWidest exact = exactLanesWidest(s);
-    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -2420,7 +2419,7 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // passes it passes the coarse one, so where the exact reach comes
         // to a seed the coarse one does too: the exact reach alone decides.
         survivors[kept] = std::uint8_t(k);
-        kept += reaches(exactPassWidest(exact, B.m[k]));
+        kept += reachesWidest(s, exactPassWidest(exact, B.m[k]), seedMin);
     }
     return kept;
 }
