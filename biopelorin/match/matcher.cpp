@@ -1331,6 +1331,13 @@ public:
         // at a third of the cost (with samples, few are left to screen). It
         // reads angle differences up to 127 steps either way.
         coarse = screenSeeds && !useDescriptors && P[4] >= 0 && P[4] <= 150 && table->largestG <= 150;
+#ifdef PELORIN_WIDE_SCREENING
+        // With samples, the pairs they leave are screened as one stream on
+        // 512-bit lanes, where the coarse test before the exact one may pay
+        // (see exactSurvivorsOfStream).
+        coarseStreamable = screenSeeds && useDescriptors && widestScreening && P[4] >= 0 && P[4] <= 150 &&
+                           table->largestG <= 150;
+#endif
     }
 
     std::uint32_t run(MatchDetail *detail)
@@ -1754,6 +1761,8 @@ private:
     const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
+    bool coarseStreamable = false;   // the coarse test may be made in exactSurvivorsOfStream
+    bool coarseStream = false;       // and is (the screens hold its figures)
 #ifdef PELORIN_WIDE_SCREENING
     // The screening on 256-bit lanes (the same outcome, sooner).
     bool wideScreening = wideLanesHere();
@@ -1940,7 +1949,7 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     }
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
-    if (coarse) {
+    if (coarse || coarseStream) {
         // The coarse tolerances from the same rows of the table.
         if (!coarsePrepared)
             prepareCoarse();
@@ -2427,8 +2436,55 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
 // Each pair's lanes are read from its record's screen, whether or not the
 // record changed: a branch on that would be mispredicted about once a
 // record, as the end of a loop per record was.
-PELORIN_WIDEST int Matcher::exactSurvivorsOfStream(std::uint16_t *pairs, int count) const
+// Where the coarse test is in use, it runs first over all the pairs and
+// leaves those with enough passing neighbours (a neighbour that passes the
+// exact test passes the coarse one, so the others cannot seed), in their
+// order, for the exact test. Its figures lie the other way round from
+// coarseSurvivorsWidest's: neighbour v of the candidate in the lanes of
+// group v, spread from its record's eight bytes, and the eight figures of
+// i in every group, as the screen holds them (a per-record spread of
+// those would take five shuffles a pair, where the candidate's take
+// three). Bit 8v + u of the mask: neighbour u of i against neighbour v of
+// the candidate.
+PELORIN_WIDEST_SCREEN int Matcher::exactSurvivorsOfStream(std::uint16_t *pairs, int count) const
 {
+    if (coarseStream) {
+        const __m512i spread = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                                                0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
+                                                0x0101010101010101, 0);
+        auto eight = [](const void *lanes) {
+            long long v;
+            std::memcpy(&v, lanes, sizeof v);
+            return v;
+        };
+        int left = 0;
+        for (int at = 0; at < count; ++at) {
+            const std::uint16_t pair = pairs[at];
+            const Screen &s = screens[pairRecord(pair)];
+            const int k = B.byKey[pairPosition(pair)];
+            const CoarseRecord &c = coarseB[k];
+            const __m512i bearing = spreadEight(std::uint64_t(eight(&c.bearing)), spread);
+            const __m512i relKey = spreadEight(std::uint64_t(eight(&c.relKey)), spread);
+            const __m512i distance = spreadEight(std::uint64_t(eight(&c.distance)), spread);
+            __mmask64 pass = _mm512_cmple_epu8_mask(_mm512_sub_epi8(bearing, _mm512_set1_epi64(eight(&s.coarseEight[0]))),
+                                                    _mm512_set1_epi64(eight(&s.coarseEight[3])));
+            pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(relKey, _mm512_set1_epi64(eight(&s.coarseEight[1]))),
+                                               _mm512_set1_epi64(eight(&s.coarseRelKeySpan)));
+            pass = _mm512_mask_cmple_epu8_mask(
+                pass, _mm512_sub_epi8(distance, _mm512_set1_epi64(eight(&s.coarseEight[2]))),
+                _mm512_set1_epi64(eight(&s.coarseEight[4])));
+            // The groups of the candidate's neighbours in use, then each
+            // neighbour of i passing against some of them.
+            std::uint64_t lanes = _bzhi_u64(_cvtmask64_u64(pass), 8u * unsigned(B.m[k].neighbourCount));
+            lanes |= lanes >> 32;
+            lanes |= lanes >> 16;
+            lanes |= lanes >> 8;
+            const unsigned passed = unsigned(lanes) & ((1u << s.count) - 1) & 0xFFu;
+            pairs[left] = pair;
+            left += kBitsSet[passed] >= s.fewest;
+        }
+        count = left;
+    }
     int kept = 0;
     for (int at = 0; at < count; ++at) {
         const std::uint16_t pair = pairs[at];
@@ -3810,6 +3866,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             screenLeft(i, candidates, n, candidates);
     };
     // A whole search: bands(i, visit) visits the key ranges of record i.
+    bool streamChosen = false;
     auto searchStreamed = [&](auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
         for (int i = 0; i < A.count; ++i) {
@@ -3832,6 +3889,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // pairs weighed in the same order as record by record, without
             // a loop per record for each (whose ends no processor
             // predicts).
+            // The coarse test first pays only where the samples leave
+            // several pairs a record: its figures take time to prepare, for
+            // each screen and for B. Chosen by the first search (the
+            // second's keep the screens of the first).
+            if (!streamChosen) {
+                coarseStream = coarseStreamable && n >= 3 * A.count;
+                streamChosen = true;
+            }
             for (int at = 0; at < n; ++at) {
                 const int i = pairRecord(searchPairs[at]);
                 setMemo(i * nb + B.byKey[pairPosition(searchPairs[at])], kDeferred);
