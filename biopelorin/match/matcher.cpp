@@ -618,8 +618,34 @@ PELORIN_WIDEST __attribute__((always_inline)) inline int agreeingPairsWidest(con
     return kept;
 }
 
-// agreeingSamplesOfRuns on 512-bit lanes.
-PELORIN_WIDEST int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kSamples],
+// agreeingSamplesOfRuns on 512-bit lanes. The outer samples, which every
+// pair of the runs is tested on, by runs of four pairs of one key run: the
+// record of A's row in every quarter and four rows of B side by side
+// (outerByKey has room for three rows beyond the last), with no record
+// numbers to read and no rows to put together. The runs' fours are listed
+// first, all of the search's as one list (a loop per run ended where no
+// processor predicts): position in B's key order, record of A and number
+// of pairs (1 to 4) of each. The inner samples of the few left are tested
+// pair by pair.
+// The byte shuffle that moves the 16-bit lanes 0..3 set in bits to the
+// front, in their order.
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirst = [] {
+    std::array<std::array<std::uint8_t, 16>, 16> t{};
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        int at = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (bits >> lane & 1) {
+                t[bits][std::size_t(2 * at)] = std::uint8_t(2 * lane);
+                t[bits][std::size_t(2 * at + 1)] = std::uint8_t(2 * lane + 1);
+                ++at;
+            }
+        for (int b = 2 * at; b < 16; ++b)
+            t[bits][std::size_t(b)] = 0x80;
+    }
+    return t;
+}();
+
+PELORIN_WIDEST_SCREEN int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kSamples],
                                                const std::uint8_t (*innerOfA)[kSamples],
                                                const std::uint8_t (*outerByKey)[kSamples],
                                                const std::uint8_t (*innerByKey)[kSamples], const KeyRun *runs,
@@ -627,9 +653,55 @@ PELORIN_WIDEST int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kS
 {
     if (outerLimit <= 0 || innerLimit <= 0)
         return 0;
-    const int count = runPairs(runs, runCount, pairs);
-    const int left = agreeingPairsWidest(outerOfA, outerByKey, outerLimit, pairs, count);
-    return agreeingPairsWidest(innerOfA, innerByKey, innerLimit, pairs, left);
+    // Eight fours per store (a run of more than 32 pairs takes more; the
+    // fours past a run's last are overwritten by the next run's).
+    constexpr int kFours = kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4 + 4 * kMaxTemplateMinutiae + 8;
+    std::uint32_t fours[kFours];
+    int nf = 0;
+    const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    for (int r = 0; r < runCount; ++r) {
+        const KeyRun run = runs[r];
+        const int length = run.to - run.from;
+        // Position and record in the low 16 bits (a pair's stream word,
+        // turned round), pairs left from there above them, at most 4.
+        const __m256i first = _mm256_set1_epi32(run.from | run.i << 8);
+        for (int n = 0; n < length; n += 32) {
+            const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(n), steps);
+            const __m256i left = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(length), at), _mm256_set1_epi32(4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(fours + nf + n / 4),
+                                _mm256_or_si256(_mm256_add_epi32(first, at), _mm256_slli_epi32(left, 16)));
+        }
+        nf += (length + 3) / 4;
+    }
+    const __m512i limits = _mm512_set1_epi8(char(std::min(outerLimit, 91)));
+    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
+    const __m512i one = _mm512_set1_epi64(1);
+    // A four's pairs, one position of B apart.
+    const __m128i kFourSteps = _mm_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 0, 0, 0, 0);
+    int kept = 0;
+    for (int f = 0; f < nf; ++f) {
+        const std::uint32_t four = fours[f];
+        const int pos = four & 0xFF, i = four >> 8 & 0xFF;
+        const __m512i u = quarters(outerOfA[i]);
+        const __m512i v = _mm512_loadu_si512(outerByKey[pos]);
+        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
+        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
+        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
+        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
+        // Bit 2q: the pair of quarter q agrees; only the four's own pairs
+        // count.
+        const unsigned agree =
+            _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences) & (0x55u >> (8 - 2 * (four >> 16)));
+        // The four's stream words, those that agree moved to the front (a
+        // shuffle by the four bits), written whole: the words past those
+        // kept are overwritten by the next four.
+        const unsigned bits = _pext_u32(agree, 0x55u);
+        const __m128i words = _mm_add_epi16(_mm_set1_epi16(std::int16_t(streamPair(i, pos))), kFourSteps);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
+                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+        kept += __builtin_popcount(bits);
+    }
+    return agreeingPairsWidest(innerOfA, innerByKey, innerLimit, pairs, kept);
 }
 #endif
 
@@ -3670,7 +3742,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #ifdef PELORIN_WIDE_SCREENING
     // The orientation samples of B in key order, so that the samples of a
     // key run lie side by side.
-    std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
+    // (Room for three rows beyond the last, which the outer samples of a
+    // run read four rows at a time on 512-bit lanes; cleared, never counted.)
+    std::uint8_t outerByKey[kMaxTemplateMinutiae + 3][kSamples];
     std::uint8_t innerByKey[kMaxTemplateMinutiae][kSamples];
     // And A's by record, sixteen bytes apart.
     std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
@@ -3684,6 +3758,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     const bool byRecord = !useDescriptors && wideScreening && screenSeeds;
     if (useDescriptors && wideScreening) {
         samplesByKey(B, outerByKey, innerByKey);
+        std::memset(outerByKey[B.count], 0, 3 * kSamples);
         if (streamed)
             samplesByRecord(A, outerOfA, innerOfA);
     }
