@@ -577,10 +577,28 @@ PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarterTotals(__m51
     return _mm512_add_epi64(halves, _mm512_bsrli_epi128(halves, 8));
 }
 
+// The byte shuffle that moves the 16-bit lanes 0..3 set in bits to the
+// front, in their order.
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirst = [] {
+    std::array<std::array<std::uint8_t, 16>, 16> t{};
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        int at = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (bits >> lane & 1) {
+                t[bits][std::size_t(2 * at)] = std::uint8_t(2 * lane);
+                t[bits][std::size_t(2 * at + 1)] = std::uint8_t(2 * lane + 1);
+                ++at;
+            }
+        for (int b = 2 * at; b < 16; ++b)
+            t[bits][std::size_t(b)] = 0x80;
+    }
+    return t;
+}();
+
 // agreeingPairs on 512-bit lanes: four pairs per register, one in each
 // 128-bit quarter, the same sums and the same test; the last one to three
 // pairs as there.
-PELORIN_WIDEST __attribute__((always_inline)) inline int agreeingPairsWidest(const std::uint8_t (*ofA)[kSamples],
+PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline int agreeingPairsWidest(const std::uint8_t (*ofA)[kSamples],
                                                                             const std::uint8_t (*byKey)[kSamples],
                                                                             int limit, std::uint16_t *pairs, int n)
 {
@@ -600,14 +618,13 @@ PELORIN_WIDEST __attribute__((always_inline)) inline int agreeingPairsWidest(con
         const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
         // Bit 2q: the pair of quarter q agrees.
         const unsigned agree = _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences);
-        pairs[kept] = p0;
-        kept += agree & 1;
-        pairs[kept] = p1;
-        kept += agree >> 2 & 1;
-        pairs[kept] = p2;
-        kept += agree >> 4 & 1;
-        pairs[kept] = p3;
-        kept += agree >> 6 & 1;
+        // The four words, those that agree moved to the front, written
+        // whole (see kAgreeingFirst).
+        const unsigned bits = _pext_u32(agree, 0x55u);
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pairs + at));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
+                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+        kept += __builtin_popcount(bits);
     }
     // The pairs before at are settled; the rest go after those kept.
     const int rest = n - at;
@@ -627,24 +644,6 @@ PELORIN_WIDEST __attribute__((always_inline)) inline int agreeingPairsWidest(con
 // processor predicts): position in B's key order, record of A and number
 // of pairs (1 to 4) of each. The inner samples of the few left are tested
 // pair by pair.
-// The byte shuffle that moves the 16-bit lanes 0..3 set in bits to the
-// front, in their order.
-alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirst = [] {
-    std::array<std::array<std::uint8_t, 16>, 16> t{};
-    for (unsigned bits = 0; bits < 16; ++bits) {
-        int at = 0;
-        for (int lane = 0; lane < 4; ++lane)
-            if (bits >> lane & 1) {
-                t[bits][std::size_t(2 * at)] = std::uint8_t(2 * lane);
-                t[bits][std::size_t(2 * at + 1)] = std::uint8_t(2 * lane + 1);
-                ++at;
-            }
-        for (int b = 2 * at; b < 16; ++b)
-            t[bits][std::size_t(b)] = 0x80;
-    }
-    return t;
-}();
-
 PELORIN_WIDEST_SCREEN int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kSamples],
                                                const std::uint8_t (*innerOfA)[kSamples],
                                                const std::uint8_t (*outerByKey)[kSamples],
