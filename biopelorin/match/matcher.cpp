@@ -595,6 +595,22 @@ alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirs
     return t;
 }();
 
+// The entries of a block of four of the second pass's bands whose bits are
+// set (record of A above record of B: slots holds the four records of B),
+// moved to the front by one shuffle and written whole to to, which has
+// room for four; returns their number.
+__attribute__((target("avx2"))) inline int hitsInReach(std::uint16_t *to, const std::uint8_t *slots, int i,
+                                                       unsigned bits)
+{
+    int four;
+    std::memcpy(&four, slots, sizeof four);
+    const __m128i entries =
+        _mm_or_si128(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)), _mm_set1_epi16(std::int16_t(i << 8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                     _mm_shuffle_epi8(entries, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+    return std::popcount(bits);
+}
+
 // agreeingPairs on 512-bit lanes: four pairs per register, one in each
 // 128-bit quarter, the same sums and the same test; the last one to three
 // pairs as there.
@@ -1703,6 +1719,9 @@ private:
     // pairing keeps), so that the alignment ranked best is paired without
     // a second walk (weighHits).
     static constexpr int kFused = 4;
+    // Room beyond kMaxCandidates in each buffer of hits: the wide form
+    // writes a block's four entries whole.
+    static constexpr int kHitRoom = 4;
     void reachableFused(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh, int *counts)
     {
 #ifdef PELORIN_WIDE_SCREENING
@@ -3352,11 +3371,23 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                     bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
                 bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, reversed)) & firstLanes(to - e);
                 found |= bits;
-                for (; bits; bits &= bits - 1) {
-                    if (kept[h] < kMaxCandidates)
-                        hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
-                    else
-                        overflow[h] = true;
+#ifdef PELORIN_WIDE_SCREENING
+                if constexpr (laneRuns) {
+                    // The block's four entries (record of A above record
+                    // of B), those in reach moved to the front by one
+                    // shuffle and written whole (a loop over the bits ended
+                    // where no processor predicts); the count goes on past
+                    // the room, where the writing stops.
+                    kept[h] += hitsInReach(hits[h] + std::min(kept[h], kMaxCandidates), bandSlot + e, i, bits);
+                } else
+#endif
+                {
+                    for (; bits; bits &= bits - 1) {
+                        if (kept[h] < kMaxCandidates)
+                            hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
+                        else
+                            overflow[h] = true;
+                    }
                 }
                 e += 4;
                 if (e >= to)
@@ -3367,7 +3398,8 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     }
     for (int h = 0; h < n; ++h) {
         counts[h] = count[h];
-        nh[h] = overflow[h] ? -1 : kept[h];
+        // (The wide form counts past the room instead.)
+        nh[h] = overflow[h] || kept[h] > kMaxCandidates ? -1 : kept[h];
     }
 }
 
@@ -4179,7 +4211,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // One alignment alone needs no ranking. The entries in reach under the
     // best ranked so far are kept; the walk over the cells (shortcuts off)
     // keeps none.
-    std::uint16_t hitSpace[kFused + 1][kMaxCandidates];
+    std::uint16_t hitSpace[kFused + 1][kMaxCandidates + kHitRoom];
     std::uint16_t *bestHits = hitSpace[0];
     int bestHitCount = -1;
     if (!tuning().quickSecondPass) {
