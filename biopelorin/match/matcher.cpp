@@ -481,6 +481,28 @@ __attribute__((target("avx2"), always_inline)) inline int agreeingPairs(const st
     return kept;
 }
 
+// Every pair of the key runs, in their order (streamPair), sixteen per
+// store: a run longer than sixteen takes more, and the pairs past its end
+// are overwritten by the next run. Returns their number.
+__attribute__((target("avx2"), always_inline)) inline int runPairs(const KeyRun *runs, int runCount,
+                                                                   std::uint16_t *pairs)
+{
+    int count = 0;
+    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
+                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
+    for (int r = 0; r < runCount; ++r) {
+        const KeyRun run = runs[r];
+        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
+        const int length = run.to - run.from;
+        for (int n = 0; n < length; n += 16) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
+            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
+        }
+        count += length;
+    }
+    return count;
+}
+
 // The pairs of a search's key runs (in their order) whose orientation
 // samples agree, both sets: the outer ones, then the inner ones of the pairs
 // left. A's samples lie by record (outerOfA, innerOfA), B's in key order
@@ -501,21 +523,7 @@ __attribute__((target("avx2"))) int agreeingSamplesOfRuns(const std::uint8_t (*o
 {
     if (outerLimit <= 0 || innerLimit <= 0)
         return 0;
-    // Every run's pairs, sixteen per store (a run longer than sixteen takes
-    // more; the pairs past its end are overwritten by the next run).
-    int count = 0;
-    const __m256i ascending = _mm256_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 4 << 8, 5 << 8, 6 << 8, 7 << 8, 8 << 8,
-                                                9 << 8, 10 << 8, 11 << 8, 12 << 8, 13 << 8, 14 << 8, 15 << 8);
-    for (int r = 0; r < runCount; ++r) {
-        const KeyRun run = runs[r];
-        __m256i words = _mm256_add_epi16(_mm256_set1_epi16(std::int16_t(streamPair(run.i, run.from))), ascending);
-        const int length = run.to - run.from;
-        for (int n = 0; n < length; n += 16) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(pairs + count + n), words);
-            words = _mm256_add_epi16(words, _mm256_set1_epi16(16 << 8));
-        }
-        count += length;
-    }
+    const int count = runPairs(runs, runCount, pairs);
     const int left = agreeingPairs(outerOfA, outerByKey, outerLimit, pairs, count);
     return agreeingPairs(innerOfA, innerByKey, innerLimit, pairs, left);
 }
@@ -546,6 +554,169 @@ void samplesByRecord(const MatchTemplate &t, std::uint8_t (*outer)[kSamples], st
 PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarters(const void *bytes)
 {
     return _mm512_broadcast_i32x4(_mm_loadu_si128(static_cast<const __m128i *>(bytes)));
+}
+
+// Rows a0 .. a3 of a table of sixteen-byte rows, one in each 128-bit
+// quarter.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i fourRows(const std::uint8_t *rows, std::size_t a0,
+                                                                     std::size_t a1, std::size_t a2, std::size_t a3)
+{
+    auto row = [rows](std::size_t at) __attribute__((always_inline)) {
+        return reinterpret_cast<const __m128i *>(rows + at * kSamples);
+    };
+    const __m512i low = _mm512_castsi128_si512(_mm_loadu_si128(row(a0)));
+    __m512i all = _mm512_inserti32x4(low, _mm_loadu_si128(row(a1)), 1);
+    all = _mm512_inserti32x4(all, _mm_loadu_si128(row(a2)), 2);
+    return _mm512_inserti32x4(all, _mm_loadu_si128(row(a3)), 3);
+}
+
+// The bytes of each 128-bit quarter summed, in its low 64 bits.
+PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarterTotals(__m512i bytes)
+{
+    const __m512i halves = _mm512_sad_epu8(bytes, _mm512_setzero_si512());
+    return _mm512_add_epi64(halves, _mm512_bsrli_epi128(halves, 8));
+}
+
+// The byte shuffle that moves the 16-bit lanes 0..3 set in bits to the
+// front, in their order.
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirst = [] {
+    std::array<std::array<std::uint8_t, 16>, 16> t{};
+    for (unsigned bits = 0; bits < 16; ++bits) {
+        int at = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            if (bits >> lane & 1) {
+                t[bits][std::size_t(2 * at)] = std::uint8_t(2 * lane);
+                t[bits][std::size_t(2 * at + 1)] = std::uint8_t(2 * lane + 1);
+                ++at;
+            }
+        for (int b = 2 * at; b < 16; ++b)
+            t[bits][std::size_t(b)] = 0x80;
+    }
+    return t;
+}();
+
+// The entries of a block of four of the second pass's bands whose bits are
+// set (record of A above record of B: slots holds the four records of B),
+// moved to the front by one shuffle and written whole to to, which has
+// room for four; returns their number.
+__attribute__((target("avx2"))) inline int hitsInReach(std::uint16_t *to, const std::uint8_t *slots, int i,
+                                                       unsigned bits)
+{
+    int four;
+    std::memcpy(&four, slots, sizeof four);
+    const __m128i entries =
+        _mm_or_si128(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)), _mm_set1_epi16(std::int16_t(i << 8)));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                     _mm_shuffle_epi8(entries, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+    return std::popcount(bits);
+}
+
+// agreeingPairs on 512-bit lanes: four pairs per register, one in each
+// 128-bit quarter, the same sums and the same test; the last one to three
+// pairs as there.
+PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline int agreeingPairsWidest(const std::uint8_t (*ofA)[kSamples],
+                                                                            const std::uint8_t (*byKey)[kSamples],
+                                                                            int limit, std::uint16_t *pairs, int n)
+{
+    const __m512i limits = _mm512_set1_epi8(char(std::min(limit, 91)));
+    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
+    const __m512i one = _mm512_set1_epi64(1);
+    const std::uint8_t *first = ofA[0], *firstByKey = byKey[0];
+    int kept = 0, at = 0;
+    for (; at + 3 < n; at += 4) {
+        const std::uint16_t p0 = pairs[at], p1 = pairs[at + 1], p2 = pairs[at + 2], p3 = pairs[at + 3];
+        const __m512i u = fourRows(first, pairRecord(p0), pairRecord(p1), pairRecord(p2), pairRecord(p3));
+        const __m512i v =
+            fourRows(firstByKey, pairPosition(p0), pairPosition(p1), pairPosition(p2), pairPosition(p3));
+        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
+        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
+        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
+        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
+        // Bit 2q: the pair of quarter q agrees.
+        const unsigned agree = _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences);
+        // The four words, those that agree moved to the front, written
+        // whole (see kAgreeingFirst).
+        const unsigned bits = _pext_u32(agree, 0x55u);
+        const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pairs + at));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
+                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+        kept += __builtin_popcount(bits);
+    }
+    // The pairs before at are settled; the rest go after those kept.
+    const int rest = n - at;
+    if (rest > 0) {
+        std::memmove(pairs + kept, pairs + at, std::size_t(rest) * sizeof *pairs);
+        kept += agreeingPairs(ofA, byKey, limit, pairs + kept, rest);
+    }
+    return kept;
+}
+
+// agreeingSamplesOfRuns on 512-bit lanes. The outer samples, which every
+// pair of the runs is tested on, by runs of four pairs of one key run: the
+// record of A's row in every quarter and four rows of B side by side
+// (outerByKey has room for three rows beyond the last), with no record
+// numbers to read and no rows to put together. The runs' fours are listed
+// first, all of the search's as one list (a loop per run ended where no
+// processor predicts): position in B's key order, record of A and number
+// of pairs (1 to 4) of each. The inner samples of the few left are tested
+// pair by pair.
+PELORIN_WIDEST_SCREEN int agreeingSamplesOfRunsWidest(const std::uint8_t (*outerOfA)[kSamples],
+                                               const std::uint8_t (*innerOfA)[kSamples],
+                                               const std::uint8_t (*outerByKey)[kSamples],
+                                               const std::uint8_t (*innerByKey)[kSamples], const KeyRun *runs,
+                                               int runCount, int outerLimit, int innerLimit, std::uint16_t *pairs)
+{
+    if (outerLimit <= 0 || innerLimit <= 0)
+        return 0;
+    // Eight fours per store (a run of more than 32 pairs takes more; the
+    // fours past a run's last are overwritten by the next run's).
+    constexpr int kFours = kMaxTemplateMinutiae * kMaxTemplateMinutiae / 4 + 4 * kMaxTemplateMinutiae + 8;
+    std::uint32_t fours[kFours];
+    int nf = 0;
+    const __m256i steps = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+    for (int r = 0; r < runCount; ++r) {
+        const KeyRun run = runs[r];
+        const int length = run.to - run.from;
+        // Position and record in the low 16 bits (a pair's stream word,
+        // turned round), pairs left from there above them, at most 4.
+        const __m256i first = _mm256_set1_epi32(run.from | run.i << 8);
+        for (int n = 0; n < length; n += 32) {
+            const __m256i at = _mm256_add_epi32(_mm256_set1_epi32(n), steps);
+            const __m256i left = _mm256_min_epi32(_mm256_sub_epi32(_mm256_set1_epi32(length), at), _mm256_set1_epi32(4));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(fours + nf + n / 4),
+                                _mm256_or_si256(_mm256_add_epi32(first, at), _mm256_slli_epi32(left, 16)));
+        }
+        nf += (length + 3) / 4;
+    }
+    const __m512i limits = _mm512_set1_epi8(char(std::min(outerLimit, 91)));
+    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
+    const __m512i one = _mm512_set1_epi64(1);
+    // A four's pairs, one position of B apart.
+    const __m128i kFourSteps = _mm_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 0, 0, 0, 0);
+    int kept = 0;
+    for (int f = 0; f < nf; ++f) {
+        const std::uint32_t four = fours[f];
+        const int pos = four & 0xFF, i = four >> 8 & 0xFF;
+        const __m512i u = quarters(outerOfA[i]);
+        const __m512i v = _mm512_loadu_si512(outerByKey[pos]);
+        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
+        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
+        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
+        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
+        // Bit 2q: the pair of quarter q agrees; only the four's own pairs
+        // count.
+        const unsigned agree =
+            _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences) & (0x55u >> (8 - 2 * (four >> 16)));
+        // The four's stream words, those that agree moved to the front (a
+        // shuffle by the four bits), written whole: the words past those
+        // kept are overwritten by the next four.
+        const unsigned bits = _pext_u32(agree, 0x55u);
+        const __m128i words = _mm_add_epi16(_mm_set1_epi16(std::int16_t(streamPair(i, pos))), kFourSteps);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
+                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
+        kept += __builtin_popcount(bits);
+    }
+    return agreeingPairsWidest(innerOfA, innerByKey, innerLimit, pairs, kept);
 }
 #endif
 
@@ -1247,6 +1418,13 @@ public:
         // at a third of the cost (with samples, few are left to screen). It
         // reads angle differences up to 127 steps either way.
         coarse = screenSeeds && !useDescriptors && P[4] >= 0 && P[4] <= 150 && table->largestG <= 150;
+#ifdef PELORIN_WIDE_SCREENING
+        // With samples, the pairs they leave are screened as one stream on
+        // 512-bit lanes, where the coarse test before the exact one may pay
+        // (see exactSurvivorsOfStream).
+        coarseStreamable = screenSeeds && useDescriptors && widestScreening && P[4] >= 0 && P[4] <= 150 &&
+                           table->largestG <= 150;
+#endif
     }
 
     std::uint32_t run(MatchDetail *detail)
@@ -1458,25 +1636,33 @@ private:
     // form leaves the candidates that pass both.
     int coarseSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
     int exactSurvivorsWidest(const std::uint8_t *candidates, int count, std::uint8_t *survivors) const;
+    // The exact test of a whole search's pairs (streamPair), each against
+    // its record's screen (prepared): those that may seed stay, in their
+    // order, and are counted.
+    int exactSurvivorsOfStream(std::uint16_t *pairs, int count) const;
 #endif
     int cachedSimilarity(int i, int k)
     {
-        int &v = memo[i * nb + k];
+        const int at = i * nb + k;
+        int v = memoAt(at);
         if (v == kUnknown) {
             // Outside the key window a pair is 0 and stays unmarked: the
             // second search may take it in later.
             if (!keyWindow(i, k))
                 return 0;
             v = descriptorsAgree(i, k) ? localSimilarity(i, k, nullptr, nullptr) : 0;
-        } else if (v == kDeferred)   // its window and samples were passed when it was screened
+            setMemo(at, v);
+        } else if (v == kDeferred) {   // its window and samples were passed when it was screened
             v = localSimilarity(i, k, nullptr, nullptr);
+            setMemo(at, v);
+        }
         return v & kSimilarityMask;
     }
     // The neighbour correspondences of (i, k) as localSimilarity gives
     // them: those kept when the pair was weighed, or weighed again.
     void partnersOf(int i, int k, Partner *partners, int *partnerCount) const
     {
-        const int slot = memo[i * nb + k] >> kSlotShift;
+        const int slot = memoAt(i * nb + k) >> kSlotShift;
         if (slot > 0) {
             const KeptPartners &kept = keptPartners[slot - 1];
             std::memcpy(partners, kept.partners, sizeof kept.partners);
@@ -1533,6 +1719,9 @@ private:
     // pairing keeps), so that the alignment ranked best is paired without
     // a second walk (weighHits).
     static constexpr int kFused = 4;
+    // Room beyond kMaxCandidates in each buffer of hits: the wide form
+    // writes a block's four entries whole.
+    static constexpr int kHitRoom = 4;
     void reachableFused(const Transform *const *ts, int n, std::uint16_t *const *hits, int *nh, int *counts)
     {
 #ifdef PELORIN_WIDE_SCREENING
@@ -1662,6 +1851,8 @@ private:
     const Screen *screen = nullptr;   // its screen
     bool coarse = false;          // the coarse test is in use (angle tolerances well below 180 degrees)
     bool coarsePrepared = false;  // coarseB holds B's records
+    bool coarseStreamable = false;   // the coarse test may be made in exactSurvivorsOfStream
+    bool coarseStream = false;       // and is (the screens hold its figures)
 #ifdef PELORIN_WIDE_SCREENING
     // The screening on 256-bit lanes (the same outcome, sooner).
     bool wideScreening = wideLanesHere();
@@ -1677,38 +1868,32 @@ private:
     int innerLimit = 0, outerLimit = 0;   // descriptor test limits, degrees
     double seedCos = 1.0, seedSin = 0.0;   // rotation of the seed being grown
     const ToleranceTable *table = nullptr;
-    // Row i (B.count entries from i * nb) is set to kUnknown when the first
-    // search reaches record i, eight entries per store, or every row at
-    // once before the first search (the wide forms): nothing reads a row
-    // before that, and the first search takes every record of A in order
-    // before anything else reads the memo. The room beyond the last row
-    // takes the last store's overreach.
-    static constexpr int kMemoPad = 16;
-    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae + kMemoPad];
-    __attribute__((always_inline)) void clearMemoRow(int i)
+    // Entry i * nb + k of (i, k). An entry counts only where its bit in
+    // memoSet is set (memoAt, setMemo); the others are unknown, whatever
+    // the entry holds. The bits are cleared before the first search reads
+    // or marks anything: a few hundred bytes, where every entry set to
+    // unknown took tens of kilobytes of stores.
+    int memo[kMaxTemplateMinutiae * kMaxTemplateMinutiae];
+    static constexpr int kMemoWords = (kMaxTemplateMinutiae * kMaxTemplateMinutiae + 63) / 64;
+    std::uint64_t memoSet[kMemoWords];
+    int memoAt(int at) const { return memoSet[at >> 6] >> (at & 63) & 1 ? memo[at] : kUnknown; }
+    void setMemo(int at, int v)
     {
-        typedef int Entries __attribute__((vector_size(32)));
-        const Entries unknown = Entries{} + kUnknown;
-        int *row = memo + i * nb;
-        for (int k = 0; k < nb; k += 8)
-            std::memcpy(row + k, &unknown, sizeof unknown);
+        memo[at] = v;
+        memoSet[at >> 6] |= std::uint64_t(1) << (at & 63);
     }
-#ifdef PELORIN_WIDE_SCREENING
-    // Every row at once (the wide forms), as one string store of eight-byte
-    // words, two entries each (the last may reach one entry into the room
-    // beyond the last row). A loop of vector stores waited for every line
-    // of the memo to come back from the second-level cache before writing
-    // it; the processor carries out a string store this long a line at a
-    // time, in well under half that time. And it is no call to the
-    // library's fill, which tools that replace it count byte by byte.
-    void clearMemoRows()
+    // As a string store, which is no call to the library's fill (tools
+    // that replace it count that byte by byte).
+    void clearMemo()
     {
-        static_assert(kUnknown == -1, "every byte of an unknown entry is set");
-        std::size_t words = (std::size_t(A.count) * std::size_t(nb) + 1) / 2;
-        void *to = memo;
-        __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(~0ULL) : "memory");
-    }
+        std::size_t words = (std::size_t(A.count) * std::size_t(nb) + 63) / 64;
+        void *to = memoSet;
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+        __asm__ volatile("rep stosq" : "+D"(to), "+c"(words) : "a"(0ULL) : "memory");
+#else
+        std::fill(memoSet, memoSet + words, std::uint64_t(0));
 #endif
+    }
     // The seed search weighs a candidate pair with its neighbour
     // correspondences and keeps them while there is room, so that growth
     // from it or through it need not weigh it again (a few tens per
@@ -1726,12 +1911,15 @@ private:
     // correspondences where it may be grown from (a positive similarity).
     int weighForSeeds(int i, int k)
     {
-        int &v = memo[i * nb + k];
-        if (keptCount == keptRoom)
-            return v = localSimilarity(i, k, nullptr, nullptr);
+        const int at = i * nb + k;
+        if (keptCount == keptRoom) {
+            const int sim = localSimilarity(i, k, nullptr, nullptr);
+            setMemo(at, sim);
+            return sim;
+        }
         KeptPartners &kept = keptPartners[keptCount];
         const int sim = localSimilarity(i, k, kept.partners, &kept.count);
-        v = sim > 0 ? sim | ++keptCount << kSlotShift : sim;
+        setMemo(at, sim > 0 ? sim | ++keptCount << kSlotShift : sim);
         return sim;
     }
     bool usedA[kMaxTemplateMinutiae]{};
@@ -1851,7 +2039,7 @@ __attribute__((target("avx2"), noinline)) void Matcher::prepareScreenWide(int i)
     }
     s.relKeyTol = NeighbourLanes{} + std::int16_t(P[4]);
     s.relKeyFar = NeighbourLanes{} + std::int16_t(360 - P[4]);
-    if (coarse) {
+    if (coarse || coarseStream) {
         // The coarse tolerances from the same rows of the table.
         if (!coarsePrepared)
             prepareCoarse();
@@ -2249,6 +2437,22 @@ PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(co
     return pass & 0xFFu;
 }
 
+// SeedReach's outcome for the neighbours of i that passed (a bit each),
+// without a branch on them: the best similarities of those in use summed
+// in lanes. Both of its tests are made (reaching the threshold implies
+// the count, but it is kept as there), and the screen's own reach.
+template <class Screen>
+PELORIN_WIDEST __attribute__((always_inline)) inline bool reachesWidest(const Screen &s, unsigned passed, int seedMin)
+{
+    passed &= (1u << s.count) - 1;
+    const __m512i best = _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(s.best)));
+    const __m256i taken = _mm512_castsi512_si256(_mm512_maskz_mov_epi32(__mmask16(passed), best));
+    __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(taken), _mm256_extracti128_si256(taken, 1));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    return (s.reach >= seedMin) & (kBitsSet[passed] >= s.fewest) & (_mm_cvtsi128_si32(sum) >= seedMin);
+}
+
 // mayPass on 512-bit lanes, and maySeed for the candidates it passes: the
 // figures of the eight neighbours of i side by side (one 64-bit group
 // each, spread from the screen's eight bytes), and the first copy of a
@@ -2291,7 +2495,6 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
     const std::uint64_t usableHigh = s.count > 0 ? high >> (8 * (kNeighbours - s.count)) : 0;
     const int fewest = s.fewest;
     const ExactLanesWidest exact = exactLanesWidest(s);
-    const SeedReach reaches = seedReach();
     int kept = 0;
     for (int n = 0; n < count; ++n) {
         const int k = candidates[n];
@@ -2315,7 +2518,70 @@ PELORIN_WIDEST_SCREEN int Matcher::coarseSurvivorsWidest(const std::uint8_t *can
         // passes it passes the coarse one, so where the exact reach comes
         // to a seed the coarse one does too: the exact reach alone decides.
         survivors[kept] = std::uint8_t(k);
-        kept += reaches(exactPassWidest(exact, B.m[k]));
+        kept += reachesWidest(s, exactPassWidest(exact, B.m[k]), seedMin);
+    }
+    return kept;
+}
+
+// Each pair's lanes are read from its record's screen, whether or not the
+// record changed: a branch on that would be mispredicted about once a
+// record, as the end of a loop per record was.
+// Where the coarse test is in use, it runs first over all the pairs and
+// leaves those with enough passing neighbours (a neighbour that passes the
+// exact test passes the coarse one, so the others cannot seed), in their
+// order, for the exact test. Its figures lie the other way round from
+// coarseSurvivorsWidest's: neighbour v of the candidate in the lanes of
+// group v, spread from its record's eight bytes, and the eight figures of
+// i in every group, as the screen holds them (a per-record spread of
+// those would take five shuffles a pair, where the candidate's take
+// three). Bit 8v + u of the mask: neighbour u of i against neighbour v of
+// the candidate.
+PELORIN_WIDEST_SCREEN int Matcher::exactSurvivorsOfStream(std::uint16_t *pairs, int count) const
+{
+    if (coarseStream) {
+        const __m512i spread = _mm512_set_epi64(0x0707070707070707, 0x0606060606060606, 0x0505050505050505,
+                                                0x0404040404040404, 0x0303030303030303, 0x0202020202020202,
+                                                0x0101010101010101, 0);
+        auto eight = [](const void *lanes) {
+            long long v;
+            std::memcpy(&v, lanes, sizeof v);
+            return v;
+        };
+        int left = 0;
+        for (int at = 0; at < count; ++at) {
+            const std::uint16_t pair = pairs[at];
+            const Screen &s = screens[pairRecord(pair)];
+            const int k = B.byKey[pairPosition(pair)];
+            const CoarseRecord &c = coarseB[k];
+            const __m512i bearing = spreadEight(std::uint64_t(eight(&c.bearing)), spread);
+            const __m512i relKey = spreadEight(std::uint64_t(eight(&c.relKey)), spread);
+            const __m512i distance = spreadEight(std::uint64_t(eight(&c.distance)), spread);
+            __mmask64 pass = _mm512_cmple_epu8_mask(_mm512_sub_epi8(bearing, _mm512_set1_epi64(eight(&s.coarseEight[0]))),
+                                                    _mm512_set1_epi64(eight(&s.coarseEight[3])));
+            pass = _mm512_mask_cmple_epu8_mask(pass, _mm512_sub_epi8(relKey, _mm512_set1_epi64(eight(&s.coarseEight[1]))),
+                                               _mm512_set1_epi64(eight(&s.coarseRelKeySpan)));
+            pass = _mm512_mask_cmple_epu8_mask(
+                pass, _mm512_sub_epi8(distance, _mm512_set1_epi64(eight(&s.coarseEight[2]))),
+                _mm512_set1_epi64(eight(&s.coarseEight[4])));
+            // The groups of the candidate's neighbours in use, then each
+            // neighbour of i passing against some of them.
+            std::uint64_t lanes = _bzhi_u64(_cvtmask64_u64(pass), 8u * unsigned(B.m[k].neighbourCount));
+            lanes |= lanes >> 32;
+            lanes |= lanes >> 16;
+            lanes |= lanes >> 8;
+            const unsigned passed = unsigned(lanes) & ((1u << s.count) - 1) & 0xFFu;
+            pairs[left] = pair;
+            left += kBitsSet[passed] >= s.fewest;
+        }
+        count = left;
+    }
+    int kept = 0;
+    for (int at = 0; at < count; ++at) {
+        const std::uint16_t pair = pairs[at];
+        const Screen &s = screens[pairRecord(pair)];
+        const ExactLanesWidest lanes = exactLanesWidest(s);
+        pairs[kept] = pair;
+        kept += reachesWidest(s, exactPassWidest(lanes, B.m[B.byKey[pairPosition(pair)]]), seedMin);
     }
     return kept;
 }
@@ -2724,10 +2990,16 @@ long long Matcher::grow(int seedA, int seedB, long long stopAbove, MatchPair *pa
             // A similarity not weighed yet is weighed with its neighbour
             // correspondences at once, into the frame the pair would take.
             Frame &g = stack[depth];
-            const int known = memo[q.a * nb + q.b];
+            const int at = q.a * nb + q.b;
+            const int known = memoAt(at);
             const bool weighed = known == kDeferred || (known == kUnknown && keyWindow(q.a, q.b) && descriptorsAgree(q.a, q.b));
-            const int ls = weighed ? (memo[q.a * nb + q.b] = localSimilarity(q.a, q.b, g.partners, &g.count))
-                                   : cachedSimilarity(q.a, q.b);
+            int ls;
+            if (weighed) {
+                ls = localSimilarity(q.a, q.b, g.partners, &g.count);
+                setMemo(at, ls);
+            } else {
+                ls = cachedSimilarity(q.a, q.b);
+            }
             if (ls < growMin || !consistentWithSeed(seedA, seedB, q.a, q.b))
                 continue;
             usedA[q.a] = usedB[q.b] = true;
@@ -3099,11 +3371,23 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
                     bits = nearBits(bandX + e, bandY + e, x[h], y[h], r2);
                 bits &= laneBits(turnLanes(bandKey + e, key[h], u.angle, reversed)) & firstLanes(to - e);
                 found |= bits;
-                for (; bits; bits &= bits - 1) {
-                    if (kept[h] < kMaxCandidates)
-                        hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
-                    else
-                        overflow[h] = true;
+#ifdef PELORIN_WIDE_SCREENING
+                if constexpr (laneRuns) {
+                    // The block's four entries (record of A above record
+                    // of B), those in reach moved to the front by one
+                    // shuffle and written whole (a loop over the bits ended
+                    // where no processor predicts); the count goes on past
+                    // the room, where the writing stops.
+                    kept[h] += hitsInReach(hits[h] + std::min(kept[h], kMaxCandidates), bandSlot + e, i, bits);
+                } else
+#endif
+                {
+                    for (; bits; bits &= bits - 1) {
+                        if (kept[h] < kMaxCandidates)
+                            hits[h][kept[h]++] = std::uint16_t(i << 8 | bandSlot[e + std::countr_zero(bits)]);
+                        else
+                            overflow[h] = true;
+                    }
                 }
                 e += 4;
                 if (e >= to)
@@ -3114,7 +3398,8 @@ inline void Matcher::reachableFusedBy(const Transform *const *ts, std::uint16_t 
     }
     for (int h = 0; h < n; ++h) {
         counts[h] = count[h];
-        nh[h] = overflow[h] ? -1 : kept[h];
+        // (The wide form counts past the room instead.)
+        nh[h] = overflow[h] || kept[h] > kMaxCandidates ? -1 : kept[h];
     }
 }
 
@@ -3488,7 +3773,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #ifdef PELORIN_WIDE_SCREENING
     // The orientation samples of B in key order, so that the samples of a
     // key run lie side by side.
-    std::uint8_t outerByKey[kMaxTemplateMinutiae][kSamples];
+    // (Room for three rows beyond the last, which the outer samples of a
+    // run read four rows at a time on 512-bit lanes; cleared, never counted.)
+    std::uint8_t outerByKey[kMaxTemplateMinutiae + 3][kSamples];
     std::uint8_t innerByKey[kMaxTemplateMinutiae][kSamples];
     // And A's by record, sixteen bytes apart.
     std::uint8_t outerOfA[kMaxTemplateMinutiae][kSamples], innerOfA[kMaxTemplateMinutiae][kSamples];
@@ -3502,6 +3789,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     const bool byRecord = !useDescriptors && wideScreening && screenSeeds;
     if (useDescriptors && wideScreening) {
         samplesByKey(B, outerByKey, innerByKey);
+        std::memset(outerByKey[B.count], 0, 3 * kSamples);
         if (streamed)
             samplesByRecord(A, outerOfA, innerOfA);
     }
@@ -3517,6 +3805,15 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     auto runBounds = [&](int from, int to, int &pos, int &end) __attribute__((always_inline)) {
         pos = from <= 360 ? firstAtKey[from] : B.count;
         end = std::max(pos, to < 360 ? int(firstAtKey[to + 1]) : B.count);
+    };
+    // A candidate that passed the screening, weighed: a seed, or a weak
+    // one.
+    auto weigh = [&](int i, int k) __attribute__((always_inline)) {
+        const int v = weighForSeeds(i, k);
+        if (v >= seedMin && ns < kMaxSeeds)
+            seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
+        else if (v > 0 && v < seedMin && nw < kMaxSeeds)
+            weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
     };
     // The candidates of i the samples left (nleft of them from run): the
     // screening, and the weighing of those it leaves. left: room for the
@@ -3550,7 +3847,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             // before its search takes it in), so they are left as they are.
             if (useDescriptors)
                 for (int n = 0; n < nleft; ++n)
-                    memo[i * nb + run[n]] = kDeferred;
+                    setMemo(i * nb + run[n], kDeferred);
             if (coarse && widestScreening) {
                 // Both tests in one pass (see coarseSurvivorsWidest).
                 nleft = coarseSurvivorsWidest(run, nleft, left);
@@ -3572,14 +3869,10 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
         for (int n = 0; n < nleft; ++n) {
             const int k = run[n];
             if ((coarseLeft && !mayPass(k)) || (exactLeft && !maySeed(k))) {
-                memo[i * nb + k] = kDeferred;
+                setMemo(i * nb + k, kDeferred);
                 continue;
             }
-            const int v = weighForSeeds(i, k);
-            if (v >= seedMin && ns < kMaxSeeds)
-                seeds[ns++] = {v, std::uint8_t(i), std::uint8_t(k)};
-            else if (v > 0 && v < seedMin && nw < kMaxSeeds)
-                weak[nw++] = {v, std::uint8_t(i), std::uint8_t(k)};
+            weigh(i, k);
         }
     };
     auto scan = [&](int i, int from, int to) __attribute__((always_inline)) {
@@ -3679,13 +3972,9 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
             screenLeft(i, candidates, n, candidates);
     };
     // A whole search: bands(i, visit) visits the key ranges of record i.
-    // The first search sets the memo rows to unknown before any is marked.
-    auto searchStreamed = [&](bool first, auto &&bands) __attribute__((always_inline)) {
+    bool streamChosen = false;
+    auto searchStreamed = [&](auto &&bands) __attribute__((always_inline)) {
         int runs = 0;
-        // Every row at once: nothing is weighed before the whole search is
-        // listed.
-        if (first)
-            clearMemoRows();
         for (int i = 0; i < A.count; ++i) {
             bands(i, [&](int from, int to) __attribute__((always_inline)) {
                 int pos, end;
@@ -3694,8 +3983,39 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
                 runs += end > pos;
             });
         }
-        const int n = agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns, runs, outerLimit,
-                                            innerLimit, searchPairs);
+        const int n = widestScreening ? agreeingSamplesOfRunsWidest(outerOfA, innerOfA, outerByKey, innerByKey,
+                                                                    keyRuns, runs, outerLimit, innerLimit,
+                                                                    searchPairs)
+                                      : agreeingSamplesOfRuns(outerOfA, innerOfA, outerByKey, innerByKey, keyRuns,
+                                                              runs, outerLimit, innerLimit, searchPairs);
+        if (widestScreening) {
+            // The records with a pair left get their screens, and their
+            // pairs are marked deferred; then the exact test of all the
+            // pairs at once, and the weighing of those it leaves: the same
+            // pairs weighed in the same order as record by record, without
+            // a loop per record for each (whose ends no processor
+            // predicts).
+            // The coarse test first pays only where the samples leave
+            // several pairs a record: its figures take time to prepare, for
+            // each screen and for B. Chosen by the first search (the
+            // second's keep the screens of the first).
+            if (!streamChosen) {
+                coarseStream = coarseStreamable && n >= 3 * A.count;
+                streamChosen = true;
+            }
+            for (int at = 0; at < n; ++at) {
+                const int i = pairRecord(searchPairs[at]);
+                setMemo(i * nb + B.byKey[pairPosition(searchPairs[at])], kDeferred);
+                if (!prepared[i]) {
+                    prepareScreenWide(i);
+                    prepared[i] = true;
+                }
+            }
+            const int kept = exactSurvivorsOfStream(searchPairs, n);
+            for (int at = 0; at < kept; ++at)
+                weigh(pairRecord(searchPairs[at]), B.byKey[pairPosition(searchPairs[at])]);
+            return;
+        }
         std::uint8_t left[kMaxTemplateMinutiae];
         for (int at = 0; at < n;) {
             const int i = pairRecord(searchPairs[at]);
@@ -3709,27 +4029,23 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
 #endif
     // A whole search in the form this comparison takes: bands(i, visit)
     // visits the key ranges of record i, record after record. The first
-    // search sets the memo rows to unknown before any of a row is marked.
+    // search sets the memo to unknown before anything is marked.
     auto search = [&](bool firstSearch, auto &&bands) __attribute__((always_inline)) {
+        if (firstSearch)
+            clearMemo();
 #ifdef PELORIN_WIDE_SCREENING
         if (streamed) {
-            searchStreamed(firstSearch, bands);
+            searchStreamed(bands);
             return;
         }
         if (byRecord) {
-            // Every row at once (nothing reads a row before its record's turn).
-            if (firstSearch)
-                clearMemoRows();
             for (int i = 0; i < A.count; ++i)
                 scanByRecord(i, bands);
             return;
         }
 #endif
-        for (int i = 0; i < A.count; ++i) {
-            if (firstSearch)
-                clearMemoRow(i);
+        for (int i = 0; i < A.count; ++i)
             bands(i, [&](int from, int to) __attribute__((always_inline)) { scan(i, from, to); });
-        }
     };
     search(true, [&](int i, auto &&visit) __attribute__((always_inline)) {
         eachRange(A.m[i].key - window, A.m[i].key + window, visit);
@@ -3895,7 +4211,7 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     // One alignment alone needs no ranking. The entries in reach under the
     // best ranked so far are kept; the walk over the cells (shortcuts off)
     // keeps none.
-    std::uint16_t hitSpace[kFused + 1][kMaxCandidates];
+    std::uint16_t hitSpace[kFused + 1][kMaxCandidates + kHitRoom];
     std::uint16_t *bestHits = hitSpace[0];
     int bestHitCount = -1;
     if (!tuning().quickSecondPass) {
