@@ -1319,10 +1319,10 @@ struct DensityWeight {
 // little even where the rigid alignment fits badly; chance pairs lie
 // anywhere within the pairing tolerance, each its own way.
 // pairs: m >= 2 pairs of a and b; around 1..8; departure receives m
-// figures, pixels. wide: the nearest found on 256-bit lanes (the same
-// ones).
+// figures, pixels. lanes: where the nearest are found (the same ones
+// either way).
 void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
-                    int around, bool wide, float *departure)
+                    int around, NearestLanes lanes, float *departure)
 {
     const int k = std::clamp(std::min(around, m - 1), 1, kMostNearest);
     double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
@@ -1347,9 +1347,9 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
         }
         int near[2][kMostNearest];
         if (two == 2)
-            nearestOfTwo(dist2[0], dist2[1], m, k, wide, near[0], near[1]);
+            nearestOfTwo(dist2[0], dist2[1], m, k, lanes, near[0], near[1]);
         else
-            nearestOf(dist2[0], m, k, wide, near[0]);
+            nearestOf(dist2[0], m, k, lanes, near[0]);
         for (int r = 0; r < two; ++r) {
             double mx = 0.0, my = 0.0;
             for (int j = 0; j < k; ++j)
@@ -4344,12 +4344,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     const bool departures = departureWeight.used(m);
     float departure[kMaxTemplateMinutiae];
 #ifdef PELORIN_WIDE_SCREENING
-    const bool wideDepartures = wideScreening;
+    const NearestLanes departureLanes = widestScreening ? NearestLanes::widest
+                                        : wideScreening ? NearestLanes::wide
+                                                        : NearestLanes::plain;
 #else
-    const bool wideDepartures = false;
+    const NearestLanes departureLanes = NearestLanes::plain;
 #endif
     if (departures)
-        skinDepartures(t, A, B, global, m, departureWeight.around, wideDepartures, departure);
+        skinDepartures(t, A, B, global, m, departureWeight.around, departureLanes, departure);
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n) {
         const double w = 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));
