@@ -2427,10 +2427,14 @@ PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(co
         const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(e.bearing, _mm512_shuffle_epi8(laneBearing, e.picks[t])));
         const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(e.relKey, _mm512_shuffle_epi8(laneRelKey, e.picks[t])));
         // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+        // The relative keys tested only where the bearings pass, and the
+        // masks combined by mask instructions (plain operators had them
+        // taken through general registers and back).
         const __mmask32 bearingOk =
-            _mm512_cmple_epi16_mask(db, e.bearingTol) | _mm512_cmpge_epi16_mask(db, e.bearingFar);
-        const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, e.relKeyTol) | _mm512_cmpge_epi16_mask(dq, e.relKeyFar);
-        pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, e.distanceTol);
+            _kor_mask32(_mm512_cmple_epi16_mask(db, e.bearingTol), _mm512_cmpge_epi16_mask(db, e.bearingFar));
+        const __mmask32 bothOk = _kor_mask32(_mm512_mask_cmple_epi16_mask(bearingOk, dq, e.relKeyTol),
+                                             _mm512_mask_cmpge_epi16_mask(bearingOk, dq, e.relKeyFar));
+        pass |= _mm512_mask_cmple_epi16_mask(bothOk, dr, e.distanceTol);
     }
     pass |= pass >> 16;
     pass |= pass >> 8;
