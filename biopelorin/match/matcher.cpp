@@ -1319,10 +1319,10 @@ struct DensityWeight {
 // little even where the rigid alignment fits badly; chance pairs lie
 // anywhere within the pairing tolerance, each its own way.
 // pairs: m >= 2 pairs of a and b; around 1..8; departure receives m
-// figures, pixels. wide: the nearest found on 256-bit lanes (the same
-// ones).
+// figures, pixels. lanes: where the nearest are found (the same ones
+// either way).
 void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTemplate &b, const MatchPair *pairs, int m,
-                    int around, bool wide, float *departure)
+                    int around, NearestLanes lanes, float *departure)
 {
     const int k = std::clamp(std::min(around, m - 1), 1, kMostNearest);
     double px[kMaxTemplateMinutiae], py[kMaxTemplateMinutiae], ex[kMaxTemplateMinutiae], ey[kMaxTemplateMinutiae];
@@ -1347,9 +1347,9 @@ void skinDepartures(const Transform &t, const MatchTemplate &a, const MatchTempl
         }
         int near[2][kMostNearest];
         if (two == 2)
-            nearestOfTwo(dist2[0], dist2[1], m, k, wide, near[0], near[1]);
+            nearestOfTwo(dist2[0], dist2[1], m, k, lanes, near[0], near[1]);
         else
-            nearestOf(dist2[0], m, k, wide, near[0]);
+            nearestOf(dist2[0], m, k, lanes, near[0]);
         for (int r = 0; r < two; ++r) {
             double mx = 0.0, my = 0.0;
             for (int j = 0; j < k; ++j)
@@ -2427,10 +2427,14 @@ PELORIN_WIDEST __attribute__((always_inline)) inline unsigned exactPassWidest(co
         const __m512i db = _mm512_abs_epi16(_mm512_sub_epi16(e.bearing, _mm512_shuffle_epi8(laneBearing, e.picks[t])));
         const __m512i dq = _mm512_abs_epi16(_mm512_sub_epi16(e.relKey, _mm512_shuffle_epi8(laneRelKey, e.picks[t])));
         // Within the tolerance, the angles folded: d <= tol or d >= 360 - tol.
+        // The relative keys tested only where the bearings pass, and the
+        // masks combined by mask instructions (plain operators had them
+        // taken through general registers and back).
         const __mmask32 bearingOk =
-            _mm512_cmple_epi16_mask(db, e.bearingTol) | _mm512_cmpge_epi16_mask(db, e.bearingFar);
-        const __mmask32 relKeyOk = _mm512_cmple_epi16_mask(dq, e.relKeyTol) | _mm512_cmpge_epi16_mask(dq, e.relKeyFar);
-        pass |= _mm512_mask_cmple_epi16_mask(bearingOk & relKeyOk, dr, e.distanceTol);
+            _kor_mask32(_mm512_cmple_epi16_mask(db, e.bearingTol), _mm512_cmpge_epi16_mask(db, e.bearingFar));
+        const __mmask32 bothOk = _kor_mask32(_mm512_mask_cmple_epi16_mask(bearingOk, dq, e.relKeyTol),
+                                             _mm512_mask_cmpge_epi16_mask(bearingOk, dq, e.relKeyFar));
+        pass |= _mm512_mask_cmple_epi16_mask(bothOk, dr, e.distanceTol);
     }
     pass |= pass >> 16;
     pass |= pass >> 8;
@@ -4344,12 +4348,14 @@ inline std::uint32_t Matcher::runOf(MatchDetail *detail)
     const bool departures = departureWeight.used(m);
     float departure[kMaxTemplateMinutiae];
 #ifdef PELORIN_WIDE_SCREENING
-    const bool wideDepartures = wideScreening;
+    const NearestLanes departureLanes = widestScreening ? NearestLanes::widest
+                                        : wideScreening ? NearestLanes::wide
+                                                        : NearestLanes::plain;
 #else
-    const bool wideDepartures = false;
+    const NearestLanes departureLanes = NearestLanes::plain;
 #endif
     if (departures)
-        skinDepartures(t, A, B, global, m, departureWeight.around, wideDepartures, departure);
+        skinDepartures(t, A, B, global, m, departureWeight.around, departureLanes, departure);
     double pairCount = 0.0;
     for (int n = 0; n < m; ++n) {
         const double w = 0.5 * (weight(A.m[global[n].a]) + weight(B.m[global[n].b]));

@@ -100,13 +100,96 @@ __attribute__((target("avx2"))) void nearestWideTwo(const double *first, const d
     p.take(k, nearFirst);
     q.take(k, nearSecond);
 }
+
+// The same with the 512-bit instruction set's masks and lane shifts, on
+// 256-bit lanes still (the 512-bit ones would slow the processor's clock
+// for what follows): a place's predecessor comes by one shift of lanes
+// (the new distance shifted in at the front) instead of two crossings of
+// 128-bit halves, and the places that move are a mask, so each step
+// waits on the shift and the masked maximum only.
+#define PELORIN_WIDEST_NEAREST __attribute__((target("avx512f,avx512vl,avx512dq,avx2")))
+struct WidestPlaces {
+    __m256d lo, hi;   // places 0..3 and 4..7
+    __m256i at;
+
+    PELORIN_WIDEST_NEAREST __attribute__((always_inline)) inline void start()
+    {
+        lo = hi = _mm256_set1_pd(kFarthest);
+        at = _mm256_set1_epi32(-1);
+    }
+    PELORIN_WIDEST_NEAREST __attribute__((always_inline)) inline void put(double distance, int o)
+    {
+        const __m256d d = _mm256_set1_pd(distance);
+        // The places not kept, asked for as such so that the masks stay
+        // in mask registers (not less or equal: the complement of the
+        // 256-bit form's test).
+        const __mmask8 moveLo = _mm256_cmp_pd_mask(lo, d, _CMP_NLE_UQ);
+        const __mmask8 moveHi = _mm256_cmp_pd_mask(hi, d, _CMP_NLE_UQ);
+        // The place before each (the distance itself before the first);
+        // where not kept the larger of that and d.
+        const __m256d beforeLo =
+            _mm256_castsi256_pd(_mm256_alignr_epi64(_mm256_castpd_si256(lo), _mm256_castpd_si256(d), 3));
+        const __m256d beforeHi =
+            _mm256_castsi256_pd(_mm256_alignr_epi64(_mm256_castpd_si256(hi), _mm256_castpd_si256(lo), 3));
+        lo = _mm256_mask_max_pd(lo, moveLo, beforeLo, d);
+        hi = _mm256_mask_max_pd(hi, moveHi, beforeHi, d);
+        // The indices alike: where the place before moved too, its index;
+        // else (the first place moved) the new one.
+        const __mmask8 moved = _kor_mask8(moveLo, _kshiftli_mask8(moveHi, 4));
+        const __m256i o8 = _mm256_set1_epi32(o);
+        const __m256i atBefore = _mm256_alignr_epi32(at, o8, 7);
+        at = _mm256_mask_mov_epi32(at, moved, _mm256_mask_mov_epi32(o8, _kshiftli_mask8(moved, 1), atBefore));
+    }
+    PELORIN_WIDEST_NEAREST __attribute__((always_inline)) inline void take(int k, int *near) const
+    {
+        int all[kMostNearest];
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(all), at);
+        std::copy(all, all + k, near);
+    }
+};
+
+PELORIN_WIDEST_NEAREST void nearestWidest(const double *dist2, int m, int k, int *near)
+{
+    WidestPlaces p;
+    p.start();
+    for (int o = 0; o < m; ++o)
+        p.put(dist2[o], o);
+    p.take(k, near);
+}
+
+PELORIN_WIDEST_NEAREST void nearestWidestTwo(const double *first, const double *second, int m, int k, int *nearFirst,
+                                             int *nearSecond)
+{
+    WidestPlaces p, q;
+    p.start();
+    q.start();
+    for (int o = 0; o < m; ++o) {
+        p.put(first[o], o);
+        q.put(second[o], o);
+    }
+    p.take(k, nearFirst);
+    q.take(k, nearSecond);
+}
+
+bool widestHere()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq");
+}
+const bool kWidestHere = widestHere();
 #endif
 
 } // namespace
 
-void nearestOf(const double *dist2, int m, int k, bool wide, int *near)
+void nearestOf(const double *dist2, int m, int k, NearestLanes lanes, int *near)
 {
+    const bool wide = lanes != NearestLanes::plain;
 #ifdef PELORIN_WIDE_NEAREST
+    if (lanes == NearestLanes::widest && kWidestHere) {
+        nearestWidest(dist2, m, k, near);
+        return;
+    }
     if (wide && __builtin_cpu_supports("avx2")) {
         nearestWide(dist2, m, k, near);
         return;
@@ -116,10 +199,15 @@ void nearestOf(const double *dist2, int m, int k, bool wide, int *near)
     nearestPlain(dist2, m, k, near);
 }
 
-void nearestOfTwo(const double *first, const double *second, int m, int k, bool wide, int *nearFirst,
+void nearestOfTwo(const double *first, const double *second, int m, int k, NearestLanes lanes, int *nearFirst,
                   int *nearSecond)
 {
+    const bool wide = lanes != NearestLanes::plain;
 #ifdef PELORIN_WIDE_NEAREST
+    if (lanes == NearestLanes::widest && kWidestHere) {
+        nearestWidestTwo(first, second, m, k, nearFirst, nearSecond);
+        return;
+    }
     if (wide && __builtin_cpu_supports("avx2")) {
         nearestWideTwo(first, second, m, k, nearFirst, nearSecond);
         return;

@@ -13,10 +13,13 @@ constexpr double kFarthest = 1e300;
 // The indices of the k smallest of dist2[0..m) into near[0..k), smallest
 // first, the earlier index first among equal ones; distances of kFarthest
 // or more are passed over (near keeps -1 where fewer than k remain).
-// wide: on 256-bit lanes where the processor has them (the same indices).
-void nearestOf(const double *dist2, int m, int k, bool wide, int *near);
+// lanes: plain, on 256-bit lanes or on 512-bit lanes where the processor
+// has them (the same indices either way; the widest the processor has of
+// those asked for).
+enum class NearestLanes { plain, wide, widest };
+void nearestOf(const double *dist2, int m, int k, NearestLanes lanes, int *near);
 // nearestOf of two rows of m at once (the same indices as one by one).
-void nearestOfTwo(const double *first, const double *second, int m, int k, bool wide, int *nearFirst,
+void nearestOfTwo(const double *first, const double *second, int m, int k, NearestLanes lanes, int *nearFirst,
                   int *nearSecond);
 
 } // namespace pelorin

@@ -1,5 +1,5 @@
 // The nearest of a row of squared distances: the plain insertion and the
-// form on lanes, one row or two at once, take the same indices in the
+// forms on 256-bit and 512-bit lanes, one row or two at once, take the same indices in the
 // same order, which is the order of a stable sort by distance (the
 // earlier index first among equal ones); distances at the far limit are
 // never taken.
@@ -35,16 +35,17 @@ void expectNearest(const std::vector<double> &d, int k, const char *what)
     // The row alone, and as either row of two beside its reverse.
     std::vector<double> reversed(d.rbegin(), d.rend());
     const std::vector<int> expectedReversed = byStableSort(reversed, k);
-    for (int wide = 0; wide < 2; ++wide) {
+    for (NearestLanes lanes : {NearestLanes::plain, NearestLanes::wide, NearestLanes::widest}) {
+        const int form = int(lanes);
         std::vector<int> got(k, -7);
-        nearestOf(d.data(), int(d.size()), k, wide == 1, got.data());
-        EXPECT_EQ(got, expected) << what << ", k " << k << ", wide " << wide;
+        nearestOf(d.data(), int(d.size()), k, lanes, got.data());
+        EXPECT_EQ(got, expected) << what << ", k " << k << ", form " << form;
         std::vector<int> first(k, -7), second(k, -7);
-        nearestOfTwo(d.data(), reversed.data(), int(d.size()), k, wide == 1, first.data(), second.data());
-        EXPECT_EQ(first, expected) << what << ", first of two, k " << k << ", wide " << wide;
-        EXPECT_EQ(second, expectedReversed) << what << ", second of two, k " << k << ", wide " << wide;
-        nearestOfTwo(reversed.data(), d.data(), int(d.size()), k, wide == 1, first.data(), second.data());
-        EXPECT_EQ(second, expected) << what << ", second of two, k " << k << ", wide " << wide;
+        nearestOfTwo(d.data(), reversed.data(), int(d.size()), k, lanes, first.data(), second.data());
+        EXPECT_EQ(first, expected) << what << ", first of two, k " << k << ", form " << form;
+        EXPECT_EQ(second, expectedReversed) << what << ", second of two, k " << k << ", form " << form;
+        nearestOfTwo(reversed.data(), d.data(), int(d.size()), k, lanes, first.data(), second.data());
+        EXPECT_EQ(second, expected) << what << ", second of two, k " << k << ", form " << form;
     }
 }
 
