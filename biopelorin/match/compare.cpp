@@ -35,7 +35,9 @@ std::uint32_t matchCompactFull(const std::uint8_t *a404, const std::uint8_t *b90
 {
     std::unique_ptr<Work> w(new Work);   // no need to clear it first
     loadTemplate404(a404, w->a);
-    loadTemplate9052(b9052, w->b);
+    // A compact template has no orientation samples, so the comparison
+    // takes none: the other side's are not read.
+    loadTemplate9052WithoutSamples(b9052, w->b);
     return matchTemplates(w->a, w->b, p, false, detail);
 }
 

@@ -327,11 +327,12 @@ bool valid404(const std::uint8_t *t404)
     return templateCount404(t404) < 100;
 }
 
-// Compiled twice, chosen when the library loads: for processors with
-// 256-bit lanes the same 128-bit code takes the three-operand encoding,
-// which spares the register copies of the two-operand one (about a tenth
-// of the instructions here).
-__attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
+namespace {
+
+// The unpacking, with the orientation samples read or every one left as
+// none (hasSamples false).
+template <bool kReadSamples>
+__attribute__((always_inline)) inline void loadTemplate9052Of(const std::uint8_t *t9052, MatchTemplate &out)
 {
     const int n = std::min(templateCount9052(t9052), 99);
     out.count = n;
@@ -378,8 +379,14 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const st
             }
             m.neighboursSorted = sorted;
         }
-        m.hasSamples = readBothSamples(rec + 44, m);
-        anySamples |= m.hasSamples;
+        if constexpr (kReadSamples) {
+            m.hasSamples = readBothSamples(rec + 44, m);
+            anySamples |= m.hasSamples;
+        } else {
+            m.hasSamples = false;
+            static_assert(offsetof(MatchMinutia, outer) == offsetof(MatchMinutia, inner) + kSamples);
+            std::memset(m.inner, 255, 2 * kSamples);
+        }
     }
     out.hasSamples = anySamples;
     // Records come in ascending key 1..360, so only the keys of 360 (read
@@ -406,6 +413,23 @@ __attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const st
         out.byKey[j] = std::uint8_t(i);
     }
     bounds.store(out, n);
+}
+
+} // namespace
+
+// Compiled twice, chosen when the library loads: for processors with
+// 256-bit lanes the same 128-bit code takes the three-operand encoding,
+// which spares the register copies of the two-operand one (about a tenth
+// of the instructions here).
+__attribute__((target_clones("avx2", "default"))) void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out)
+{
+    loadTemplate9052Of<true>(t9052, out);
+}
+
+__attribute__((target_clones("avx2", "default"))) void loadTemplate9052WithoutSamples(const std::uint8_t *t9052,
+                                                                                      MatchTemplate &out)
+{
+    loadTemplate9052Of<false>(t9052, out);
 }
 
 // Compiled twice, as the unpacking above.

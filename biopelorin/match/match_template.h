@@ -64,6 +64,10 @@ bool valid404(const std::uint8_t *t404);
 // Unpacks a valid 9052-byte template (count at most 99). Neighbour entries
 // that point outside the template or at the record itself are dropped.
 void loadTemplate9052(const std::uint8_t *t9052, MatchTemplate &out);
+// The same without the orientation samples (every one none, as a compact
+// template's): for a comparison that takes none, whose result they cannot
+// change, so that they are not read.
+void loadTemplate9052WithoutSamples(const std::uint8_t *t9052, MatchTemplate &out);
 // The working form of a valid 404-byte template: the same as unpacking its
 // 9052-byte conversion (no orientation samples), built directly.
 void loadTemplate404(const std::uint8_t *t404, MatchTemplate &out);

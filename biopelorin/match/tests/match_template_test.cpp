@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "match/match_template.h"
@@ -102,7 +103,9 @@ TEST(WorkingForm9052, DamagedNeighbourEntriesAreDroppedOneByOne)
 
 // The key order lists records by key (0..359) with equal keys in record
 // order, whatever order the records come in; sample bytes read back onto
-// the half circle, 255 where there is none.
+// the half circle, 255 where there is none. Unpacked without its samples
+// (for the compact comparisons), a template gives the same form but for
+// them: every sample none, and no record or template with samples.
 TEST(WorkingForm9052, KeyOrderAndSamplesOfAnyRecordOrder)
 {
     struct Case {
@@ -167,6 +170,30 @@ TEST(WorkingForm9052, KeyOrderAndSamplesOfAnyRecordOrder)
                 present = present || rec[44 + s] != 0 || rec[60 + s] != 0;
             }
             EXPECT_EQ(form->m[i].hasSamples, present) << i;
+        }
+        auto lean = std::make_unique<MatchTemplate>();
+        loadTemplate9052WithoutSamples(t.data(), *lean);
+        ASSERT_EQ(lean->count, count);
+        EXPECT_FALSE(lean->hasSamples);
+        EXPECT_EQ(std::make_tuple(lean->rowMin, lean->rowMax, lean->colMin, lean->colMax),
+                  std::make_tuple(form->rowMin, form->rowMax, form->colMin, form->colMax));
+        for (int i = 0; i < count; ++i) {
+            const MatchMinutia &a = lean->m[i], &b = form->m[i];
+            EXPECT_EQ(lean->byKey[i], form->byKey[i]) << i;
+            EXPECT_EQ(lean->sortedKeys[i], form->sortedKeys[i]) << i;
+            EXPECT_EQ(std::make_tuple(a.row, a.col, a.key, a.neighbourCount, a.neighboursSorted),
+                      std::make_tuple(b.row, b.col, b.key, b.neighbourCount, b.neighboursSorted)) << i;
+            for (int u = 0; u < kNeighbours; ++u) {
+                EXPECT_EQ(std::make_tuple(a.laneDistance[u], a.laneBearing[u], a.laneRelKey[u]),
+                          std::make_tuple(b.laneDistance[u], b.laneBearing[u], b.laneRelKey[u])) << i << ' ' << u;
+                if (u < b.neighbourCount)
+                    EXPECT_EQ(std::make_tuple(a.nb[u].distance, a.nb[u].bearing, a.nb[u].relKey, a.nb[u].index),
+                              std::make_tuple(b.nb[u].distance, b.nb[u].bearing, b.nb[u].relKey, b.nb[u].index))
+                        << i << ' ' << u;
+            }
+            EXPECT_FALSE(a.hasSamples) << i;
+            for (int s = 0; s < kSamplesPerSet; ++s)
+                EXPECT_EQ(std::make_tuple(a.inner[s], a.outer[s]), std::make_tuple(255, 255)) << i << ' ' << s;
         }
     }
 }
