@@ -577,6 +577,20 @@ PELORIN_WIDEST __attribute__((always_inline)) inline __m512i quarterTotals(__m51
     return _mm512_add_epi64(halves, _mm512_bsrli_epi128(halves, 8));
 }
 
+// The samples test of four pairs, one in each 128-bit quarter of u (A's
+// rows) and v (B's): bit 2q is set where the pair of quarter q agrees, its
+// summed angle differences below the summed limits of the samples both
+// sides have (agreeingPairs' sums and test).
+PELORIN_WIDEST __attribute__((always_inline)) inline unsigned quartersAgree(__m512i u, __m512i v, __m512i limits)
+{
+    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
+    const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
+    const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
+    const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
+    const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
+    return _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, _mm512_set1_epi64(1)), differences);
+}
+
 // The byte shuffle that moves the 16-bit lanes 0..3 set in bits to the
 // front, in their order.
 alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirst = [] {
@@ -595,6 +609,16 @@ alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kAgreeingFirs
     return t;
 }();
 
+// The four 16-bit words in the low half of words whose bits are set, moved
+// to the front in their order and written whole to to (which has room for
+// four); returns their number.
+__attribute__((target("avx2"), always_inline)) inline int storeFirst(std::uint16_t *to, __m128i words, unsigned bits)
+{
+    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_shuffle_epi8(words, order));
+    return std::popcount(bits);
+}
+
 // The entries of a block of four of the second pass's bands whose bits are
 // set (record of A above record of B: slots holds the four records of B),
 // moved to the front by one shuffle and written whole to to, which has
@@ -606,9 +630,7 @@ __attribute__((target("avx2"))) inline int hitsInReach(std::uint16_t *to, const 
     std::memcpy(&four, slots, sizeof four);
     const __m128i entries =
         _mm_or_si128(_mm_cvtepu8_epi16(_mm_cvtsi32_si128(four)), _mm_set1_epi16(std::int16_t(i << 8)));
-    _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
-                     _mm_shuffle_epi8(entries, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
-    return std::popcount(bits);
+    return storeFirst(to, entries, bits);
 }
 
 // agreeingPairs on 512-bit lanes: four pairs per register, one in each
@@ -619,8 +641,6 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline int agreeingPairsWid
                                                                             int limit, std::uint16_t *pairs, int n)
 {
     const __m512i limits = _mm512_set1_epi8(char(std::min(limit, 91)));
-    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
-    const __m512i one = _mm512_set1_epi64(1);
     const std::uint8_t *first = ofA[0], *firstByKey = byKey[0];
     int kept = 0, at = 0;
     for (; at + 3 < n; at += 4) {
@@ -628,19 +648,10 @@ PELORIN_WIDEST_SCREEN __attribute__((always_inline)) inline int agreeingPairsWid
         const __m512i u = fourRows(first, pairRecord(p0), pairRecord(p1), pairRecord(p2), pairRecord(p3));
         const __m512i v =
             fourRows(firstByKey, pairPosition(p0), pairPosition(p1), pairPosition(p2), pairPosition(p3));
-        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
-        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
-        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
-        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
-        // Bit 2q: the pair of quarter q agrees.
-        const unsigned agree = _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences);
         // The four words, those that agree moved to the front, written
-        // whole (see kAgreeingFirst).
-        const unsigned bits = _pext_u32(agree, 0x55u);
+        // whole.
         const __m128i words = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pairs + at));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
-                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
-        kept += __builtin_popcount(bits);
+        kept += storeFirst(pairs + kept, words, _pext_u32(quartersAgree(u, v, limits), 0x55u));
     }
     // The pairs before at are settled; the rest go after those kept.
     const int rest = n - at;
@@ -689,8 +700,6 @@ PELORIN_WIDEST_SCREEN int agreeingSamplesOfRunsWidest(const std::uint8_t (*outer
         nf += (length + 3) / 4;
     }
     const __m512i limits = _mm512_set1_epi8(char(std::min(outerLimit, 91)));
-    const __m512i none = _mm512_set1_epi8(char(255)), turn = _mm512_set1_epi8(char(180));
-    const __m512i one = _mm512_set1_epi64(1);
     // A four's pairs, one position of B apart.
     const __m128i kFourSteps = _mm_setr_epi16(0, 1 << 8, 2 << 8, 3 << 8, 0, 0, 0, 0);
     int kept = 0;
@@ -699,22 +708,13 @@ PELORIN_WIDEST_SCREEN int agreeingSamplesOfRunsWidest(const std::uint8_t (*outer
         const int pos = four & 0xFF, i = four >> 8 & 0xFF;
         const __m512i u = quarters(outerOfA[i]);
         const __m512i v = _mm512_loadu_si512(outerByKey[pos]);
-        const __mmask64 both = _mm512_cmpneq_epi8_mask(_mm512_max_epu8(u, v), none);
-        const __m512i apart = _mm512_or_si512(_mm512_subs_epu8(u, v), _mm512_subs_epu8(v, u));
-        const __m512i d = _mm512_maskz_min_epu8(both, apart, _mm512_sub_epi8(turn, apart));
-        const __m512i differences = quarterTotals(d), allowed = quarterTotals(_mm512_maskz_mov_epi8(both, limits));
-        // Bit 2q: the pair of quarter q agrees; only the four's own pairs
-        // count.
-        const unsigned agree =
-            _mm512_cmpgt_epi64_mask(_mm512_max_epi64(allowed, one), differences) & (0x55u >> (8 - 2 * (four >> 16)));
-        // The four's stream words, those that agree moved to the front (a
-        // shuffle by the four bits), written whole: the words past those
-        // kept are overwritten by the next four.
-        const unsigned bits = _pext_u32(agree, 0x55u);
+        // Only the four's own pairs count.
+        const unsigned agree = quartersAgree(u, v, limits) & (0x55u >> (8 - 2 * (four >> 16)));
+        // The four's stream words, those that agree moved to the front,
+        // written whole: the words past those kept are overwritten by the
+        // next four.
         const __m128i words = _mm_add_epi16(_mm_set1_epi16(std::int16_t(streamPair(i, pos))), kFourSteps);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(pairs + kept),
-                         _mm_shuffle_epi8(words, _mm_load_si128(reinterpret_cast<const __m128i *>(kAgreeingFirst[bits].data()))));
-        kept += __builtin_popcount(bits);
+        kept += storeFirst(pairs + kept, words, _pext_u32(agree, 0x55u));
     }
     return agreeingPairsWidest(innerOfA, innerByKey, innerLimit, pairs, kept);
 }
