@@ -1485,61 +1485,72 @@ void ridgePeriod(Work &w)
 
 // ---- 8./9. enhancement and binarisation ---------------------------------------
 
+// The filtered values shifted into 16 bits (image16 is free once the
+// enhancement has read it).
+void narrowFiltered(Work &w)
+{
+    const int shift = algorithmTables().narrowShift;
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= kWorkPixels; i += 8) {
+        const __m128i lo = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w.filtered + i)), shift);
+        const __m128i hi = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(w.filtered + i + 4)), shift);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(w.image16 + i), _mm_packs_epi32(lo, hi));
+    }
+#endif
+    for (; i < kWorkPixels; ++i)
+        w.image16[i] = std::int16_t(std::clamp(w.filtered[i] >> shift, -32768, 32767));
+}
+
 void binarise(Work &w)
 {
     const AlgorithmTables &t = algorithmTables();
+    narrowFiltered(w);
+    const std::int16_t *narrow = w.image16;
     std::memset(w.binary, 0, sizeof w.binary);
     for (int bl = kMargin / 4; bl < kBlockLines - kMargin / 4; ++bl)
         for (int bp = kMargin / 4; bp < kBlockStride - kMargin / 4; ++bp) {
             const int b = bl * kBlockStride + bp;
             if (w.blocks[b] == kBackground)
                 continue;
-            const int o = w.orientation[b];
-            const Offset2 *line = t.lineOffsets[t.lineStep[o]];
-            int offsets[5];
-            for (int k = 0; k < 5; ++k)
-                offsets[k] = line[k].column * kWorkStride + line[k].row;
-            const int across = t.acrossColumn[o] * kWorkStride + t.acrossRow[o];
-            if (t.filterSumsFit32) {
-                // The same sums in 32 bits, four pixels of a block line at once.
-                for (int l = bl * 4; l < bl * 4 + 4; ++l) {
-                    const std::int32_t *f = w.filtered + l * kWorkStride + bp * 4;
+            const BinariseStencil &st = t.binariseStencils[w.orientation[b]];
+            int offsets[kStencilTaps];
+            for (int i = 0; i < st.taps; ++i)
+                offsets[i] = st.offset[i].column * kWorkStride + st.offset[i].row;
+            const std::int16_t *f = narrow + bl * 4 * kWorkStride + bp * 4;
+            std::uint8_t *out = w.binary + bl * 4 * kWorkStride + bp * 4;
 #if defined(__SSE2__)
-                    auto at = [f](int offset) {
-                        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(f + offset));
-                    };
-                    __m128i centre = _mm_setzero_si128(), sides = centre;
-                    for (int k = 0; k < 5; ++k) {
-                        centre = _mm_add_epi32(centre, at(offsets[k]));
-                        sides = _mm_add_epi32(sides, _mm_add_epi32(at(offsets[k] + across), at(offsets[k] - across)));
-                    }
-                    const __m128i dark = _mm_cmplt_epi32(_mm_add_epi32(centre, centre), sides); // all ones: 255
-                    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(dark, dark), _mm_setzero_si128());
-                    const int four = _mm_cvtsi128_si32(bytes);
-                    std::memcpy(w.binary + l * kWorkStride + bp * 4, &four, 4);
-#else
-                    std::int32_t centre[4] = {}, sides[4] = {};
-                    for (int k = 0; k < 5; ++k)
-                        for (int j = 0; j < 4; ++j) {
-                            centre[j] += f[offsets[k] + j];
-                            sides[j] += f[offsets[k] + across + j] + f[offsets[k] - across + j];
-                        }
-                    for (int j = 0; j < 4; ++j)
-                        w.binary[l * kWorkStride + bp * 4 + j] = 2 * centre[j] < sides[j] ? 255 : 0;
-#endif
+            // Two taps at a time: the four pixels of a block line at both
+            // interleaved, one multiply-add against the two weights (the
+            // pair as one 32-bit lane); the block's four lines side by side.
+            __m128i sums[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+            for (int i = 0; i < st.taps; i += 2) {
+                std::int32_t pair;
+                std::memcpy(&pair, st.weight + i, sizeof pair);
+                const __m128i weights = _mm_set1_epi32(pair);
+                for (int l = 0; l < 4; ++l) {
+                    const std::int16_t *g = f + l * kWorkStride;
+                    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(g + offsets[i]));
+                    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(g + offsets[i + 1]));
+                    sums[l] = _mm_add_epi32(sums[l], _mm_madd_epi16(_mm_unpacklo_epi16(a, c), weights));
                 }
-                continue;
             }
-            for (int l = bl * 4; l < bl * 4 + 4; ++l)
-                for (int p = bp * 4; p < bp * 4 + 4; ++p) {
-                    const std::int32_t *f = w.filtered + l * kWorkStride + p;
-                    std::int64_t centre = 0, sides = 0;
-                    for (int k = 0; k < 5; ++k) {
-                        centre += f[offsets[k]];
-                        sides += std::int64_t(f[offsets[k] + across]) + f[offsets[k] - across];
-                    }
-                    w.binary[l * kWorkStride + p] = 2 * centre < sides ? 255 : 0;
-                }
+            for (int l = 0; l < 4; ++l) {
+                const __m128i dark = _mm_cmplt_epi32(sums[l], _mm_setzero_si128()); // all ones: 255
+                const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(dark, dark), _mm_setzero_si128());
+                const int four = _mm_cvtsi128_si32(bytes);
+                std::memcpy(out + l * kWorkStride, &four, 4);
+            }
+#else
+            for (int l = 0; l < 4; ++l) {
+                std::int32_t sum[4] = {};
+                for (int i = 0; i < st.taps; ++i)
+                    for (int j = 0; j < 4; ++j)
+                        sum[j] += st.weight[i] * f[l * kWorkStride + offsets[i] + j];
+                for (int j = 0; j < 4; ++j)
+                    out[l * kWorkStride + j] = sum[j] < 0 ? 255 : 0;
+            }
+#endif
         }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 
@@ -50,7 +51,61 @@ int components(unsigned member, bool eight, bool needFourNeighbour)
     return count;
 }
 
-void buildKernels(AlgorithmTables &t)
+// The binarisation compares a short line through the pixel along the ridge
+// (five points 1 pixel apart, weight 2 each) with lines on either side of it
+// (weight -1 at each point, half of it 2.8 pixels across the ridge and half
+// 3.6 pixels). Each point is spread over its four nearest pixels by bilinear
+// weights, so the lines lie at the same distances at every angle.
+void buildStencil(BinariseStencil &st, double theta)
+{
+    constexpr int kReach = 6, kSide = 2 * kReach + 1;
+    double sum[kSide][kSide] = {};
+    const double alongRow = std::sin(theta), alongCol = std::cos(theta);
+    const double acrossRow = std::cos(theta), acrossCol = -std::sin(theta);
+    auto put = [&](double row, double col, double weight) {
+        const double r0 = std::floor(row), c0 = std::floor(col);
+        const double fr = row - r0, fc = col - c0;
+        const int r = int(r0) + kReach, c = int(c0) + kReach;
+        sum[r][c] += weight * (1 - fr) * (1 - fc);
+        sum[r + 1][c] += weight * fr * (1 - fc);
+        sum[r][c + 1] += weight * (1 - fr) * fc;
+        sum[r + 1][c + 1] += weight * fr * fc;
+    };
+    for (int k = -2; k <= 2; ++k) {
+        put(k * alongRow, k * alongCol, 2);
+        for (double d : {2.8, 3.6}) {
+            put(k * alongRow + d * acrossRow, k * alongCol + d * acrossCol, -0.5);
+            put(k * alongRow - d * acrossRow, k * alongCol - d * acrossCol, -0.5);
+        }
+    }
+    // Whole 1/128 steps; what the rounding leaves goes to the largest
+    // weight, so that a flat area still sums to zero.
+    st.taps = 0;
+    int residual = 0, largest = 0;
+    for (int r = 0; r < kSide; ++r)
+        for (int c = 0; c < kSide; ++c) {
+            const int v = int(std::lround(sum[r][c] * kStencilScale));
+            if (!v)
+                continue;
+            if (st.taps == kStencilTaps - 1)
+                std::abort(); // the table is fixed: more taps never occur
+            st.offset[st.taps] = {std::int8_t(r - kReach), std::int8_t(c - kReach)};
+            st.weight[st.taps] = std::int16_t(v);
+            residual += v;
+            if (std::abs(v) > std::abs(st.weight[largest]))
+                largest = st.taps;
+            ++st.taps;
+        }
+    st.weight[largest] = std::int16_t(st.weight[largest] - residual);
+    if (st.taps % 2) {
+        st.offset[st.taps] = {0, 0};
+        st.weight[st.taps++] = 0;
+    }
+}
+
+// Builds the kernels; returns the largest sum of one sign of a kernel's
+// coefficients.
+std::int64_t buildKernels(AlgorithmTables &t)
 {
     for (int slot = 0; slot < kKernelSlots; ++slot) {
         const double theta = (4.0 * slot + 1.5) * kPi / kOrientationSteps;
@@ -100,7 +155,7 @@ void buildKernels(AlgorithmTables &t)
                 (c > 0 ? positive : negative) += std::abs(int(c));
             widest = std::max({widest, positive, negative});
         }
-    t.filterSumsFit32 = 30 * 255 * widest < (std::int64_t(1) << 31);
+    return widest;
 }
 
 void build(AlgorithmTables &t)
@@ -145,16 +200,9 @@ void build(AlgorithmTables &t)
     }
     for (int o = 0; o < kOrientationSteps; ++o) {
         const double theta = o * kPi / kOrientationSteps;
-        t.acrossColumn[o] = std::int8_t(std::trunc(-4.0 * std::sin(theta)));
-        t.acrossRow[o] = std::int8_t(std::trunc(4.0 * std::cos(theta)));
-        t.lineStep[o] = std::uint8_t(o * 3 / 64);
         t.cos2[o] = int(std::lround(1024.0 * std::cos(2 * theta)));
         t.sin2[o] = int(std::lround(1024.0 * std::sin(2 * theta)));
-    }
-    for (int s = 0; s < 12; ++s) {
-        const double theta = (s + 0.5) * kPi / 12;
-        for (int k = -2; k <= 2; ++k)
-            t.lineOffsets[s][k + 2] = {roundOffset(k * std::sin(theta)), roundOffset(k * std::cos(theta))};
+        buildStencil(t.binariseStencils[o], theta);
     }
     for (int s = 0; s < 52; ++s) {
         const double theta = (5 * s + 2) * kPi / kOrientationSteps;
@@ -175,7 +223,18 @@ void build(AlgorithmTables &t)
                               roundOffset(fan[p].distance * std::cos(a))};
         }
     }
-    buildKernels(t);
+    const std::int64_t widest = buildKernels(t);
+    t.narrowShift = 0;
+    while ((255 * widest >> t.narrowShift) > 32767)
+        ++t.narrowShift;
+    // Each stencil's sum of 16-bit values stays well inside 32 bits.
+    for (const BinariseStencil &st : t.binariseStencils) {
+        std::int64_t weights = 0;
+        for (int i = 0; i < st.taps; ++i)
+            weights += std::abs(st.weight[i]);
+        if (weights * 32768 >= (std::int64_t(1) << 31))
+            std::abort();
+    }
 }
 
 } // namespace

@@ -29,6 +29,19 @@ struct Offset2 {
     std::int8_t row, column;
 };
 
+// A binarisation stencil: whole-pixel offsets (row, column) around the
+// pixel and their weights in 1/kStencilScale, summing to zero; an odd count
+// is padded with a zero weight, so that the taps go two at a time. The
+// pixel is ridge where the weighted sum of the narrowed filtered values is
+// negative.
+inline constexpr int kStencilTaps = 64;
+inline constexpr int kStencilScale = 128;
+struct BinariseStencil {
+    int taps; // even
+    Offset2 offset[kStencilTaps];
+    std::int16_t weight[kStencilTaps];
+};
+
 struct AlgorithmTables {
     // neighbourCode[d][v]: first set bit of v scanning from direction d + 3
     // downwards (modulo 8); 0 when v is 0. Bit i is the neighbour in
@@ -54,12 +67,9 @@ struct AlgorithmTables {
     // the pixel's own bit 5 and bits 3, 7 and 11 ignored).
     std::uint8_t thinnableSquare[4][2048];
 
-    // Shift across the ridge (4 pixels, truncated) and line-step index of
-    // every orientation, for binarisation.
-    std::int8_t acrossRow[kOrientationSteps];
-    std::int8_t acrossColumn[kOrientationSteps];
-    std::uint8_t lineStep[kOrientationSteps];  // orientation * 3 / 64, 0..11
-    Offset2 lineOffsets[12][5];                // five points along the ridge
+    // Binarisation: one stencil per orientation over the filtered image,
+    // the same at every angle (binarisation.h).
+    BinariseStencil binariseStencils[kOrientationSteps];
 
     // Seven points along the ridge for directional smoothing, by orientation / 5.
     Offset2 smoothOffsets[52][7];
@@ -72,9 +82,10 @@ struct AlgorithmTables {
 
 
     alignas(64) std::int16_t kernels[kKernelSlots][kPeriodClasses][kKernelCoefficients];
-    // True when any sum of 30 filtered values of grey images (0..255) fits
-    // in 32 bits, the binarisation's widest sum.
-    bool filterSumsFit32;
+    // The binarisation weighs the filtered values shifted right by this
+    // many bits: the fewest that bring every filtered value of a grey image
+    // (0..255) into 16 bits.
+    int narrowShift;
 };
 
 // Built on first use; AlgoInit builds them ahead of the first extraction.

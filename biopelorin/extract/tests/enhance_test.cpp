@@ -118,3 +118,51 @@ TEST(Tables, StepAngleRoundsAsTheArctangent)
             check(y, x);
     EXPECT_EQ(differ, 0);
 }
+
+// The binarisation's stencils compare the line through a pixel with lines
+// on either side of it at the same distances whatever the ridges' angle:
+// each weighs a ridge pattern of one period alike at every orientation.
+// (With the side lines' shifts truncated on each axis they lay 4 pixels
+// away along an axis and 2.8 at 45 degrees, and a pattern of one period
+// weighed 1.3 to 1.7 times as much at some angles as at others.)
+TEST(Tables, BinarisationStencilsWeighRidgesAlikeAtEveryAngle)
+{
+    const AlgorithmTables &t = algorithmTables();
+    for (double period : {6.0, 9.0, 12.0}) {
+        double lowest = 1e300, highest = -1e300;
+        for (int o = 0; o < kOrientationSteps; ++o) {
+            const BinariseStencil &st = t.binariseStencils[o];
+            ASSERT_EQ(st.taps % 2, 0) << o;
+            ASSERT_LE(st.taps, kStencilTaps) << o;
+            const double theta = o * std::numbers::pi / kOrientationSteps;
+            // Across the ridge: rows along cos, columns along -sin.
+            const double acrossRow = std::cos(theta), acrossCol = -std::sin(theta);
+            int sum = 0, positive = 0;
+            double centreLine = 0, response = 0;
+            for (int i = 0; i < st.taps; ++i) {
+                const double across = st.offset[i].row * acrossRow + st.offset[i].column * acrossCol;
+                sum += st.weight[i];
+                positive += std::max(0, int(st.weight[i]));
+                centreLine += st.weight[i] > 0 ? st.weight[i] * across : 0;
+                response += st.weight[i] * std::cos(2 * std::numbers::pi * across / period);
+            }
+            EXPECT_EQ(sum, 0) << "orientation " << o << ": a flat area must weigh nothing";
+            EXPECT_NEAR(centreLine / positive, 0, 0.05) << "orientation " << o << ": the centre line runs through the pixel";
+            EXPECT_GT(response, 0) << "orientation " << o << ", period " << period << ": a valley centre is no ridge";
+            lowest = std::min(lowest, response);
+            highest = std::max(highest, response);
+        }
+        EXPECT_LT(highest / lowest, 1.08) << "period " << period << ": weights " << lowest << " to " << highest;
+    }
+    // Every filtered value of a grey image fits 16 bits after the shift.
+    std::int64_t widest = 0;
+    for (const auto &slot : t.kernels)
+        for (const auto &k : slot) {
+            std::int64_t positive = 0, negative = 0;
+            for (std::int16_t c : k)
+                (c > 0 ? positive : negative) += std::abs(int(c));
+            widest = std::max({widest, positive, negative});
+        }
+    EXPECT_LE(255 * widest >> t.narrowShift, 32767);
+    EXPECT_GT(255 * widest >> (t.narrowShift - 1), 32767) << "no more bits dropped than needed";
+}
