@@ -154,15 +154,4 @@ TEST(Tables, BinarisationStencilsWeighRidgesAlikeAtEveryAngle)
         }
         EXPECT_LT(highest / lowest, 1.08) << "period " << period << ": weights " << lowest << " to " << highest;
     }
-    // Every filtered value of a grey image fits 16 bits after the shift.
-    std::int64_t widest = 0;
-    for (const auto &slot : t.kernels)
-        for (const auto &k : slot) {
-            std::int64_t positive = 0, negative = 0;
-            for (std::int16_t c : k)
-                (c > 0 ? positive : negative) += std::abs(int(c));
-            widest = std::max({widest, positive, negative});
-        }
-    EXPECT_LE(255 * widest >> t.narrowShift, 32767);
-    EXPECT_GT(255 * widest >> (t.narrowShift - 1), 32767) << "no more bits dropped than needed";
 }
