@@ -68,7 +68,7 @@ struct AlgorithmTables {
     std::uint8_t thinnableSquare[4][2048];
 
     // Binarisation: one stencil per orientation over the filtered image,
-    // the same at every angle (binarisation.h).
+    // the same at every angle (tables.cpp, buildStencil).
     BinariseStencil binariseStencils[kOrientationSteps];
 
     // Seven points along the ridge for directional smoothing, by orientation / 5.
