@@ -141,6 +141,7 @@ void printClosing(const std::vector<std::pair<std::string, Report>> &runs, bool 
     std::printf("\nmeans over %zu transformations%s\n", runs.size(),
                 baseline.empty() ? "" : " (baseline in brackets; then better / worse on how many)");
     int accepts = 0, baselineAccepts = 0, compactAccepts = 0;
+    auto attempts = [](double percent, int of) { return int(std::lround(percent * of / 100)); };
     std::vector<std::string> over;
     for (const std::string &set : sets) {
         std::printf("  %-13s", set.c_str());
@@ -175,13 +176,13 @@ void printClosing(const std::vector<std::pair<std::string, Report>> &runs, bool 
         for (const Row &r : report.rows) {
             if (r.set == "all")
                 continue;
-            accepts += int(std::lround(r.fa4 * r.impostors / 100));
+            accepts += attempts(r.fa4, r.impostors);
             if (r.fa404 >= 0)
-                compactAccepts += int(std::lround(r.fa404 * r.impostors / 100));
+                compactAccepts += attempts(r.fa404, r.impostors);
             if (r.fa4 > 0.1)
                 over.push_back(transform + "/" + r.set);
             if (const Row *b = baselineRow(baseline, transform, r.set))
-                baselineAccepts += int(std::lround(b->fa4 * r.impostors / 100));
+                baselineAccepts += attempts(b->fa4, r.impostors);
         }
     std::printf("  level-4 false accepts (9052) over every set transformation: %d", accepts);
     if (!baseline.empty())
@@ -241,16 +242,15 @@ bool evaluate(const fs::path &program, const std::vector<fs::path> &folders, con
         if (full)
             std::fputs(line, stdout);
         char name[256];
-        int images = 0, without = 0, lo = 0, hi = 0, genuine = 0, impostor = 0;
+        int images = 0, without = 0, lo = 0, hi = 0, impostor = 0;
         double mean = 0, a = 0, b = 0;
         if (std::sscanf(line, "== %255[^:]: %d images, %d without template; minutiae per template min %d, mean %lf, max %d",
                         name, &images, &without, &lo, &mean, &hi) == 6) {
             means[name] = mean;
             current = name;
-        } else if (std::sscanf(line, " attempts: %d genuine, %d impostor", &genuine, &impostor) == 2) {
+        } else if (std::sscanf(line, " attempts: %*d genuine, %d impostor", &impostor) == 1)
             impostors[current] = impostor;
-            impostors["all"] += impostor;
-        } else if (std::sscanf(line, " mean half total error at the chosen EER threshold %lf %%; highest FMR at the chosen"
+        else if (std::sscanf(line, " mean half total error at the chosen EER threshold %lf %%; highest FMR at the chosen"
                                    " 0.1 %% threshold %lf",
                              &a, &b) == 2) {
             report.leaveOneOut = a;
@@ -268,8 +268,6 @@ bool evaluate(const fs::path &program, const std::vector<fs::path> &folders, con
                 r.impostors = impostors[name];
                 if (n == 10)
                     r.eer404 = std::atof(eer404);
-                else
-                    r.fa404 = r.fr404 = -1;
                 report.rows.push_back(r);
             }
         }
